@@ -1,0 +1,83 @@
+#include "engine/core/registry.h"
+
+#include "engine/core/component.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+const FieldInfo* TypeInfo::findField(std::string_view n) const {
+  for (auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const HandlerInfo* TypeInfo::findHandler(std::string_view n) const {
+  for (auto& h : handlers)
+    if (h.name == n) return &h;
+  return nullptr;
+}
+
+TypeRegistry& registry() {
+  static auto* r = new TypeRegistry();
+  return *r;
+}
+
+TypeInfo* TypeRegistry::addType(std::string name, std::type_index type) {
+  auto it = byName_.find(name);
+  if (it != byName_.end()) {
+    // Registering twice (tests, re-registration) starts the type afresh.
+    it->second->fields.clear();
+    it->second->handlers.clear();
+    it->second->type = type;
+    byType_[type] = it->second.get();
+    return it->second.get();
+  }
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->type = type;
+  TypeInfo* p = info.get();
+  byName_.emplace(std::move(name), std::move(info));
+  byType_[type] = p;
+  return p;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* TypeRegistry::find(std::type_index type) const {
+  auto it = byType_.find(type);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::typeOf(const Component& c) const { return find(std::type_index(typeid(c))); }
+
+std::vector<std::string> TypeRegistry::names() const {
+  std::vector<std::string> out;
+  for (auto& [n, _] : byName_) out.push_back(n);
+  return out;
+}
+
+std::string detail::typeNameFor(std::type_index t) {
+  if (const TypeInfo* info = registry().find(t)) return info->name;
+  if (t == typeid(GameObject)) return "GameObject";
+  return t.name();
+}
+
+bool callHandler(Component* target, std::string_view handler, const HandlerArg& arg) {
+  if (!target) {
+    Log::warning("Handler '" + std::string(handler) + "' not called: its target is gone.");
+    return false;
+  }
+  const TypeInfo* t = registry().typeOf(*target);
+  const HandlerInfo* h = t ? t->findHandler(handler) : nullptr;
+  if (!h) {
+    Log::warning("No handler '" + std::string(handler) + "' on '" + target->name() + "'.");
+    return false;
+  }
+  h->call(target, arg);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,241 @@
+#pragma once
+// The component type registry: every component type registers once with its
+// fields and its named handlers. The scene loader uses the fields to read
+// files (and to report unknown types and fields), Instantiate uses them to
+// copy components and re-point references into the copy, and buttons, slider
+// bindings and clip events call handlers by name.
+//
+//   registry().add<GameManager>("GameManager")
+//       .field("LoadingPanel", &GameManager::LoadingPanel)
+//       .field("arcHeight", &GameManager::arcHeight)
+//       .handler("onclickRestart", &GameManager::onclickRestart);
+//
+// Registration is explicit (a register function per module called by the
+// app), never by static initialisers that the linker may drop.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+
+using HandlerArg = std::variant<std::monostate, int, float, bool, std::string>;
+enum class ArgKind { None, Int, Float, Bool, String };
+
+struct FieldInfo {
+  enum class Kind { Value, Ref, RefArray };
+  std::string name;
+  Kind kind = Kind::Value;
+  std::type_index type = typeid(void);  // the C++ type of a value field
+  std::string refType;                  // for references: the target type's name, for messages
+  std::function<void*(Component*)> address;
+  // References: point the field (or append to the array) at `target`;
+  // false when the target has the wrong type.
+  std::function<bool(void* field, Object* target)> assignRef;
+  std::function<void(void* field)> clearRefs;
+  // Re-points references through `map` (Instantiate); null keeps the old target.
+  std::function<void(void* field, const std::function<Object*(Object*)>& map)> remap;
+  // Every object the field refers to (dump, validation).
+  std::function<std::vector<Object*>(void* field)> targets;
+};
+
+struct HandlerInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component*, const HandlerArg&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::function<std::unique_ptr<Component>(const Component&)> clone;
+  std::vector<FieldInfo> fields;
+  std::vector<HandlerInfo> handlers;
+
+  const FieldInfo* findField(std::string_view n) const;
+  const HandlerInfo* findHandler(std::string_view n) const;
+};
+
+namespace detail {
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+template <class T>
+struct IsRefVector : std::false_type {};
+template <class T>
+struct IsRefVector<std::vector<Ref<T>>> : std::true_type {
+  using Target = T;
+};
+std::string typeNameFor(std::type_index t);
+}  // namespace detail
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo* info) : info_(info) {}
+
+  template <class M, class B>
+  TypeBuilder& field(std::string name, M B::*member) {
+    static_assert(std::is_base_of_v<B, T>);
+    FieldInfo f;
+    f.name = std::move(name);
+    f.address = [member](Component* c) -> void* { return &(static_cast<T*>(c)->*member); };
+    if constexpr (detail::IsRef<M>::value) {
+      using Target = typename detail::IsRef<M>::Target;
+      f.kind = FieldInfo::Kind::Ref;
+      f.refType = detail::typeNameFor(typeid(Target));
+      f.assignRef = [](void* p, Object* o) {
+        auto* t = dynamic_cast<Target*>(o);
+        if (o && !t) return false;
+        *static_cast<M*>(p) = Ref<Target>(t);
+        return true;
+      };
+      f.clearRefs = [](void* p) { static_cast<M*>(p)->reset(); };
+      f.remap = [](void* p, const std::function<Object*(Object*)>& map) {
+        auto& r = *static_cast<M*>(p);
+        if (Target* cur = r.get())
+          if (Object* n = map(cur)) r = Ref<Target>(dynamic_cast<Target*>(n));
+      };
+      f.targets = [](void* p) -> std::vector<Object*> {
+        auto* t = static_cast<M*>(p)->get();
+        return t ? std::vector<Object*>{t} : std::vector<Object*>{};
+      };
+    } else if constexpr (detail::IsRefVector<M>::value) {
+      using Target = typename detail::IsRefVector<M>::Target;
+      f.kind = FieldInfo::Kind::RefArray;
+      f.refType = detail::typeNameFor(typeid(Target));
+      f.assignRef = [](void* p, Object* o) {
+        auto* t = dynamic_cast<Target*>(o);
+        if (o && !t) return false;
+        static_cast<M*>(p)->push_back(Ref<Target>(t));
+        return true;
+      };
+      f.clearRefs = [](void* p) { static_cast<M*>(p)->clear(); };
+      f.remap = [](void* p, const std::function<Object*(Object*)>& map) {
+        for (auto& r : *static_cast<M*>(p))
+          if (Target* cur = r.get())
+            if (Object* n = map(cur)) r = Ref<Target>(dynamic_cast<Target*>(n));
+      };
+      f.targets = [](void* p) {
+        std::vector<Object*> out;
+        for (auto& r : *static_cast<M*>(p))
+          if (auto* t = r.get()) out.push_back(t);
+        return out;
+      };
+    } else {
+      f.kind = FieldInfo::Kind::Value;
+      f.type = typeid(M);
+    }
+    info_->fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class B>
+  TypeBuilder& handler(std::string name, void (B::*m)()) {
+    return addHandler(std::move(name), ArgKind::None,
+                      [m](Component* c, const HandlerArg&) { (static_cast<T*>(c)->*m)(); });
+  }
+  template <class B>
+  TypeBuilder& handler(std::string name, void (B::*m)(int)) {
+    return addHandler(std::move(name), ArgKind::Int, [m](Component* c, const HandlerArg& a) {
+      (static_cast<T*>(c)->*m)(std::holds_alternative<int>(a) ? std::get<int>(a) : 0);
+    });
+  }
+  template <class B>
+  TypeBuilder& handler(std::string name, void (B::*m)(float)) {
+    return addHandler(std::move(name), ArgKind::Float, [m](Component* c, const HandlerArg& a) {
+      float v = std::holds_alternative<float>(a) ? std::get<float>(a)
+                : std::holds_alternative<int>(a) ? static_cast<float>(std::get<int>(a))
+                                                 : 0.0f;
+      (static_cast<T*>(c)->*m)(v);
+    });
+  }
+  template <class B>
+  TypeBuilder& handler(std::string name, void (B::*m)(bool)) {
+    return addHandler(std::move(name), ArgKind::Bool, [m](Component* c, const HandlerArg& a) {
+      (static_cast<T*>(c)->*m)(std::holds_alternative<bool>(a) && std::get<bool>(a));
+    });
+  }
+  template <class B>
+  TypeBuilder& handler(std::string name, void (B::*m)(std::string)) {
+    return addHandler(std::move(name), ArgKind::String, [m](Component* c, const HandlerArg& a) {
+      (static_cast<T*>(c)->*m)(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
+    });
+  }
+  template <class B>
+  TypeBuilder& handler(std::string name, void (B::*m)(const std::string&)) {
+    return addHandler(std::move(name), ArgKind::String, [m](Component* c, const HandlerArg& a) {
+      (static_cast<T*>(c)->*m)(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
+    });
+  }
+
+  // Takes over the fields and handlers registered for a base type.
+  TypeBuilder& inherits(std::string_view baseName);
+
+ private:
+  TypeBuilder& addHandler(std::string name, ArgKind kind, std::function<void(Component*, const HandlerArg&)> fn) {
+    info_->handlers.push_back(HandlerInfo{std::move(name), kind, std::move(fn)});
+    return *this;
+  }
+  TypeInfo* info_;
+};
+
+class TypeRegistry {
+ public:
+  template <class T>
+  TypeBuilder<T> add(std::string name) {
+    TypeInfo* info = addType(std::move(name), typeid(T));
+    info->create = [] { return std::unique_ptr<Component>(new T()); };
+    if constexpr (std::is_copy_constructible_v<T>) {
+      info->clone = [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
+    }
+    return TypeBuilder<T>(info);
+  }
+  // Abstract bases: fields and handlers only, for inherits().
+  template <class T>
+  TypeBuilder<T> addAbstract(std::string name) {
+    return TypeBuilder<T>(addType(std::move(name), typeid(T)));
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(std::type_index type) const;
+  const TypeInfo* typeOf(const Component& c) const;
+  std::vector<std::string> names() const;
+
+ private:
+  TypeInfo* addType(std::string name, std::type_index type);
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::map<std::type_index, TypeInfo*> byType_;
+};
+
+TypeRegistry& registry();
+
+// Calls a registered handler; logs and returns false when the component has none by that name
+// or the argument kind does not fit.
+bool callHandler(Component* target, std::string_view handler, const HandlerArg& arg);
+
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::inherits(std::string_view baseName) {
+  if (const TypeInfo* base = registry().find(baseName)) {
+    for (auto& f : base->fields) info_->fields.push_back(f);
+    for (auto& h : base->handlers) info_->handlers.push_back(h);
+  }
+  return *this;
+}
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "engine/core/routine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (handle_) handle_.destroy();
+    handle_ = o.handle_;
+    o.handle_ = {};
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (handle_) handle_.destroy();
+}
+
+RoutineScheduler& routineScheduler() {
+  static RoutineScheduler s;
+  return s;
+}
+
+bool Routine::ChildAwaiter::await_suspend(Handle parent) {
+  RoutineEntry* parentEntry = parent.promise().entry;
+  if (!parentEntry) {
+    // Awaited outside the scheduler (should not happen): run nothing.
+    child.destroy();
+    child = {};
+    return false;
+  }
+  RoutineEntry* e = routineScheduler().startChild(parentEntry, child);
+  child = {};  // the scheduler owns it now
+  if (!e) return false;
+  if (e->handle.done()) return false;  // finished in its first step: carry on at once
+  parent.promise().wait = RoutineWait{RoutineWait::Kind::Child, 0, Time::frameCount, {}, e->id};
+  return true;
+}
+
+void Routine::ChildAwaiter::await_resume() {}
+
+void detail::WaitAwaiter::await_suspend(Routine::Handle h) {
+  wait.requestedFrame = Time::frameCount;
+  h.promise().wait = std::move(wait);
+}
+
+detail::WaitAwaiter Seconds(float s) {
+  return {RoutineWait{RoutineWait::Kind::Scaled, static_cast<double>(Time::time) + s, 0, {}, 0}};
+}
+detail::WaitAwaiter RealSeconds(float s) {
+  return {RoutineWait{RoutineWait::Kind::Real, static_cast<double>(Time::unscaledTime) + s, 0, {}, 0}};
+}
+detail::WaitAwaiter NextFrame() { return {RoutineWait{RoutineWait::Kind::NextFrame, 0, 0, {}, 0}}; }
+detail::WaitAwaiter Until(std::function<bool()> p) {
+  return {RoutineWait{RoutineWait::Kind::Until, 0, 0, std::move(p), 0}};
+}
+detail::WaitAwaiter While(std::function<bool()> p) {
+  return {RoutineWait{RoutineWait::Kind::While, 0, 0, std::move(p), 0}};
+}
+
+RoutineScheduler::~RoutineScheduler() { clear(); }
+
+RoutineHandle RoutineScheduler::start(uint64_t ownerId, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return {};
+  auto entry = std::make_unique<RoutineEntry>();
+  entry->id = nextId_++;
+  entry->ownerId = ownerId;
+  entry->handle = h;
+  h.promise().entry = entry.get();
+  RoutineEntry* e = entry.get();
+  entries_.push_back(std::move(entry));
+  resume(*e);
+  return RoutineHandle{e->id};
+}
+
+RoutineEntry* RoutineScheduler::startChild(RoutineEntry* parent, Routine::Handle h) {
+  auto entry = std::make_unique<RoutineEntry>();
+  entry->id = nextId_++;
+  entry->ownerId = parent->ownerId;
+  entry->parentId = parent->id;
+  entry->handle = h;
+  h.promise().entry = entry.get();
+  RoutineEntry* e = entry.get();
+  entries_.push_back(std::move(entry));
+  resume(*e);
+  return e;
+}
+
+RoutineEntry* RoutineScheduler::find(uint64_t id) const {
+  for (auto& e : entries_)
+    if (e->id == id) return e.get();
+  return nullptr;
+}
+
+void RoutineScheduler::resume(RoutineEntry& e) {
+  if (e.cancelled || e.handle.done()) return;
+  e.running = true;
+  e.handle.promise().wait = RoutineWait{};
+  e.handle.resume();
+  e.running = false;
+  if (e.handle.done() && e.handle.promise().exception) {
+    try {
+      std::rethrow_exception(e.handle.promise().exception);
+    } catch (const std::exception& ex) {
+      Log::error(std::string("A routine ended with an exception: ") + ex.what());
+    } catch (...) {
+      Log::error("A routine ended with an unknown exception.");
+    }
+    e.handle.promise().exception = nullptr;
+  }
+}
+
+bool RoutineScheduler::ready(const RoutineEntry& e) const {
+  const RoutineWait& w = e.handle.promise().wait;
+  if (w.kind != RoutineWait::Kind::Child && Time::frameCount <= w.requestedFrame) return false;
+  switch (w.kind) {
+    case RoutineWait::Kind::None:
+    case RoutineWait::Kind::NextFrame: return true;
+    case RoutineWait::Kind::Scaled: return Time::time >= w.until - 1e-6;
+    case RoutineWait::Kind::Real: return Time::unscaledTime >= w.until - 1e-6;
+    case RoutineWait::Kind::Until: return !w.predicate || w.predicate();
+    case RoutineWait::Kind::While: return !w.predicate || !w.predicate();
+    case RoutineWait::Kind::Child: {
+      RoutineEntry* c = find(w.childId);
+      return !c || c->cancelled || c->handle.done();
+    }
+  }
+  return true;
+}
+
+void RoutineScheduler::resumeDue() {
+  // Index loop: routines started during this pass are appended; they have
+  // already run their first step and wait for a later frame.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    RoutineEntry* e = entries_[i].get();
+    if (e->cancelled || e->running || e->handle.done()) continue;
+    if (ready(*e)) resume(*e);
+  }
+  sweep();
+}
+
+void RoutineScheduler::cancelTree(uint64_t id) {
+  for (auto& e : entries_) {
+    if (e->id == id && !e->cancelled) {
+      e->cancelled = true;
+      for (auto& c : entries_)
+        if (c->parentId == id) cancelTree(c->id);
+    }
+  }
+}
+
+void RoutineScheduler::stop(RoutineHandle handle) {
+  if (handle.id) cancelTree(handle.id);
+}
+
+void RoutineScheduler::stopAll(uint64_t ownerId) {
+  for (auto& e : entries_)
+    if (e->ownerId == ownerId) e->cancelled = true;
+}
+
+void RoutineScheduler::sweep() {
+  auto dead = [](const std::unique_ptr<RoutineEntry>& e) {
+    if (e->running) return false;
+    if (e->cancelled || e->handle.done()) {
+      e->handle.destroy();
+      return true;
+    }
+    return false;
+  };
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), dead), entries_.end());
+}
+
+void RoutineScheduler::clear() {
+  for (auto& e : entries_) e->cancelled = true;
+  sweep();
+}
+
+bool RoutineScheduler::isRunning(RoutineHandle handle) const {
+  RoutineEntry* e = find(handle.id);
+  return e && !e->cancelled && !e->handle.done();
+}
+
+size_t RoutineScheduler::count() const { return entries_.size(); }
+
+}  // namespace engine

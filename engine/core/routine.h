@@ -1,0 +1,145 @@
+#pragma once
+// Resumable routines on C++20 coroutines.
+//
+//   Routine Blink() {
+//     co_await Seconds(0.7f);         // scaled game time
+//     co_await RealSeconds(1);        // real time (runs while paused)
+//     co_await NextFrame();
+//     co_await Until([this] { return ready; });
+//     co_await While([this] { return busy; });
+//     co_await FadeOut();             // a child routine: runs its first step now
+//   }
+//   StartRoutine(Blink());
+//
+// The first step runs inside StartRoutine; later steps resume after Update,
+// once per frame, never in the frame the wait was requested. A stopped routine
+// never resumes; its frame is freed by the scheduler after the current resume
+// returns. Children are resumed by the scheduler loop, never by nested
+// symmetric transfer, so deep chains cannot overflow the stack.
+// A member routine may use `this`; anything else it keeps across a co_await
+// must be a Ref<T>. Pass lambda-routine parameters by value.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+struct RoutineEntry;
+
+struct RoutineWait {
+  enum class Kind { None, NextFrame, Scaled, Real, Until, While, Child };
+  Kind kind = Kind::None;
+  double until = 0;  // seconds on the scaled or real clock
+  int requestedFrame = 0;
+  std::function<bool()> predicate;
+  uint64_t childId = 0;
+};
+
+class Routine {
+ public:
+  struct promise_type {
+    RoutineWait wait;
+    std::exception_ptr exception;
+    RoutineEntry* entry = nullptr;  // set by the scheduler when started
+
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { exception = std::current_exception(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle_(h) {}
+  Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = {}; }
+  Routine& operator=(Routine&& o) noexcept;
+  Routine(const Routine&) = delete;
+  ~Routine();
+
+  Handle release() {
+    Handle h = handle_;
+    handle_ = {};
+    return h;
+  }
+  bool valid() const { return static_cast<bool>(handle_); }
+
+  // `co_await child()` inside another routine.
+  struct ChildAwaiter {
+    Handle child;
+    bool await_ready() const noexcept { return !child; }
+    bool await_suspend(Handle parent);
+    void await_resume();
+  };
+  ChildAwaiter operator co_await() && { return ChildAwaiter{release()}; }
+
+ private:
+  Handle handle_;
+};
+
+// A handle to a started routine; stays valid (and harmless) after it ends.
+struct RoutineHandle {
+  uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const RoutineHandle&) const = default;
+};
+
+namespace detail {
+struct WaitAwaiter {
+  RoutineWait wait;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h);
+  void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+detail::WaitAwaiter Seconds(float seconds);
+detail::WaitAwaiter RealSeconds(float seconds);
+detail::WaitAwaiter NextFrame();
+detail::WaitAwaiter Until(std::function<bool()> predicate);
+detail::WaitAwaiter While(std::function<bool()> predicate);
+
+struct RoutineEntry {
+  uint64_t id = 0;
+  uint64_t ownerId = 0;  // the Behaviour that owns it
+  Routine::Handle handle;
+  uint64_t parentId = 0;
+  bool cancelled = false;
+  bool running = false;
+};
+
+// Owned by the World; one per process.
+class RoutineScheduler {
+ public:
+  ~RoutineScheduler();
+  RoutineHandle start(uint64_t ownerId, Routine routine);
+  void stop(RoutineHandle handle);
+  void stopAll(uint64_t ownerId);
+  // Resumes every routine whose wait is over (frame step 4).
+  void resumeDue();
+  // Frees the frames of finished and stopped routines that are not running.
+  void sweep();
+  void clear();
+  bool isRunning(RoutineHandle handle) const;
+  size_t count() const;
+
+  // Used by ChildAwaiter.
+  RoutineEntry* startChild(RoutineEntry* parent, Routine::Handle child);
+  RoutineEntry* find(uint64_t id) const;
+
+ private:
+  bool ready(const RoutineEntry& e) const;
+  void resume(RoutineEntry& e);
+  void cancelTree(uint64_t id);
+
+  std::vector<std::unique_ptr<RoutineEntry>> entries_;
+  uint64_t nextId_ = 1;
+};
+
+RoutineScheduler& routineScheduler();
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include "engine/core/transform.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+Transform::Transform(const Transform& o)
+    : Component(o), localPosition(o.localPosition), localRotation(o.localRotation), localScale(o.localScale) {}
+
+Transform::~Transform() {
+  if (parent_) parent_->detachChild(this);
+  for (Transform* c : children_) c->parent_ = nullptr;
+}
+
+void Transform::detachChild(Transform* child) {
+  children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  if (parent && (parent == this || parent->IsChildOf(this))) {
+    Log::error("SetParent on '" + name() + "' refused: the new parent is inside its own hierarchy.");
+    return;
+  }
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  if (parent_) parent_->detachChild(this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    setPosition(wp);
+    setRotation(wr);
+    Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
+    auto div = [](float a, float b) { return std::fabs(b) > kEpsilon ? a / b : a; };
+    localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+  }
+  if (gameObject()) gameObject()->refreshActive(true);
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) {
+    Log::error("GetChild(" + std::to_string(index) + ") on '" + name() + "' is out of range (" +
+               std::to_string(childCount()) + " children).");
+    return nullptr;
+  }
+  return children_[static_cast<size_t>(index)];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  std::string_view head = path, rest;
+  if (auto slash = path.find('/'); slash != std::string_view::npos) {
+    head = path.substr(0, slash);
+    rest = path.substr(slash + 1);
+  }
+  for (Transform* c : children_) {
+    if (c->name() != head) continue;
+    if (rest.empty()) return c;
+    if (Transform* t = c->Find(rest)) return t;
+  }
+  return nullptr;
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+  return static_cast<int>(it - parent_->children_.begin());
+}
+
+Vec3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+}
+
+void Transform::setPosition(Vec3 p) { localPosition = parent_ ? parent_->InverseTransformPoint(p) : p; }
+
+Quat Transform::rotation() const { return parent_ ? (parent_->rotation() * localRotation).normalized() : localRotation; }
+
+void Transform::setRotation(Quat q) {
+  localRotation = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+}
+
+Vec3 Transform::lossyScale() const { return parent_ ? engine::scale(parent_->lossyScale(), localScale) : localScale; }
+
+Vec3 Transform::TransformPoint(Vec3 p) const {
+  Vec3 v = rotation() * engine::scale(lossyScale(), p);
+  return position() + v;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 p) const {
+  Vec3 local = rotation().inverse() * (p - position());
+  Vec3 s = lossyScale();
+  auto div = [](float a, float b) { return std::fabs(b) > kEpsilon ? a / b : 0.0f; };
+  return {div(local.x, s.x), div(local.y, s.y), div(local.z, s.z)};
+}
+
+Mat4 Transform::localToWorldMatrix() const { return Mat4::trs(position(), rotation(), lossyScale()); }
+
+void Transform::LookAt(Vec3 target, Vec3 up) {
+  Vec3 d = target - position();
+  if (d.sqrMagnitude() < kEpsilon * kEpsilon) return;
+  setRotation(Quat::lookRotation(d, up));
+}
+
+void Transform::Rotate(Vec3 e) { localRotation = (localRotation * Quat::euler(e)).normalized(); }
+
+void Transform::Translate(Vec3 delta) { setPosition(position() + delta); }
+
+}  // namespace engine

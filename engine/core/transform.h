@@ -1,0 +1,117 @@
+#pragma once
+// Position, rotation and scale in a hierarchy. World values are derived from
+// the parents on demand. Rotations are quaternions; Euler angles in degrees.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Transform : public Component {
+ public:
+  Transform() = default;
+  Transform(const Transform& other);  // copies the local pose, not the hierarchy
+  ~Transform() override;
+
+  Vec3 localPosition;
+  Quat localRotation;
+  Vec3 localScale = Vec3::one();
+
+  Transform* parent() const { return parent_; }
+  // Keeps the world placement when worldPositionStays (the default).
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;  // null (with a log line) when out of range
+  Transform* Find(std::string_view path) const;  // "Child/Grandchild"
+  Transform* root();
+  bool IsChildOf(const Transform* other) const;
+  int GetSiblingIndex() const;
+
+  Vec3 position() const;
+  void setPosition(Vec3 p);
+  Quat rotation() const;
+  void setRotation(Quat q);
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
+  Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
+  void setLocalEulerAngles(Vec3 e) { localRotation = Quat::euler(e); }
+  Vec3 lossyScale() const;
+  void SetPositionAndRotation(Vec3 p, Quat q) {
+    setPosition(p);
+    setRotation(q);
+  }
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+
+  Vec3 TransformPoint(Vec3 p) const;
+  Vec3 InverseTransformPoint(Vec3 p) const;
+  Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
+  Vec3 InverseTransformDirection(Vec3 d) const { return rotation().inverse() * d; }
+  Mat4 localToWorldMatrix() const;
+
+  void LookAt(Vec3 worldTarget, Vec3 worldUp = Vec3::up());
+  void Rotate(Vec3 eulerDegrees);  // about local axes
+  void Translate(Vec3 delta);      // in world space
+
+ private:
+  friend class GameObject;
+  friend class World;
+  void detachChild(Transform* child);
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+};
+
+}  // namespace engine
+
+// Template bodies that need Component, GameObject and Transform complete.
+
+namespace engine {
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject_ ? gameObject_->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+  return gameObject_ ? gameObject_->GetComponentInParent<T>() : nullptr;
+}
+}  // namespace engine
+
+namespace engine {
+template <class T>
+T* GameObject::AddComponent() {
+  return static_cast<T*>(addComponent(std::make_unique<T>()));
+}
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_ && !template_) return nullptr;
+  if (auto* t = GetComponent<T>()) return t;
+  for (Transform* c : transform_->children())
+    if (auto* t = c->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy_ && !template_) return out;
+  for (T* t : GetComponents<T>()) out.push_back(t);
+  for (Transform* c : transform_->children())
+    for (T* t : c->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  return out;
+}
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (Transform* t = transform_; t; t = t->parent())
+    if (auto* c = t->gameObject()->GetComponent<T>()) return c;
+  return nullptr;
+}
+}  // namespace engine

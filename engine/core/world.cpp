@@ -1,0 +1,532 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_manager.h"
+
+namespace engine {
+
+World& World::get() {
+  static World w;
+  return w;
+}
+
+// ---- creation -------------------------------------------------------------
+
+GameObject* World::createObject(std::string name, Transform* parent) {
+  bool templ = parent && parent->gameObject() && parent->gameObject()->isTemplate();
+  auto go = std::unique_ptr<GameObject>(new GameObject());
+  GameObject* g = go.get();
+  g->name = std::move(name);
+  g->template_ = templ;
+  (templ ? templates_ : objects_).push_back(std::move(go));
+  auto t = std::make_unique<Transform>();
+  g->transform_ = t.get();
+  t->gameObject_ = g;
+  g->components_.push_back(std::move(t));
+  if (parent) {
+    g->transform_->parent_ = parent;
+    parent->children_.push_back(g->transform_);
+  }
+  g->refreshActive(false);
+  if (inBatch()) {
+    batchObjects_.push_back(g);
+  } else if (g->activeInHierarchy()) {
+    activationChanged(g, true);
+  }
+  return g;
+}
+
+GameObject* World::createTemplate(std::string name) {
+  auto go = std::unique_ptr<GameObject>(new GameObject());
+  GameObject* g = go.get();
+  g->name = std::move(name);
+  g->template_ = true;
+  templates_.push_back(std::move(go));
+  auto t = std::make_unique<Transform>();
+  g->transform_ = t.get();
+  t->gameObject_ = g;
+  g->components_.push_back(std::move(t));
+  return g;
+}
+
+void World::componentAdded(Component* c) {
+  if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
+  GameObject* go = c->gameObject();
+  if (inBatch() || !go->activeInHierarchy()) return;
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+  }
+  if (c->enabled_ && !c->live_ && go->activeInHierarchy() && !c->destroyQueued_) enableComponent(c);
+}
+
+// ---- activation -----------------------------------------------------------
+
+void World::wake(GameObject* go) {
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (!c->awoken_ && !c->destroyQueued_) {
+      c->awoken_ = true;
+      c->Awake();
+      if (!go->activeInHierarchy()) return;  // Awake hid its own object
+    }
+  }
+}
+
+void World::enableComponent(Component* c) {
+  c->live_ = true;
+  c->OnEnable();
+  if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->started_ && !b->startQueued_) {
+    b->startQueued_ = true;
+    pendingStarts_.push_back(b);
+  }
+}
+
+void World::disableComponent(Component* c) {
+  c->live_ = false;
+  c->OnDisable();
+}
+
+void World::activationChanged(GameObject* go, bool nowActive) {
+  if (inBatch()) {
+    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end()) batchObjects_.push_back(go);
+    return;
+  }
+  if (nowActive) {
+    wake(go);
+    for (size_t i = 0; i < go->components_.size() && go->activeInHierarchy(); ++i) {
+      Component* c = go->components_[i].get();
+      if (c->enabled_ && !c->live_ && !c->destroyQueued_) enableComponent(c);
+    }
+  } else {
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+      Component* c = go->components_[i].get();
+      if (c->live_) disableComponent(c);
+      if (dynamic_cast<Behaviour*>(c)) {
+        routineScheduler().stopAll(c->instanceId());
+        cancelInvokes(c->instanceId(), nullptr);
+      }
+    }
+  }
+}
+
+void World::enabledChanged(Component* c) {
+  GameObject* go = c->gameObject();
+  if (!go || inBatch() || !go->activeInHierarchy() || c->destroyQueued_) return;
+  if (c->enabled_ && !c->live_) {
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+    enableComponent(c);
+  } else if (!c->enabled_ && c->live_) {
+    disableComponent(c);
+  }
+}
+
+void World::beginBatch() { ++batchDepth_; }
+
+void World::endBatch() {
+  if (batchDepth_ == 0) return;
+  if (--batchDepth_ > 0) return;
+  std::vector<GameObject*> batch;
+  batch.swap(batchObjects_);
+  std::vector<uint64_t> ids;
+  for (GameObject* g : batch) ids.push_back(g->instanceId());
+  auto alive = [](uint64_t id) { return static_cast<GameObject*>(Object::find(id)); };
+  for (uint64_t id : ids)
+    if (GameObject* g = alive(id); g && g->activeInHierarchy()) wake(g);
+  for (uint64_t id : ids) {
+    GameObject* g = alive(id);
+    if (!g) continue;
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      bool want = g->activeInHierarchy() && c->enabled_ && !c->destroyQueued_;
+      if (want && !c->live_) {
+        if (!c->awoken_) {
+          c->awoken_ = true;
+          c->Awake();
+        }
+        enableComponent(c);
+      } else if (!want && c->live_) {
+        disableComponent(c);
+      }
+    }
+  }
+}
+
+// ---- frame ----------------------------------------------------------------
+
+void World::addSystem(System* s) {
+  if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) return;
+  systems_.push_back(s);
+  std::stable_sort(systems_.begin(), systems_.end(), [](System* a, System* b) { return a->order() < b->order(); });
+}
+
+void World::notifySceneLoaded() {
+  for (System* s : systems_) s->sceneLoaded();
+}
+
+void World::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+template <class F>
+void World::eachBehaviour(F&& f) {
+  walking_ = true;
+  size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->live_ && b->started_ && !b->destroyQueued_) f(b);
+  }
+  walking_ = false;
+}
+
+void World::runPendingStarts() {
+  while (!pendingStarts_.empty()) {
+    std::vector<Behaviour*> list;
+    list.swap(pendingStarts_);
+    for (Behaviour* b : list) {
+      b->startQueued_ = false;
+      if (b->destroyQueued_ || b->started_) continue;
+      if (!b->live_) continue;  // disabled again before it started: Start waits for the next enable
+      b->started_ = true;
+      b->Start();
+    }
+  }
+}
+
+void World::fixedStep() {
+  float saved = Time::time;
+  Time::inFixedStep = true;
+  Time::deltaTime = Time::fixedDeltaTime;
+  fixedTimeD_ += Time::fixedDeltaTime;
+  Time::fixedTime = static_cast<float>(fixedTimeD_);
+  Time::time = Time::fixedTime;
+  runPendingStarts();
+  eachBehaviour([](Behaviour* b) { b->FixedUpdate(); });
+  for (System* s : systems_) s->fixedStep(Time::fixedDeltaTime);
+  for (System* s : systems_) s->deliverContacts();
+  Time::inFixedStep = false;
+  Time::time = saved;
+}
+
+void World::tick(float realDt) {
+  if (!(realDt >= 0)) realDt = 0;  // NaN or negative from a broken clock
+  Time::unscaledDeltaTime = realDt;
+  unscaledD_ += realDt;
+  float scale = std::max(0.0f, Time::timeScale);
+  float dt = std::min(realDt, Time::maximumDeltaTime) * scale;
+  timeD_ += dt;
+  Time::deltaTime = dt;
+  Time::time = static_cast<float>(timeD_);
+  Time::unscaledTime = static_cast<float>(unscaledD_);
+  ++Time::frameCount;
+
+  for (System* s : systems_) s->beginFrame();
+  runPendingStarts();
+
+  accumulator_ += dt;
+  const double fixed = Time::fixedDeltaTime;
+  while (fixed > 0 && accumulator_ + 1e-9 >= fixed) {
+    accumulator_ -= fixed;
+    fixedStep();
+    flushDestroyed();  // objects destroyed by contacts leave before the next step
+  }
+  Time::deltaTime = dt;
+
+  runPendingStarts();
+  eachBehaviour([](Behaviour* b) { b->Update(); });
+
+  routineScheduler().resumeDue();
+  runInvokes();
+
+  for (System* s : systems_) s->advance(dt);
+
+  eachBehaviour([](Behaviour* b) { b->LateUpdate(); });
+  if (onLateFrame) onLateFrame();
+
+  float alpha = fixed > 0 ? static_cast<float>(accumulator_ / fixed) : 0.0f;
+  for (System* s : systems_) s->render(alpha);
+
+  for (auto it = timedDestroy_.begin(); it != timedDestroy_.end();) {
+    if (timeD_ + 1e-9 >= it->due) {
+      if (Object* o = Object::find(it->id)) destroy(o);
+      it = timedDestroy_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  flushDestroyed();
+  SceneManager::endOfFrame();
+  for (System* s : systems_) s->endFrame();
+}
+
+// ---- delayed calls --------------------------------------------------------
+
+void World::invoke(uint64_t owner, MethodKey key, std::function<void()> fn, float delay, float repeat) {
+  invocations_.push_back(
+      Invocation{owner, key, std::move(fn), timeD_ + std::max(0.0f, delay), repeat, invokeSeq_++, false});
+}
+
+void World::cancelInvokes(uint64_t owner, const MethodKey* key) {
+  for (auto& i : invocations_)
+    if (i.owner == owner && (!key || i.key == *key)) i.cancelled = true;
+}
+
+bool World::isInvoking(uint64_t owner, const MethodKey& key) const {
+  for (auto& i : invocations_)
+    if (!i.cancelled && i.owner == owner && i.key == key) return true;
+  return false;
+}
+
+void World::runInvokes() {
+  // Due calls run in order of due time, then of scheduling.
+  std::vector<size_t> due;
+  for (size_t i = 0; i < invocations_.size(); ++i)
+    if (!invocations_[i].cancelled && invocations_[i].due <= timeD_ + 1e-9) due.push_back(i);
+  std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
+    auto& x = invocations_[a];
+    auto& y = invocations_[b];
+    return x.due != y.due ? x.due < y.due : x.seq < y.seq;
+  });
+  std::vector<uint64_t> seqs;
+  for (size_t i : due) seqs.push_back(invocations_[i].seq);
+  for (uint64_t seq : seqs) {
+    auto it = std::find_if(invocations_.begin(), invocations_.end(), [seq](auto& v) { return v.seq == seq; });
+    if (it == invocations_.end() || it->cancelled) continue;
+    auto* owner = dynamic_cast<Behaviour*>(Object::find(it->owner));
+    if (!owner || owner->destroyQueued_) {
+      it->cancelled = true;
+      continue;
+    }
+    std::function<void()> fn = it->fn;
+    if (it->repeat > 0) {
+      it->due += it->repeat;
+    } else {
+      it->cancelled = true;
+    }
+    fn();
+  }
+  invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(), [](auto& v) { return v.cancelled; }),
+                     invocations_.end());
+}
+
+// ---- destruction ----------------------------------------------------------
+
+void World::destroy(Object* target, float delay) {
+  if (!target) return;
+  if (delay > 0) {
+    timedDestroy_.push_back({target->instanceId(), timeD_ + delay});
+    return;
+  }
+  if (auto* go = dynamic_cast<GameObject*>(target)) {
+    if (go->destroyQueued_) return;
+  } else if (auto* c = dynamic_cast<Component*>(target)) {
+    if (c->destroyQueued_) return;
+    if (dynamic_cast<Transform*>(c)) {
+      Log::error("Destroy on a Transform is refused: destroy its GameObject instead.");
+      return;
+    }
+  }
+  pendingDestroy_.push_back(target->instanceId());
+}
+
+void World::collectTree(GameObject* go, std::vector<GameObject*>& out) {
+  out.push_back(go);
+  for (Transform* c : go->transform_->children()) collectTree(c->gameObject(), out);
+}
+
+void World::destroyComponentNow(Component* c) {
+  if (c->destroyQueued_) return;
+  c->destroyQueued_ = true;
+  if (c->live_) disableComponent(c);
+  if (c->awoken_) c->OnDestroy();
+  routineScheduler().stopAll(c->instanceId());
+  cancelInvokes(c->instanceId(), nullptr);
+  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), c), behaviours_.end());
+  GameObject* go = c->gameObject();
+  auto& list = go->components_;
+  list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+}
+
+void World::destroyNow(GameObject* root) {
+  std::vector<GameObject*> tree;
+  collectTree(root, tree);
+  for (GameObject* g : tree) {
+    if (g->destroyQueued_) continue;
+    g->destroyQueued_ = true;
+  }
+  // OnDisable for the whole tree first, then OnDestroy.
+  for (GameObject* g : tree) {
+    for (auto& c : g->components_) {
+      c->destroyQueued_ = true;
+      if (c->live_) disableComponent(c.get());
+    }
+    g->activeInHierarchy_ = false;
+  }
+  for (GameObject* g : tree)
+    for (auto& c : g->components_) {
+      if (c->awoken_) c->OnDestroy();
+      routineScheduler().stopAll(c->instanceId());
+      cancelInvokes(c->instanceId(), nullptr);
+    }
+  std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyQueued_; });
+  std::erase_if(pendingStarts_, [](Behaviour* b) { return b->destroyQueued_; });
+  if (root->transform_->parent_) {
+    root->transform_->parent_->detachChild(root->transform_);
+    root->transform_->parent_ = nullptr;
+  }
+  auto gone = [](const std::unique_ptr<GameObject>& p) { return p->destroyQueued_; };
+  // Children first so each transform detaches from a live parent.
+  std::vector<std::unique_ptr<GameObject>> doomed;
+  for (auto* list : {&objects_, &templates_}) {
+    for (auto& p : *list)
+      if (gone(p)) doomed.push_back(std::move(p));
+    std::erase_if(*list, [](const std::unique_ptr<GameObject>& p) { return !p; });
+  }
+  std::reverse(doomed.begin(), doomed.end());
+  doomed.clear();
+}
+
+void World::flushDestroyed() {
+  while (!pendingDestroy_.empty()) {
+    std::vector<uint64_t> ids;
+    ids.swap(pendingDestroy_);
+    for (uint64_t id : ids) {
+      Object* o = Object::find(id);
+      if (!o) continue;
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (!go->destroyQueued_) destroyNow(go);
+      } else if (auto* c = dynamic_cast<Component*>(o)) {
+        destroyComponentNow(c);
+      }
+    }
+  }
+  routineScheduler().sweep();
+}
+
+void World::markDontDestroyOnLoad(GameObject* go) {
+  if (!go) return;
+  Transform* root = go->transform()->root();
+  if (root != go->transform()) {
+    Log::warning("DontDestroyOnLoad works on root objects only; '" + go->name + "' has a parent.");
+    return;
+  }
+  std::vector<GameObject*> tree;
+  collectTree(go, tree);
+  for (GameObject* g : tree) g->dontDestroyOnLoad_ = true;
+}
+
+void World::unloadScene() {
+  std::vector<GameObject*> roots;
+  for (auto& p : objects_)
+    if (!p->transform_->parent_ && !p->dontDestroyOnLoad_ && !p->destroyQueued_) roots.push_back(p.get());
+  for (auto& p : templates_)
+    if (!p->transform_->parent_ && !p->dontDestroyOnLoad_) roots.push_back(p.get());
+  for (GameObject* g : roots)
+    if (Object::isAlive(g->instanceId()) && !g->destroyQueued_) destroyNow(g);
+  pendingDestroy_.clear();
+  timedDestroy_.erase(std::remove_if(timedDestroy_.begin(), timedDestroy_.end(),
+                                     [](const TimedDestroy& t) { return !Object::isAlive(t.id); }),
+                      timedDestroy_.end());
+  routineScheduler().sweep();
+  for (System* s : systems_) s->sceneUnloaded();
+}
+
+void World::reset() {
+  for (auto& p : objects_) p->dontDestroyOnLoad_ = false;
+  unloadScene();
+  objects_.clear();
+  templates_.clear();
+  behaviours_.clear();
+  pendingStarts_.clear();
+  pendingDestroy_.clear();
+  timedDestroy_.clear();
+  invocations_.clear();
+  batchObjects_.clear();
+  batchDepth_ = 0;
+  routineScheduler().clear();
+  accumulator_ = timeD_ = unscaledD_ = fixedTimeD_ = 0;
+  Time::deltaTime = Time::unscaledDeltaTime = Time::time = Time::unscaledTime = Time::fixedTime = 0;
+  Time::timeScale = 1;
+  Time::frameCount = 0;
+  Time::inFixedStep = false;
+  onLateFrame = nullptr;
+}
+
+size_t World::liveObjectCount() const {
+  size_t n = 0;
+  for (auto& p : objects_)
+    if (!p->destroyQueued_) ++n;
+  return n;
+}
+
+// ---- instantiate ----------------------------------------------------------
+
+GameObject* World::instantiate(const GameObject* original, std::optional<Vec3> position, std::optional<Quat> rotation,
+                               Transform* parent) {
+  if (!original) {
+    Log::error("Instantiate called with no original: is the template field set in the scene?");
+    return nullptr;
+  }
+  std::vector<GameObject*> src;
+  collectTree(const_cast<GameObject*>(original), src);
+  std::unordered_map<Object*, Object*> map;
+  beginBatch();
+  std::vector<GameObject*> made;
+  for (GameObject* s : src) {
+    Transform* p = nullptr;
+    if (s == original) {
+      p = parent;
+    } else {
+      p = static_cast<Transform*>(map[s->transform_->parent_]);
+    }
+    GameObject* g = createObject(s == original ? s->name + "(Clone)" : s->name, nullptr);
+    g->tag = s->tag;
+    g->layer = s->layer;
+    g->activeSelf_ = s->activeSelf_;
+    static_cast<Component&>(*g->transform_).enabled_ = true;
+    g->transform_->localPosition = s->transform_->localPosition;
+    g->transform_->localRotation = s->transform_->localRotation;
+    g->transform_->localScale = s->transform_->localScale;
+    if (p) {
+      g->transform_->parent_ = p;
+      p->children_.push_back(g->transform_);
+    }
+    map[s] = g;
+    map[s->transform_] = g->transform_;
+    for (size_t i = 1; i < s->components_.size(); ++i) {
+      Component* c = s->components_[i].get();
+      const TypeInfo* t = registry().typeOf(*c);
+      if (!t || !t->clone) {
+        Log::error("Instantiate: component type of '" + s->name + "' is not registered for copying; skipped.");
+        continue;
+      }
+      Component* copy = g->addComponent(t->clone(*c));
+      map[c] = copy;
+    }
+    made.push_back(g);
+  }
+  auto remap = [&map](Object* o) -> Object* {
+    auto it = map.find(o);
+    return it == map.end() ? nullptr : it->second;
+  };
+  for (GameObject* g : made)
+    for (auto& c : g->components_) {
+      const TypeInfo* t = registry().typeOf(*c);
+      if (!t) continue;
+      for (auto& f : t->fields)
+        if (f.kind != FieldInfo::Kind::Value) f.remap(f.address(c.get()), remap);
+    }
+  GameObject* root = made.front();
+  if (position) root->transform_->setPosition(*position);
+  if (rotation) root->transform_->setRotation(*rotation);
+  for (GameObject* g : made) g->refreshActive(false);
+  endBatch();
+  return root;
+}
+
+}  // namespace engine

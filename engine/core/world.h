@@ -1,0 +1,154 @@
+#pragma once
+// The World owns every live object and runs the frame:
+//  1. input is sampled (systems' beginFrame); pending Starts run;
+//  2. fixed steps while the accumulator holds one: FixedUpdate, then the
+//     systems' fixedStep (physics: push, step, particles, write back), then
+//     their deliverContacts (collision, trigger and particle callbacks);
+//  3. Update;
+//  4. routines resume, due delayed calls run;
+//  5. systems' advance (navigation agents, then animation);
+//  6. LateUpdate;
+//  7. systems' render (skipped headless);
+//  8. objects destroyed during the frame are removed; a requested scene
+//     change is applied; systems' endFrame.
+// Objects created during a pass join the behaviour list after it; nothing is
+// removed from a list while it is walked.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+// Engine modules hook into the frame through a System. Lower order runs first.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual int order() const { return 0; }
+  virtual void beginFrame() {}
+  virtual void fixedStep(float /*dt*/) {}
+  virtual void deliverContacts() {}
+  virtual void advance(float /*dt*/) {}
+  virtual void render(float /*interpolation 0..1*/) {}
+  virtual void endFrame() {}
+  virtual void sceneUnloaded() {}
+  virtual void sceneLoaded() {}
+};
+
+class World {
+ public:
+  static World& get();
+
+  // One frame of `realDt` seconds (scaled by Time::timeScale).
+  void tick(float realDt);
+
+  GameObject* createObject(std::string name, Transform* parent = nullptr);
+  // Prefab storage: an inactive, never-called-back object tree.
+  GameObject* createTemplate(std::string name);
+
+  // End of this frame, or after `delay` seconds of scaled time.
+  void destroy(Object* target, float delaySeconds = 0);
+  // Copies a template or live object with its children and components; references
+  // that point inside the copied tree are re-pointed to the copy.
+  GameObject* instantiate(const GameObject* original, std::optional<Vec3> position = {},
+                          std::optional<Quat> rotation = {}, Transform* parent = nullptr);
+
+  // Scene building: inside a batch, Awake/OnEnable wait until endBatch, which
+  // calls Awake on every active object in creation order, then OnEnable.
+  void beginBatch();
+  void endBatch();
+  bool inBatch() const { return batchDepth_ > 0; }
+
+  // Destroys every object that does not survive scene changes (at once:
+  // OnDisable then OnDestroy), and the scene's templates.
+  void unloadScene();
+  // Destroys everything, resets time, routines and delayed calls (tests).
+  void reset();
+
+  void notifySceneLoaded();
+  void addSystem(System* system);
+  void removeSystem(System* system);
+
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  size_t liveObjectCount() const;
+  // Applies queued destroys now (tests and the end of each frame).
+  void flushDestroyed();
+
+  void markDontDestroyOnLoad(GameObject* go);
+
+  // Called by GameObject/Component.
+  void componentAdded(Component* c);
+  void activationChanged(GameObject* go, bool nowActive);
+  void enabledChanged(Component* c);
+  void invoke(uint64_t owner, MethodKey key, std::function<void()> fn, float delay, float repeat);
+  void cancelInvokes(uint64_t owner, const MethodKey* key);
+  bool isInvoking(uint64_t owner, const MethodKey& key) const;
+
+  // Frame hooks for the app (console, trace, screenshots): after LateUpdate, before render.
+  std::function<void()> onLateFrame;
+
+ private:
+  World() = default;
+  void runPendingStarts();
+  void fixedStep();
+  void runInvokes();
+  void enableComponent(Component* c);
+  void disableComponent(Component* c);
+  void wake(GameObject* go);
+  void destroyNow(GameObject* go);
+  void destroyComponentNow(Component* c);
+  void collectTree(GameObject* go, std::vector<GameObject*>& out);
+
+  template <class F>
+  void eachBehaviour(F&& f);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<std::unique_ptr<GameObject>> templates_;
+  std::vector<Behaviour*> behaviours_;
+  std::vector<Behaviour*> pendingStarts_;
+  std::vector<uint64_t> pendingDestroy_;
+  struct TimedDestroy {
+    uint64_t id;
+    double due;
+  };
+  std::vector<TimedDestroy> timedDestroy_;
+  struct Invocation {
+    uint64_t owner;
+    MethodKey key;
+    std::function<void()> fn;
+    double due;
+    double repeat;
+    uint64_t seq;
+    bool cancelled;
+  };
+  std::vector<Invocation> invocations_;
+  uint64_t invokeSeq_ = 0;
+  std::vector<System*> systems_;
+  std::vector<GameObject*> batchObjects_;
+  int batchDepth_ = 0;
+  double accumulator_ = 0;
+  double timeD_ = 0, unscaledD_ = 0, fixedTimeD_ = 0;
+  bool walking_ = false;
+};
+
+// Mainstream-style free functions.
+inline GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation,
+                               Transform* parent = nullptr) {
+  return World::get().instantiate(original, position, rotation, parent);
+}
+inline GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr) {
+  return World::get().instantiate(original, std::nullopt, std::nullopt, parent);
+}
+inline void Destroy(Object* target, float delaySeconds = 0) { World::get().destroy(target, delaySeconds); }
+inline void DontDestroyOnLoad(GameObject* go) { World::get().markDontDestroyOnLoad(go); }
+
+}  // namespace engine
