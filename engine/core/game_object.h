@@ -89,6 +89,7 @@ class GameObject : public Object {
   bool template_ = false;
   bool dontDestroyOnLoad_ = false;
   bool destroyQueued_ = false;
+  uint64_t bundle_ = 0;
 };
 
 }  // namespace engine

@@ -18,8 +18,21 @@ const HandlerInfo* TypeInfo::findHandler(std::string_view n) const {
 }
 
 TypeRegistry& registry() {
-  static auto* r = new TypeRegistry();
+  static auto* r = [] {
+    auto* reg = new TypeRegistry();
+    reg->setValueRemap(typeid(std::vector<HandlerBinding>), [](void* p, const std::function<Object*(Object*)>& map) {
+      for (auto& b : *static_cast<std::vector<HandlerBinding>*>(p))
+        if (Component* cur = b.target.get())
+          if (auto* n = dynamic_cast<Component*>(map(cur))) b.target = n;
+    });
+    return reg;
+  }();
   return *r;
+}
+
+void invokeBindings(const std::vector<HandlerBinding>& bindings, const HandlerArg& value) {
+  auto copy = bindings;  // a handler may change the list
+  for (auto& b : copy) callHandler(b.target.get(), b.handler, b.passValue ? value : b.arg);
 }
 
 TypeInfo* TypeRegistry::addType(std::string name, std::type_index type) {

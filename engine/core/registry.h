@@ -44,10 +44,21 @@ struct FieldInfo {
   // false when the target has the wrong type.
   std::function<bool(void* field, Object* target)> assignRef;
   std::function<void(void* field)> clearRefs;
+  // Arrays of references: size the array (empty slots), then fill slot i.
+  std::function<void(void* field, size_t n)> resizeRefs;
+  std::function<bool(void* field, size_t index, Object* target)> assignRefAt;
   // Re-points references through `map` (Instantiate); null keeps the old target.
   std::function<void(void* field, const std::function<Object*(Object*)>& map)> remap;
   // Every object the field refers to (dump, validation).
   std::function<std::vector<Object*>(void* field)> targets;
+};
+
+// A persistent call bound in a scene file: a button's click, a slider's change.
+struct HandlerBinding {
+  Ref<Component> target;
+  std::string handler;
+  HandlerArg arg;        // the constant argument, if the binding has one
+  bool passValue = false;  // slider bindings: pass the new value instead of `arg`
 };
 
 struct HandlerInfo {
@@ -126,6 +137,14 @@ class TypeBuilder {
         return true;
       };
       f.clearRefs = [](void* p) { static_cast<M*>(p)->clear(); };
+      f.resizeRefs = [](void* p, size_t n) { static_cast<M*>(p)->assign(n, Ref<Target>()); };
+      f.assignRefAt = [](void* p, size_t i, Object* o) {
+        auto& v = *static_cast<M*>(p);
+        auto* t = dynamic_cast<Target*>(o);
+        if (i >= v.size() || (o && !t)) return false;
+        v[i] = Ref<Target>(t);
+        return true;
+      };
       f.remap = [](void* p, const std::function<Object*(Object*)>& map) {
         for (auto& r : *static_cast<M*>(p))
           if (Target* cur = r.get())
@@ -214,6 +233,13 @@ class TypeRegistry {
 
   const TypeInfo* find(std::string_view name) const;
   const TypeInfo* find(std::type_index type) const;
+  // Value fields that hold references inside (handler bindings) re-point them here on Instantiate.
+  using ValueRemap = std::function<void(void* field, const std::function<Object*(Object*)>& map)>;
+  void setValueRemap(std::type_index type, ValueRemap fn) { valueRemaps_[type] = std::move(fn); }
+  const ValueRemap* valueRemap(std::type_index type) const {
+    auto it = valueRemaps_.find(type);
+    return it == valueRemaps_.end() ? nullptr : &it->second;
+  }
   const TypeInfo* typeOf(const Component& c) const;
   std::vector<std::string> names() const;
 
@@ -221,7 +247,11 @@ class TypeRegistry {
   TypeInfo* addType(std::string name, std::type_index type);
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, TypeInfo*> byType_;
+  std::map<std::type_index, ValueRemap> valueRemaps_;
 };
+
+// Calls every binding in order (slider bindings with passValue get `value`).
+void invokeBindings(const std::vector<HandlerBinding>& bindings, const HandlerArg& value = {});
 
 TypeRegistry& registry();
 

@@ -15,7 +15,7 @@ struct State {
   bool pending = false;
   int pendingIndex = -1;
   std::shared_ptr<AsyncOperation> pendingOp;
-  std::function<void()> prepared;  // held background load
+  SceneManager::Prepared prepared;  // held background load
   std::map<int, std::function<void(const Scene&)>> listeners;
   int nextListener = 1;
 };
@@ -24,8 +24,8 @@ State& st() {
   return *s;
 }
 
-std::function<void()> prepare(const BuildEntry& e, std::string* error) {
-  if (e.builder) return e.builder;
+SceneManager::Prepared prepare(const BuildEntry& e, std::string* error) {
+  if (e.builder) return {e.builder, 0};
   if (!st().preparer) {
     if (error) *error = "scene '" + e.name + "' has a file but no scene loader is installed";
     return {};
@@ -33,12 +33,12 @@ std::function<void()> prepare(const BuildEntry& e, std::string* error) {
   return st().preparer(e, error);
 }
 
-void activate(const BuildEntry& e, const std::function<void()>& build) {
+void activate(const BuildEntry& e, const SceneManager::Prepared& prepared) {
   World& w = World::get();
-  w.unloadScene();
+  w.unloadScene(prepared.bundle);
   st().active = Scene{e.index, e.name, e.path};
   w.beginBatch();
-  build();
+  prepared.build();
   w.endBatch();
   w.notifySceneLoaded();
   Log::info("Scene loaded: " + e.name + " (" + std::to_string(e.index) + ")");
@@ -74,7 +74,7 @@ void SceneManager::LoadScene(int buildIndex) {
   st().pending = true;
   st().pendingIndex = buildIndex;
   st().pendingOp = nullptr;
-  st().prepared = nullptr;
+  st().prepared = {};
 }
 
 void SceneManager::LoadScene(const std::string& name) {
@@ -96,7 +96,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   st().pending = true;
   st().pendingIndex = buildIndex;
   st().pendingOp = op;
-  st().prepared = nullptr;
+  st().prepared = {};
   return op;
 }
 
@@ -166,7 +166,7 @@ void SceneManager::endOfFrame() {
   auto op = s.pendingOp;
   BuildEntry copy = *e;
   s.pending = false;
-  s.prepared = nullptr;
+  s.prepared = {};
   s.pendingOp = nullptr;
   activate(copy, build);
   if (op) {
@@ -179,7 +179,7 @@ void SceneManager::reset() {
   State& s = st();
   s.pending = false;
   s.pendingOp = nullptr;
-  s.prepared = nullptr;
+  s.prepared = {};
   s.active = Scene{};
 }
 

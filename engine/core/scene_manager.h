@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -35,9 +36,16 @@ struct AsyncOperation {
 
 class SceneManager {
  public:
-  // Turns a build entry into a function that builds its objects, or fails
-  // with a message naming the file and the fault. Set by the data module.
-  using Preparer = std::function<std::function<void()>(const BuildEntry&, std::string* error)>;
+  // A scene ready to replace the current one: its objects are built (as
+  // templates of `bundle`, which the unload keeps) and `build` brings them in.
+  struct Prepared {
+    std::function<void()> build;
+    uint64_t bundle = 0;
+    explicit operator bool() const { return static_cast<bool>(build); }
+  };
+  // Turns a build entry into a prepared scene, or fails with a message
+  // naming the file and the fault. Set by the data module.
+  using Preparer = std::function<Prepared(const BuildEntry&, std::string* error)>;
 
   static void setBuildTable(std::vector<BuildEntry> entries);
   static const std::vector<BuildEntry>& buildTable();

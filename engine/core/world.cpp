@@ -22,6 +22,7 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   GameObject* g = go.get();
   g->name = std::move(name);
   g->template_ = templ;
+  if (templ) g->bundle_ = parent->gameObject()->bundle_;
   (templ ? templates_ : objects_).push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   g->transform_ = t.get();
@@ -40,11 +41,12 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   return g;
 }
 
-GameObject* World::createTemplate(std::string name) {
+GameObject* World::createTemplate(std::string name, uint64_t bundle) {
   auto go = std::unique_ptr<GameObject>(new GameObject());
   GameObject* g = go.get();
   g->name = std::move(name);
   g->template_ = true;
+  g->bundle_ = bundle;
   templates_.push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   g->transform_ = t.get();
@@ -54,8 +56,9 @@ GameObject* World::createTemplate(std::string name) {
 }
 
 void World::componentAdded(Component* c) {
-  if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
   GameObject* go = c->gameObject();
+  if (go->isTemplate()) return;  // templates are data: no callbacks, not in the behaviour list
+  if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
   if (inBatch() || !go->activeInHierarchy()) return;
   if (!c->awoken_) {
     c->awoken_ = true;
@@ -420,12 +423,13 @@ void World::markDontDestroyOnLoad(GameObject* go) {
   for (GameObject* g : tree) g->dontDestroyOnLoad_ = true;
 }
 
-void World::unloadScene() {
+void World::unloadScene(uint64_t keepBundle) {
   std::vector<GameObject*> roots;
   for (auto& p : objects_)
     if (!p->transform_->parent_ && !p->dontDestroyOnLoad_ && !p->destroyQueued_) roots.push_back(p.get());
   for (auto& p : templates_)
-    if (!p->transform_->parent_ && !p->dontDestroyOnLoad_) roots.push_back(p.get());
+    if (!p->transform_->parent_ && !p->dontDestroyOnLoad_ && (keepBundle == 0 || p->bundle_ != keepBundle))
+      roots.push_back(p.get());
   for (GameObject* g : roots)
     if (Object::isAlive(g->instanceId()) && !g->destroyQueued_) destroyNow(g);
   pendingDestroy_.clear();
@@ -472,43 +476,65 @@ GameObject* World::instantiate(const GameObject* original, std::optional<Vec3> p
     Log::error("Instantiate called with no original: is the template field set in the scene?");
     return nullptr;
   }
-  std::vector<GameObject*> src;
-  collectTree(const_cast<GameObject*>(original), src);
+  auto made = copyTrees({const_cast<GameObject*>(original)}, true, parent, position, rotation);
+  return made.empty() ? nullptr : made.front();
+}
+
+std::vector<GameObject*> World::instantiateAll(const std::vector<GameObject*>& roots) {
+  return copyTrees(roots, false, nullptr, std::nullopt, std::nullopt);
+}
+
+GameObject* World::copyAsTemplate(const GameObject* original, Transform* parent, uint64_t bundle) {
+  if (!original) return nullptr;
+  auto made = copyTrees({const_cast<GameObject*>(original)}, false, parent, std::nullopt, std::nullopt, bundle);
+  return made.empty() ? nullptr : made.front();
+}
+
+void World::destroyBundle(uint64_t bundle) {
+  std::vector<GameObject*> roots;
+  for (auto& p : templates_)
+    if (p->bundle_ == bundle && !p->transform_->parent_) roots.push_back(p.get());
+  for (GameObject* g : roots) destroyNow(g);
+}
+
+std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots, bool cloneNames, Transform* parent,
+                                          std::optional<Vec3> position, std::optional<Quat> rotation,
+                                          std::optional<uint64_t> templateBundle) {
   std::unordered_map<Object*, Object*> map;
+  std::vector<GameObject*> made, madeRoots;
   beginBatch();
-  std::vector<GameObject*> made;
-  for (GameObject* s : src) {
-    Transform* p = nullptr;
-    if (s == original) {
-      p = parent;
-    } else {
-      p = static_cast<Transform*>(map[s->transform_->parent_]);
-    }
-    GameObject* g = createObject(s == original ? s->name + "(Clone)" : s->name, nullptr);
-    g->tag = s->tag;
-    g->layer = s->layer;
-    g->activeSelf_ = s->activeSelf_;
-    static_cast<Component&>(*g->transform_).enabled_ = true;
-    g->transform_->localPosition = s->transform_->localPosition;
-    g->transform_->localRotation = s->transform_->localRotation;
-    g->transform_->localScale = s->transform_->localScale;
-    if (p) {
-      g->transform_->parent_ = p;
-      p->children_.push_back(g->transform_);
-    }
-    map[s] = g;
-    map[s->transform_] = g->transform_;
-    for (size_t i = 1; i < s->components_.size(); ++i) {
-      Component* c = s->components_[i].get();
-      const TypeInfo* t = registry().typeOf(*c);
-      if (!t || !t->clone) {
-        Log::error("Instantiate: component type of '" + s->name + "' is not registered for copying; skipped.");
-        continue;
+  for (GameObject* original : roots) {
+    if (!original) continue;
+    std::vector<GameObject*> src;
+    collectTree(original, src);
+    for (GameObject* s : src) {
+      Transform* p = s == original ? parent : static_cast<Transform*>(map[s->transform_->parent_]);
+      std::string name = s == original && cloneNames ? s->name + "(Clone)" : s->name;
+      GameObject* g = templateBundle ? createTemplate(std::move(name), *templateBundle) : createObject(std::move(name));
+      g->tag = s->tag;
+      g->layer = s->layer;
+      g->activeSelf_ = s->activeSelf_;
+      g->transform_->localPosition = s->transform_->localPosition;
+      g->transform_->localRotation = s->transform_->localRotation;
+      g->transform_->localScale = s->transform_->localScale;
+      if (p) {
+        g->transform_->parent_ = p;
+        p->children_.push_back(g->transform_);
       }
-      Component* copy = g->addComponent(t->clone(*c));
-      map[c] = copy;
+      map[s] = g;
+      map[s->transform_] = g->transform_;
+      for (size_t i = 1; i < s->components_.size(); ++i) {
+        Component* c = s->components_[i].get();
+        const TypeInfo* t = registry().typeOf(*c);
+        if (!t || !t->clone) {
+          Log::error("Instantiate: a component of '" + s->name + "' has no registered type to copy it; skipped.");
+          continue;
+        }
+        map[c] = g->addComponent(t->clone(*c));
+      }
+      made.push_back(g);
+      if (s == original) madeRoots.push_back(g);
     }
-    made.push_back(g);
   }
   auto remap = [&map](Object* o) -> Object* {
     auto it = map.find(o);
@@ -518,15 +544,21 @@ GameObject* World::instantiate(const GameObject* original, std::optional<Vec3> p
     for (auto& c : g->components_) {
       const TypeInfo* t = registry().typeOf(*c);
       if (!t) continue;
-      for (auto& f : t->fields)
-        if (f.kind != FieldInfo::Kind::Value) f.remap(f.address(c.get()), remap);
+      for (auto& f : t->fields) {
+        if (f.kind != FieldInfo::Kind::Value) {
+          f.remap(f.address(c.get()), remap);
+        } else if (auto* vr = registry().valueRemap(f.type)) {
+          (*vr)(f.address(c.get()), remap);
+        }
+      }
     }
-  GameObject* root = made.front();
-  if (position) root->transform_->setPosition(*position);
-  if (rotation) root->transform_->setRotation(*rotation);
+  if (!madeRoots.empty()) {
+    if (position) madeRoots.front()->transform_->setPosition(*position);
+    if (rotation) madeRoots.front()->transform_->setRotation(*rotation);
+  }
   for (GameObject* g : made) g->refreshActive(false);
   endBatch();
-  return root;
+  return madeRoots;
 }
 
 }  // namespace engine

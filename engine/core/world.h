@@ -53,7 +53,10 @@ class World {
 
   GameObject* createObject(std::string name, Transform* parent = nullptr);
   // Prefab storage: an inactive, never-called-back object tree.
-  GameObject* createTemplate(std::string name);
+  // `bundle` groups the templates of one scene load: unloadScene keeps the
+  // bundle of the scene coming in.
+  GameObject* createTemplate(std::string name, uint64_t bundle = 0);
+  uint64_t newBundle() { return ++lastBundle_; }
 
   // End of this frame, or after `delay` seconds of scaled time.
   void destroy(Object* target, float delaySeconds = 0);
@@ -61,6 +64,13 @@ class World {
   // that point inside the copied tree are re-pointed to the copy.
   GameObject* instantiate(const GameObject* original, std::optional<Vec3> position = {},
                           std::optional<Quat> rotation = {}, Transform* parent = nullptr);
+  // Copies several trees at once: references between them are re-pointed too.
+  // The copies keep their names (scene loading uses this).
+  std::vector<GameObject*> instantiateAll(const std::vector<GameObject*>& roots);
+  // Copies a tree as templates of `bundle` (prefab instances inside prefabs and scenes).
+  GameObject* copyAsTemplate(const GameObject* original, Transform* parent, uint64_t bundle);
+  // Destroys, at once and without callbacks, every template of a bundle.
+  void destroyBundle(uint64_t bundle);
 
   // Scene building: inside a batch, Awake/OnEnable wait until endBatch, which
   // calls Awake on every active object in creation order, then OnEnable.
@@ -70,7 +80,7 @@ class World {
 
   // Destroys every object that does not survive scene changes (at once:
   // OnDisable then OnDestroy), and the scene's templates.
-  void unloadScene();
+  void unloadScene(uint64_t keepBundle = 0);
   // Destroys everything, resets time, routines and delayed calls (tests).
   void reset();
 
@@ -135,6 +145,10 @@ class World {
   std::vector<System*> systems_;
   std::vector<GameObject*> batchObjects_;
   int batchDepth_ = 0;
+  uint64_t lastBundle_ = 0;
+  std::vector<GameObject*> copyTrees(const std::vector<GameObject*>& roots, bool cloneNames, Transform* parent,
+                                     std::optional<Vec3> position, std::optional<Quat> rotation,
+                                     std::optional<uint64_t> templateBundle = std::nullopt);
   double accumulator_ = 0;
   double timeD_ = 0, unscaledD_ = 0, fixedTimeD_ = 0;
   bool walking_ = false;

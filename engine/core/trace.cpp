@@ -1,0 +1,102 @@
+#include "engine/core/trace.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace engine {
+namespace {
+struct State {
+  FILE* file = nullptr;
+  bool capture = false;
+  std::vector<TraceEvent> events;
+  int sink = 0;
+  bool inLog = false;
+};
+State& st() {
+  static auto* s = new State();
+  return *s;
+}
+void installLogSink() {
+  if (st().sink) return;
+  st().sink = Log::addSink([](LogLevel level, std::string_view msg) {
+    if (st().inLog || !Trace::active()) return;
+    st().inLog = true;
+    Trace::record(level == LogLevel::Info ? "log" : (level == LogLevel::Warning ? "warning" : "error"),
+                  {{"message", std::string(msg)}});
+    st().inLog = false;
+  });
+}
+}  // namespace
+
+const TraceValue* TraceEvent::get(std::string_view key) const {
+  for (auto& [k, v] : fields)
+    if (k == key) return &v;
+  return nullptr;
+}
+std::string TraceEvent::str(std::string_view key) const {
+  const TraceValue* v = get(key);
+  return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
+}
+
+bool Trace::open(const std::string& path, std::string* error) {
+  close();
+  st().file = std::fopen(path.c_str(), "w");
+  if (!st().file) {
+    if (error) *error = "cannot open trace file '" + path + "' for writing";
+    return false;
+  }
+  installLogSink();
+  return true;
+}
+
+void Trace::close() {
+  if (st().file) std::fclose(st().file);
+  st().file = nullptr;
+}
+
+bool Trace::active() { return st().file || st().capture; }
+
+void Trace::setCapture(bool on) {
+  st().capture = on;
+  if (on) installLogSink();
+}
+const std::vector<TraceEvent>& Trace::captured() { return st().events; }
+void Trace::clearCaptured() { st().events.clear(); }
+
+std::string Trace::toJsonLine(const TraceEvent& e) {
+  nlohmann::ordered_json j;
+  j["frame"] = e.frame;
+  // Rounded so that runs are byte-identical across builds.
+  j["t"] = std::round(e.time * 10000.0) / 10000.0;
+  j["type"] = e.type;
+  for (auto& [k, v] : e.fields) {
+    std::visit(
+        [&](auto&& x) {
+          using X = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<X, double>) {
+            j[k] = std::isfinite(x) ? std::round(x * 10000.0) / 10000.0 : 0.0;
+          } else {
+            j[k] = x;
+          }
+        },
+        v);
+  }
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Trace::record(std::string_view type, std::vector<TraceField> fields) {
+  if (!active()) return;
+  TraceEvent e{Time::frameCount, static_cast<double>(Time::time), std::string(type), std::move(fields)};
+  if (st().file) {
+    std::string line = toJsonLine(e);
+    std::fputs(line.c_str(), st().file);
+    std::fputc('\n', st().file);
+  }
+  if (st().capture) st().events.push_back(std::move(e));
+}
+
+}  // namespace engine

@@ -1,0 +1,519 @@
+#include "engine/data/scene_loader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "engine/core/component.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+#include "engine/data/codecs.h"
+
+namespace engine::data {
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+std::string& rootStore() {
+  static auto* r = new std::string();
+  return *r;
+}
+
+std::string ptrAdd(const std::string& p, const std::string& key) {
+  std::string k;
+  for (char c : key) {
+    if (c == '~') k += "~0";
+    else if (c == '/') k += "~1";
+    else k += c;
+  }
+  return p + "/" + k;
+}
+std::string ptrAdd(const std::string& p, size_t i) { return p + "/" + std::to_string(i); }
+
+bool readFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  *out = ss.str();
+  return true;
+}
+
+// State shared by the files of one load (a scene and the prefabs it uses).
+struct Shared {
+  uint64_t bundle = 0;
+  std::vector<LoadError>* errors = nullptr;
+  std::map<std::string, GameObject*> templates;  // prefab path -> template
+  std::vector<std::string> stack;                // files being loaded, for cycles
+};
+
+class FileLoader : public LoadContext {
+ public:
+  FileLoader(Shared& shared, std::string file) : shared_(shared), file_(std::move(file)) {}
+
+  void error(const std::string& pointer, const std::string& message) override {
+    shared_.errors->push_back(LoadError{file_, pointer, message});
+  }
+  const std::string& file() const override { return file_; }
+  std::string assetPath(const std::string& rel) const override { return (fs::path(assetRoot()) / rel).string(); }
+
+  void deferRef(const std::string& pointer, const std::string& path, std::function<bool(Object*)> assign,
+                const std::string& expectedType) override {
+    deferred_.push_back(Deferred{pointer, path, std::move(assign), expectedType, current_});
+  }
+
+  GameObject* loadTemplate(const std::string& pointer, const std::string& prefabPath) override {
+    auto it = shared_.templates.find(prefabPath);
+    if (it != shared_.templates.end()) return it->second;
+    for (auto& f : shared_.stack)
+      if (f == prefabPath) {
+        error(pointer, "prefab '" + prefabPath + "' includes itself");
+        return nullptr;
+      }
+    std::string text;
+    if (!readFile(assetPath(prefabPath), &text)) {
+      error(pointer, "bad prefab: cannot read '" + prefabPath + "'");
+      return nullptr;
+    }
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+      error(pointer, "bad prefab: '" + prefabPath + "' is not valid JSON");
+      return nullptr;
+    }
+    size_t before = shared_.errors->size();
+    shared_.stack.push_back(prefabPath);
+    FileLoader sub(shared_, prefabPath);
+    GameObject* root = sub.buildObject(j, nullptr, "");
+    if (root) sub.roots_.push_back(root);
+    sub.resolve();
+    shared_.stack.pop_back();
+    if (!root || shared_.errors->size() != before) {
+      error(pointer, "bad prefab: '" + prefabPath + "' has faults (see above)");
+      return nullptr;
+    }
+    shared_.templates[prefabPath] = root;
+    return root;
+  }
+
+  // Builds one object (and its children) as a template; null on a fault.
+  GameObject* buildObject(const json& j, Transform* parent, const std::string& ptr) {
+    if (!j.is_object()) {
+      error(ptr, "expected an object, found " + describe(j));
+      return nullptr;
+    }
+    static const std::set<std::string> keys = {"name",       "tag",      "layer",     "active", "transform",
+                                               "components", "children", "prefab",    "overrides"};
+    for (auto& [k, v] : j.items())
+      if (!keys.count(k)) {
+        error(ptrAdd(ptr, k), "unknown key '" + k + "' in an object");
+        return nullptr;
+      }
+    GameObject* go = nullptr;
+    if (j.contains("prefab")) {
+      if (!j["prefab"].is_string()) {
+        error(ptrAdd(ptr, "prefab"), "expected a prefab path, found " + describe(j["prefab"]));
+        return nullptr;
+      }
+      GameObject* tmpl = loadTemplate(ptrAdd(ptr, "prefab"), j["prefab"].get<std::string>());
+      if (!tmpl) return nullptr;
+      go = World::get().copyAsTemplate(tmpl, parent, shared_.bundle);
+    } else {
+      std::string name = "GameObject";
+      if (j.contains("name") && !j["name"].is_string()) {
+        error(ptrAdd(ptr, "name"), "expected a string, found " + describe(j["name"]));
+        return nullptr;
+      }
+      if (j.contains("name")) name = j["name"].get<std::string>();
+      go = parent ? World::get().createObject(name, parent) : World::get().createTemplate(name, shared_.bundle);
+    }
+    if (!applyObjectKeys(go, j, ptr, true)) return nullptr;
+    if (j.contains("overrides")) {
+      const json& ov = j["overrides"];
+      std::string op = ptrAdd(ptr, "overrides");
+      if (!ov.is_array()) {
+        error(op, "expected an array of overrides, found " + describe(ov));
+        return nullptr;
+      }
+      for (size_t i = 0; i < ov.size(); ++i) {
+        std::string ip = ptrAdd(op, i);
+        if (!ov[i].is_object() || !ov[i].contains("path") || !ov[i]["path"].is_string()) {
+          error(ip, "an override needs a \"path\" string");
+          return nullptr;
+        }
+        Transform* t = go->transform()->Find(ov[i]["path"].get<std::string>());
+        if (!t) {
+          error(ptrAdd(ip, "path"), "no child '" + ov[i]["path"].get<std::string>() + "' in this prefab instance");
+          return nullptr;
+        }
+        json rest = ov[i];
+        rest.erase("path");
+        if (!applyObjectKeys(t->gameObject(), rest, ip, false)) return nullptr;
+      }
+    }
+    return go;
+  }
+
+  // name/tag/layer/active/transform/components/children onto an existing object.
+  bool applyObjectKeys(GameObject* go, const json& j, const std::string& ptr, bool allowChildren) {
+    if (j.contains("name")) {
+      if (!j["name"].is_string()) return fail(ptrAdd(ptr, "name"), "expected a string, found " + describe(j["name"]));
+      go->name = j["name"].get<std::string>();
+    }
+    if (j.contains("tag")) {
+      if (!j["tag"].is_string()) return fail(ptrAdd(ptr, "tag"), "expected a string, found " + describe(j["tag"]));
+      go->tag = j["tag"].get<std::string>();
+    }
+    if (j.contains("layer")) {
+      const json& l = j["layer"];
+      int layer = -1;
+      if (l.is_string()) layer = Layers::nameToLayer(l.get<std::string>());
+      else if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32) layer = static_cast<int>(l.get<int64_t>());
+      if (layer < 0) return fail(ptrAdd(ptr, "layer"), "expected a layer name or a number 0..31");
+      go->layer = layer;
+    }
+    if (j.contains("active")) {
+      if (!j["active"].is_boolean()) return fail(ptrAdd(ptr, "active"), "expected a boolean, found " + describe(j["active"]));
+      go->SetActive(j["active"].get<bool>());
+    }
+    if (j.contains("transform") && !applyTransform(go->transform(), j["transform"], ptrAdd(ptr, "transform")))
+      return false;
+    if (j.contains("components")) {
+      const json& cs = j["components"];
+      std::string cp = ptrAdd(ptr, "components");
+      if (!cs.is_array()) return fail(cp, "expected an array of components, found " + describe(cs));
+      for (size_t i = 0; i < cs.size(); ++i)
+        if (!applyComponent(go, cs[i], ptrAdd(cp, i))) return false;
+    }
+    if (j.contains("children")) {
+      if (!allowChildren) return fail(ptrAdd(ptr, "children"), "an override cannot add children");
+      const json& ch = j["children"];
+      std::string chp = ptrAdd(ptr, "children");
+      if (!ch.is_array()) return fail(chp, "expected an array of objects, found " + describe(ch));
+      for (size_t i = 0; i < ch.size(); ++i)
+        if (!buildObject(ch[i], go->transform(), ptrAdd(chp, i))) return false;
+    }
+    return true;
+  }
+
+  bool applyTransform(Transform* t, const json& j, const std::string& ptr) {
+    if (!j.is_object()) return fail(ptr, "expected an object, found " + describe(j));
+    for (auto& [k, v] : j.items()) {
+      std::string kp = ptrAdd(ptr, k);
+      if (k == "position") {
+        if (!(*findCodec(typeid(Vec3)))(v, &t->localPosition, *this, kp)) return false;
+      } else if (k == "rotation") {
+        if (!(*findCodec(typeid(Quat)))(v, &t->localRotation, *this, kp)) return false;
+      } else if (k == "scale") {
+        if (v.is_number()) {
+          float s = v.get<float>();
+          t->localScale = {s, s, s};
+        } else if (!(*findCodec(typeid(Vec3)))(v, &t->localScale, *this, kp)) {
+          return false;
+        }
+      } else {
+        return fail(kp, "unknown key '" + k + "' in a transform (position, rotation, scale)");
+      }
+    }
+    return true;
+  }
+
+  bool applyComponent(GameObject* go, const json& j, const std::string& ptr) {
+    if (!j.is_object()) return fail(ptr, "expected a component object, found " + describe(j));
+    if (!j.contains("type") || !j["type"].is_string()) return fail(ptrAdd(ptr, "type"), "a component needs a \"type\" string");
+    std::string type = j["type"].get<std::string>();
+    const TypeInfo* info = registry().find(type);
+    if (!info || !info->create) return fail(ptrAdd(ptr, "type"), "unknown component type '" + type + "'");
+    Component* c = nullptr;
+    // A prefab instance overrides the fields of a component it already has.
+    for (auto& existing : go->components())
+      if (registry().typeOf(*existing) == info) {
+        c = existing.get();
+        break;
+      }
+    if (!c) c = go->addComponent(info->create());
+    GameObject* saved = current_;
+    current_ = go;
+    bool ok = true;
+    for (auto& [k, v] : j.items()) {
+      if (k == "type") continue;
+      std::string kp = ptrAdd(ptr, k);
+      if (k == "enabled") {
+        if (!v.is_boolean()) {
+          ok = fail(kp, "expected a boolean, found " + describe(v));
+          break;
+        }
+        c->setEnabled(v.get<bool>());
+        continue;
+      }
+      const FieldInfo* f = info->findField(k);
+      if (!f) {
+        ok = fail(kp, "unknown field '" + k + "' of " + type);
+        break;
+      }
+      if (!applyField(*f, c, v, kp)) {
+        ok = false;
+        break;
+      }
+    }
+    current_ = saved;
+    return ok;
+  }
+
+  bool applyField(const FieldInfo& f, Component* c, const json& v, const std::string& ptr) {
+    void* addr = f.address(c);
+    if (f.kind == FieldInfo::Kind::Value) {
+      const Codec* codec = findCodec(f.type);
+      if (!codec) return fail(ptr, "field '" + f.name + "' has a type that scene files cannot hold");
+      return (*codec)(v, addr, *this, ptr);
+    }
+    if (f.kind == FieldInfo::Kind::Ref) {
+      f.clearRefs(addr);
+      return applyRef(f, addr, v, ptr);
+    }
+    if (!v.is_array()) return fail(ptr, "expected an array of references, found " + describe(v));
+    f.resizeRefs(addr, v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i].is_null()) continue;
+      auto setAt = [f, addr, i](Object* o) { return f.assignRefAt(addr, i, o); };
+      if (!refFromJson(v[i], ptrAdd(ptr, i), setAt, f.refType)) return false;
+    }
+    return true;
+  }
+
+  bool applyRef(const FieldInfo& f, void* addr, const json& v, const std::string& ptr) {
+    if (v.is_null()) return true;
+    return refFromJson(v, ptr, [f, addr](Object* o) { return f.assignRef(addr, o); }, f.refType);
+  }
+
+  bool refFromJson(const json& v, const std::string& ptr, std::function<bool(Object*)> assign,
+                   const std::string& type) {
+    if (!v.is_string()) return fail(ptr, "expected a reference (\"@path\" or \"prefab:file\"), found " + describe(v));
+    std::string s = v.get<std::string>();
+    if (s.rfind("prefab:", 0) == 0) {
+      GameObject* t = loadTemplate(ptr, s.substr(7));
+      if (!t) return false;
+      if (!assignToCandidates(t, "", assign))
+        return fail(ptr, "prefab '" + s.substr(7) + "' has no " + type);
+      return true;
+    }
+    if (s.empty() || s[0] != '@') return fail(ptr, "expected a reference (\"@path\" or \"prefab:file\"), found \"" + s + "\"");
+    deferRef(ptr, s, std::move(assign), type);
+    return true;
+  }
+
+  static bool assignToCandidates(GameObject* go, const std::string& typeName, const std::function<bool(Object*)>& assign) {
+    if (typeName.empty() || typeName == "GameObject")
+      if (assign(go)) return true;
+    if (typeName.empty() || typeName == "Transform")
+      if (assign(go->transform())) return true;
+    for (auto& c : go->components()) {
+      if (!typeName.empty()) {
+        const TypeInfo* t = registry().typeOf(*c);
+        if (!t || t->name != typeName) continue;
+      }
+      if (assign(c.get())) return true;
+    }
+    return false;
+  }
+
+  GameObject* findPath(const std::string& path, GameObject* holder) {
+    if (path == ".") return holder;
+    if (path.rfind("./", 0) == 0) {
+      if (!holder) return nullptr;
+      Transform* t = holder->transform()->Find(path.substr(2));
+      return t ? t->gameObject() : nullptr;
+    }
+    std::string head = path, rest;
+    if (auto slash = path.find('/'); slash != std::string::npos) {
+      head = path.substr(0, slash);
+      rest = path.substr(slash + 1);
+    }
+    for (GameObject* r : roots_) {
+      if (r->name != head) continue;
+      if (rest.empty()) return r;
+      if (Transform* t = r->transform()->Find(rest)) return t->gameObject();
+    }
+    return nullptr;
+  }
+
+  void resolve() {
+    for (auto& d : deferred_) {
+      std::string body = d.path.substr(1);
+      std::string typeName;
+      if (auto colon = body.find(':'); colon != std::string::npos) {
+        typeName = body.substr(colon + 1);
+        body = body.substr(0, colon);
+      }
+      GameObject* go = findPath(body, d.holder);
+      if (!go) {
+        error(d.pointer, "dangling reference '" + d.path + "': no object at that path");
+        continue;
+      }
+      if (!assignToCandidates(go, typeName, d.assign))
+        error(d.pointer, "reference '" + d.path + "' has no " + d.expectedType);
+    }
+    deferred_.clear();
+  }
+
+  bool fail(const std::string& ptr, const std::string& msg) {
+    error(ptr, msg);
+    return false;
+  }
+
+  std::vector<GameObject*> roots_;
+
+ private:
+  struct Deferred {
+    std::string pointer, path;
+    std::function<bool(Object*)> assign;
+    std::string expectedType;
+    GameObject* holder;
+  };
+  Shared& shared_;
+  std::string file_;
+  std::vector<Deferred> deferred_;
+  GameObject* current_ = nullptr;
+};
+
+SceneManager::Prepared prepareJson(const json& j, const std::string& file, std::vector<LoadError>* errors) {
+  std::vector<LoadError> local;
+  std::vector<LoadError>& errs = errors ? *errors : local;
+  size_t before = errs.size();
+  Shared shared;
+  shared.bundle = World::get().newBundle();
+  shared.errors = &errs;
+  shared.stack.push_back(file);
+  FileLoader loader(shared, file);
+  if (!j.is_object()) {
+    loader.error("", "a scene file is an object with \"objects\", found " + describe(j));
+  } else {
+    for (auto& [k, v] : j.items())
+      if (k != "name" && k != "objects") loader.error(ptrAdd("", k), "unknown key '" + k + "' in a scene file");
+    if (!j.contains("objects") || !j["objects"].is_array()) {
+      loader.error("/objects", "a scene file needs an \"objects\" array");
+    } else if (errs.size() == before) {
+      const json& objs = j["objects"];
+      for (size_t i = 0; i < objs.size(); ++i) {
+        GameObject* go = loader.buildObject(objs[i], nullptr, ptrAdd("/objects", i));
+        if (!go) break;
+        loader.roots_.push_back(go);
+      }
+      if (errs.size() == before) loader.resolve();
+    }
+  }
+  uint64_t bundle = shared.bundle;
+  if (errs.size() != before) {
+    World::get().destroyBundle(bundle);
+    return {};
+  }
+  std::vector<Ref<GameObject>> roots(loader.roots_.begin(), loader.roots_.end());
+  SceneManager::Prepared p;
+  p.bundle = bundle;
+  p.build = [roots] {
+    std::vector<GameObject*> list;
+    for (auto& r : roots)
+      if (r) list.push_back(r.get());
+    World::get().instantiateAll(list);
+    for (GameObject* r : list) World::get().destroy(r);
+  };
+  return p;
+}
+}  // namespace
+
+void setAssetRoot(std::string root) { rootStore() = std::move(root); }
+
+const std::string& assetRoot() {
+  if (rootStore().empty()) {
+    if (const char* src = std::getenv("NH_SOURCE_DIR"); src && fs::exists(fs::path(src) / "assets"))
+      rootStore() = (fs::path(src) / "assets").string();
+    else
+      rootStore() = "assets";
+  }
+  return rootStore();
+}
+
+SceneManager::Prepared prepareSceneText(const std::string& text, const std::string& file,
+                                        std::vector<LoadError>* errors) {
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    // Parse again with exceptions for the position of the fault.
+    std::string why = "not valid JSON";
+    try {
+      json again = json::parse(text);
+      (void)again;
+    } catch (const json::parse_error& e) {
+      why = std::string("not valid JSON (") + e.what() + ")";
+    }
+    if (errors) errors->push_back(LoadError{file, "", why});
+    return {};
+  }
+  return prepareJson(j, file, errors);
+}
+
+SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors) {
+  std::string text;
+  fs::path full = fs::path(path).is_absolute() || fs::exists(path) ? fs::path(path) : fs::path(assetRoot()) / path;
+  if (!readFile(full.string(), &text)) {
+    if (errors) errors->push_back(LoadError{path, "", "cannot read the scene file"});
+    return {};
+  }
+  return prepareSceneText(text, path, errors);
+}
+
+GameObject* loadPrefab(const std::string& path, std::vector<LoadError>* errors) {
+  std::vector<LoadError> local;
+  Shared shared;
+  shared.bundle = World::get().newBundle();
+  shared.errors = errors ? errors : &local;
+  FileLoader loader(shared, path);
+  return loader.loadTemplate("", path);
+}
+
+void installSceneLoader() {
+  registerCoreCodecs();
+  SceneManager::setPreparer([](const BuildEntry& e, std::string* error) {
+    std::vector<LoadError> errs;
+    auto p = prepareSceneFile(e.path, &errs);
+    if (!p && error) {
+      std::string all;
+      for (auto& le : errs) all += (all.empty() ? "" : "\n") + le.text();
+      *error = all;
+    }
+    return p;
+  });
+}
+
+std::vector<LoadError> validateAssets() {
+  std::vector<LoadError> errs;
+  fs::path root = assetRoot();
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (auto& f : files) {
+    std::string rel = fs::relative(f, root).string();
+    std::string top = rel.substr(0, rel.find('/'));
+    if (top == "scenes") {
+      auto p = prepareSceneFile(f.string(), &errs);
+      if (p) World::get().destroyBundle(p.bundle);
+    } else if (top == "prefabs") {
+      Shared shared;
+      shared.bundle = World::get().newBundle();
+      shared.errors = &errs;
+      FileLoader loader(shared, rel);
+      loader.loadTemplate("", rel);
+      World::get().destroyBundle(shared.bundle);
+    }
+  }
+  return errs;
+}
+
+}  // namespace engine::data

@@ -1,0 +1,63 @@
+#pragma once
+// Scene and prefab files (JSON).
+//
+// A scene file: {"name": "Game", "objects": [ OBJECT, ... ]}
+// A prefab file: OBJECT (its root).
+// OBJECT: {"name", "tag", "layer" (name or 0..31), "active",
+//          "transform": {"position": [x,y,z], "rotation": [x,y,z] Euler degrees, "scale": [x,y,z] or s},
+//          "components": [{"type": "Rigidbody", "enabled": true, FIELD: VALUE, ...}],
+//          "children": [ OBJECT, ... ],
+//          "prefab": "prefabs/vase.json"   (an instance: the prefab's tree, then this object's
+//                                            keys override: name, tag, layer, active, transform;
+//                                            components of a type the prefab root has override its
+//                                            fields, others are added; "overrides": [{"path":
+//                                            "Child/Grandchild", OBJECT keys...}] reach inside)}
+// References: "@A/B/C" (from the file's roots), "@A/B:Type" (a component of that
+// registered type), "@." (the object holding the field), "@./Child" (below it),
+// "prefab:prefabs/piece.json" (a template for Instantiate), null (none).
+// Handler bindings: "@Canvas/Menu:MainMenu.onClickPlay" or
+// {"target": "@Canvas/Menu:MainMenu", "handler": "onClickPlay", "arg": 2}.
+// Every fault names the file and the JSON pointer of the fault; a scene that
+// fails is refused as a whole and the current scene stays.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_manager.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace engine::data {
+
+struct LoadError {
+  std::string file;
+  std::string pointer;
+  std::string message;
+  std::string text() const { return file + ": " + (pointer.empty() ? "" : pointer + ": ") + message; }
+};
+
+// Where asset paths are resolved (defaults to "<source dir>/assets" or "./assets").
+void setAssetRoot(std::string root);
+const std::string& assetRoot();
+
+// Builds a scene file's objects as templates of a new bundle. On failure nothing is left behind.
+SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors);
+// Same, from JSON text (tests, fuzzing); `file` names it in messages.
+SceneManager::Prepared prepareSceneText(const std::string& text, const std::string& file,
+                                        std::vector<LoadError>* errors);
+// Loads a prefab file as a template (for code and tests).
+GameObject* loadPrefab(const std::string& path, std::vector<LoadError>* errors);
+
+// Installs prepareSceneFile as the SceneManager's preparer.
+void installSceneLoader();
+
+// Checks every scene and prefab under the asset root; returns the faults.
+std::vector<LoadError> validateAssets();
+
+// Codecs of the core value types (bool, int, float, string, vectors, colours,
+// quaternions, layer masks, curves, handler bindings, arrays). Called by installSceneLoader.
+void registerCoreCodecs();
+
+}  // namespace engine::data

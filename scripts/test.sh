@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the game and runs every test: unit, headless scenarios and the
+# end-to-end runs of the real binary in a virtual display.
+#   bash scripts/test.sh            the normal (release) build
+#   bash scripts/test.sh asan       the sanitizer build (no end-to-end runs, no benchmarks)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-release}"
+bash scripts/setup.sh
+jobs="$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"
+export SDL_AUDIODRIVER=dummy
+if [ "$preset" = "asan" ]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --preset asan -j "$jobs"
+else
+  # The end-to-end tests need a display: give them a virtual one.
+  xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset release -j "$jobs"
+fi
