@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/trace.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -21,7 +22,16 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  // Recorded before the callbacks so the trace reads cause, then effects.
+  if (!template_ && Trace::active()) Trace::record(active ? "shown" : "hidden", {{"path", path()}});
   refreshActive(true);
+}
+
+std::string GameObject::path() const {
+  std::string out = name;
+  for (Transform* p = transform_ ? transform_->parent() : nullptr; p; p = p->parent())
+    out = p->gameObject()->name + "/" + out;
+  return out;
 }
 
 void GameObject::refreshActive(bool notify) {

@@ -32,6 +32,9 @@ class GameObject : public Object {
 
   bool CompareTag(std::string_view t) const { return tag == t; }
 
+  // "Root/Child/Leaf": how the trace, the console and scene files name it.
+  std::string path() const;
+
   template <class T>
   T* AddComponent();
   Component* addComponent(std::unique_ptr<Component> component);

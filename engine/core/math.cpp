@@ -204,6 +204,12 @@ Mat4 Mat4::inverse() const {
 
 namespace mathf {
 float smoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
+  if (!(smoothTime > 0.0f)) {
+    // No smoothing asked for: snap, as the header promises. Clamping to a tiny
+    // time instead would let maxSpeed * smoothTime freeze the value in place.
+    velocity = 0.0f;
+    return target;
+  }
   smoothTime = std::max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * dt;

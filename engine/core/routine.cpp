@@ -36,8 +36,13 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
   }
   RoutineEntry* e = routineScheduler().startChild(parentEntry, child);
   child = {};  // the scheduler owns it now
-  if (!e) return false;
-  if (e->handle.done()) return false;  // finished in its first step: carry on at once
+  if (!e) return parentEntry->cancelled;  // a stopped parent goes no further
+  if (e->handle.done()) {
+    // Finished in its first step: free it now (a loop of millions of such
+    // children must not pile up frames until the next sweep) and carry on.
+    routineScheduler().releaseFinished(e->id);
+    return false;
+  }
   parent.promise().wait = RoutineWait{RoutineWait::Kind::Child, 0, Time::frameCount, {}, e->id};
   return true;
 }
@@ -80,6 +85,11 @@ RoutineHandle RoutineScheduler::start(uint64_t ownerId, Routine routine) {
 }
 
 RoutineEntry* RoutineScheduler::startChild(RoutineEntry* parent, Routine::Handle h) {
+  if (parent->cancelled) {
+    // The parent was stopped during this step: its child must not start either.
+    h.destroy();
+    return nullptr;
+  }
   auto entry = std::make_unique<RoutineEntry>();
   entry->id = nextId_++;
   entry->ownerId = parent->ownerId;
@@ -90,6 +100,18 @@ RoutineEntry* RoutineScheduler::startChild(RoutineEntry* parent, Routine::Handle
   entries_.push_back(std::move(entry));
   resume(*e);
   return e;
+}
+
+void RoutineScheduler::releaseFinished(uint64_t id) {
+  // Newest first: the child was just appended (its own children after it).
+  for (size_t i = entries_.size(); i-- > 0;) {
+    RoutineEntry* e = entries_[i].get();
+    if (e->id != id) continue;
+    if (e->running || !e->handle.done()) return;
+    e->handle.destroy();
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
 }
 
 RoutineEntry* RoutineScheduler::find(uint64_t id) const {
@@ -140,7 +162,20 @@ void RoutineScheduler::resumeDue() {
   for (size_t i = 0; i < entries_.size(); ++i) {
     RoutineEntry* e = entries_[i].get();
     if (e->cancelled || e->running || e->handle.done()) continue;
-    if (ready(*e)) resume(*e);
+    if (!ready(*e)) continue;
+    resume(*e);
+    // A child that just finished hands control back to the parent waiting on
+    // it in the same frame, as a mainstream engine does. The parent sits at a
+    // lower index (it existed first), so the loop has already passed it.
+    // Walk up iteratively: no recursion however deep the chain.
+    while (e->handle.done() && e->parentId) {
+      RoutineEntry* p = find(e->parentId);
+      if (!p || p->cancelled || p->running || p->handle.done()) break;
+      const RoutineWait& w = p->handle.promise().wait;
+      if (w.kind != RoutineWait::Kind::Child || w.childId != e->id) break;
+      resume(*p);
+      e = p;
+    }
   }
   sweep();
 }

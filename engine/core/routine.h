@@ -128,7 +128,10 @@ class RoutineScheduler {
   size_t count() const;
 
   // Used by ChildAwaiter.
+  // Null when the parent was stopped (the child is freed, never run).
   RoutineEntry* startChild(RoutineEntry* parent, Routine::Handle child);
+  // Frees a child that finished in its first step.
+  void releaseFinished(uint64_t id);
   RoutineEntry* find(uint64_t id) const;
 
  private:

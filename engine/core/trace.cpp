@@ -73,7 +73,10 @@ std::string Trace::toJsonLine(const TraceEvent& e) {
   // Rounded so that runs are byte-identical across builds.
   j["t"] = std::round(e.time * 10000.0) / 10000.0;
   j["type"] = e.type;
-  for (auto& [k, v] : e.fields) {
+  // Not a structured binding: clang 14 (the fuzz build) cannot capture one in the lambda.
+  for (auto& field : e.fields) {
+    const std::string& k = field.first;
+    const TraceValue& v = field.second;
     std::visit(
         [&](auto&& x) {
           using X = std::decay_t<decltype(x)>;

@@ -96,19 +96,25 @@ void Transform::setRotation(Quat q) {
 
 Vec3 Transform::lossyScale() const { return parent_ ? engine::scale(parent_->lossyScale(), localScale) : localScale; }
 
-Vec3 Transform::TransformPoint(Vec3 p) const {
-  Vec3 v = rotation() * engine::scale(lossyScale(), p);
-  return position() + v;
-}
+// Points go through the full chain of parent matrices: with a non-uniformly
+// scaled parent the world scale is not a plain per-axis product, and a
+// rotated child under it would land in the wrong place otherwise.
+Vec3 Transform::TransformPoint(Vec3 p) const { return localToWorldMatrix().transformPoint(p); }
 
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {
-  Vec3 local = rotation().inverse() * (p - position());
   Vec3 s = lossyScale();
+  if (std::fabs(s.x) > kEpsilon && std::fabs(s.y) > kEpsilon && std::fabs(s.z) > kEpsilon)
+    return localToWorldMatrix().inverse().transformPoint(p);
+  // A flattened axis has no inverse: undo rotation and the scale that is left.
+  Vec3 local = rotation().inverse() * (p - position());
   auto div = [](float a, float b) { return std::fabs(b) > kEpsilon ? a / b : 0.0f; };
   return {div(local.x, s.x), div(local.y, s.y), div(local.z, s.z)};
 }
 
-Mat4 Transform::localToWorldMatrix() const { return Mat4::trs(position(), rotation(), lossyScale()); }
+Mat4 Transform::localToWorldMatrix() const {
+  Mat4 local = Mat4::trs(localPosition, localRotation, localScale);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
 
 void Transform::LookAt(Vec3 target, Vec3 up) {
   Vec3 d = target - position();

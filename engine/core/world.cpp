@@ -9,6 +9,14 @@
 
 namespace engine {
 
+namespace {
+// Delays arrive as float seconds while the clock sums float frame times in a
+// double: 0.3f is a little more than three 0.1f frames. Without this slack a
+// delayed call or timed destroy would land one frame late (routine waits use
+// the same slack).
+constexpr double kDueSlack = 1e-6;
+}  // namespace
+
 World& World::get() {
   static World w;
   return w;
@@ -255,7 +263,7 @@ void World::tick(float realDt) {
   for (System* s : systems_) s->render(alpha);
 
   for (auto it = timedDestroy_.begin(); it != timedDestroy_.end();) {
-    if (timeD_ + 1e-9 >= it->due) {
+    if (timeD_ + kDueSlack >= it->due) {
       if (Object* o = Object::find(it->id)) destroy(o);
       it = timedDestroy_.erase(it);
     } else {
@@ -289,7 +297,7 @@ void World::runInvokes() {
   // Due calls run in order of due time, then of scheduling.
   std::vector<size_t> due;
   for (size_t i = 0; i < invocations_.size(); ++i)
-    if (!invocations_[i].cancelled && invocations_[i].due <= timeD_ + 1e-9) due.push_back(i);
+    if (!invocations_[i].cancelled && invocations_[i].due <= timeD_ + kDueSlack) due.push_back(i);
   std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
     auto& x = invocations_[a];
     auto& y = invocations_[b];

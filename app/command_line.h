@@ -1,0 +1,53 @@
+#pragma once
+// The game's command line. Parsing only checks the words themselves (numbers,
+// ranges, missing values); files are opened by the run itself, which reports
+// an unreadable script or trace path with the same exit code.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Exit codes of the program.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // validator faults, a start scene that was refused, no display
+constexpr int kExitUsage = 2;    // bad command line, script or trace path
+
+struct ScreenshotRequest {
+  std::string file;  // PNG path
+  int frame = 0;     // the frame after which it is written, >= 0
+};
+
+struct Options {
+  bool headless = false;
+  float frameTime = 1.0f / 60.0f;      // seconds per headless frame, (0, 1]
+  std::optional<int64_t> frames;       // stop after this many frames
+  std::optional<double> seconds;       // stop after this much (unscaled) time
+  std::optional<uint64_t> seed;        // random seed; a fixed default otherwise
+  std::string dataDir;                 // settings store folder; "" = the user's data folder
+  std::string scene;                   // build index or name; "" = index 0
+  std::string scriptFile;
+  std::string traceFile;
+  std::vector<ScreenshotRequest> screenshots;
+  std::string assetsDir;               // "" = found next to the sources or the working folder
+  bool validate = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // names the faulty argument; empty when the line is good
+  bool ok() const { return error.empty(); }
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);  // args without argv[0]
+std::string usageText();
+const char* versionString();
+
+// How many frames a run lasts: the smaller of --frames and --seconds, none when neither is given.
+std::optional<int64_t> frameLimit(const Options& o);
+
+}  // namespace app

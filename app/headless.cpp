@@ -1,0 +1,19 @@
+#include <cstdio>
+
+#include "app/modes.h"
+#include "app/session.h"
+
+namespace app {
+
+int runHeadless(const Options& options) {
+  Session session;
+  std::string error;
+  if (int code = session.start(options, &error); code != kExitOk) {
+    std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
+    return code;
+  }
+  while (!session.finished()) session.frame(options.frameTime);
+  return session.finish();
+}
+
+}  // namespace app

@@ -1,0 +1,74 @@
+#pragma once
+// One run of the game, shared by the headless and the windowed mode:
+//
+//   Session s;
+//   if (int code = s.start(options, &error); code != kExitOk) { print error; return code; }
+//   while (!s.finished()) {
+//     ...poll the window, feed input...            (windowed only)
+//     s.frame(dt);                                 // one World tick, script steps, screenshots
+//     ...swap buffers...                           (windowed only)
+//   }
+//   return s.finish();
+//
+// start() seeds Random, opens the settings store, reads the script, opens the
+// trace, registers every component type and console command, reads the build
+// table and loads the start scene, then applies the script's frame 0.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/script.h"
+#include "engine/core/world.h"
+
+namespace app {
+
+// The seed of a headless run without --seed: runs stay reproducible by default.
+constexpr uint64_t kDefaultHeadlessSeed = 1;
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // kExitOk, or the exit code with `error` naming the fault.
+  int start(const Options& options, std::string* error);
+  // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
+  void frame(float realDt);
+  bool finished() const;
+  // Saves the settings, closes the trace; the process exit code.
+  int finish();
+
+  void requestQuit() { quit_ = true; }
+  const Options& options() const { return options_; }
+
+  // Writes a PNG of the last rendered frame; false with the reason. Set by the
+  // windowed mode once the renderer is wired in; headless runs have none.
+  std::function<bool(const std::string& file, std::string* error)> screenshotWriter;
+  // Where script input goes; null (the default) is the engine input's script
+  // source. Set before start() (tests).
+  ScriptInput* scriptInput = nullptr;
+
+ private:
+  class ScriptSystem;
+  void takeScreenshots(int frame);
+
+  Options options_;
+  std::unique_ptr<ScriptSystem> scriptSystem_;
+  std::unique_ptr<ScriptPlayer> player_;
+  int sceneListener_ = 0;
+  int textObserver_ = 0;
+  int clickObserver_ = 0;
+  bool started_ = false;
+  bool quit_ = false;
+  bool warnedScreenshot_ = false;
+};
+
+// Sets the asset root from --assets, else <NH_SOURCE_DIR>/assets, ./assets or
+// the source tree's assets folder; returns it.
+std::string chooseAssetRoot(const Options& options);
+
+}  // namespace app

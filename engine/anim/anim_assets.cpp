@@ -1,0 +1,140 @@
+#include "engine/anim/anim_assets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/anim/anim_json.h"
+#include "engine/core/log.h"
+#include "engine/data/scene_loader.h"
+
+namespace engine {
+namespace {
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct Cache {
+  std::unordered_map<std::string, std::shared_ptr<const AnimationClip>> clips;  // by file
+  std::unordered_map<std::string, std::shared_ptr<const ControllerAsset>> controllers;
+};
+Cache& cache() {
+  static auto* c = new Cache();
+  return *c;
+}
+
+bool readText(const std::string& file, std::string* out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// The "clips" map of a controller file, taken out so the controller parser
+// (which refuses unknown keys) sees only its own form.
+bool takeClipMap(json& j, const std::string& path, std::map<std::string, std::string>* out,
+                 std::string* error) {
+  if (!j.is_object() || !j.contains("clips")) return true;
+  const json& m = j["clips"];
+  if (!m.is_object()) {
+    *error = path + ": /clips: expected an object of clip name -> clip file under assets/";
+    return false;
+  }
+  for (auto& [name, file] : m.items()) {
+    if (!file.is_string() || file.get<std::string>().empty()) {
+      *error = path + ": /clips/" + name + ": expected the path of a clip file under assets/";
+      return false;
+    }
+    (*out)[name] = file.get<std::string>();
+  }
+  j.erase("clips");
+  return true;
+}
+}  // namespace
+
+std::string animAssetFile(const std::string& path) {
+  fs::path p(path);
+  if (p.is_absolute()) return p.lexically_normal().string();
+  return (fs::path(data::assetRoot()) / p).lexically_normal().string();
+}
+
+std::shared_ptr<const AnimationClip> loadClipAsset(const std::string& path, std::string* error) {
+  std::string file = animAssetFile(path);
+  if (auto it = cache().clips.find(file); it != cache().clips.end()) return it->second;
+  AnimationClip clip;
+  std::string why;
+  if (!loadClipFile(file, &clip, &why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  auto shared = std::make_shared<const AnimationClip>(std::move(clip));
+  cache().clips.emplace(file, shared);
+  return shared;
+}
+
+std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& path, std::string* error) {
+  std::string file = animAssetFile(path);
+  if (auto it = cache().controllers.find(file); it != cache().controllers.end()) return it->second;
+  std::string why;
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return nullptr;
+  };
+
+  std::string text;
+  if (!readText(file, &text)) return fail(file + ": cannot read the controller file");
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    AnimatorController unused;
+    parseControllerText(text, &unused, &why);  // for the line and column of the fault
+    return fail(file + ": " + why);
+  }
+  std::map<std::string, std::string> clipFiles;
+  if (!takeClipMap(j, file, &clipFiles, &why)) return fail(why);
+  AnimatorController controller;
+  if (!parseController(j, &controller, &why)) return fail(file + ": " + why);
+
+  auto library = std::make_shared<ClipLibrary>();
+  fs::path folder = fs::path(path).parent_path();
+  std::map<std::string, std::string> wanted = clipFiles;  // name -> path under assets/
+  for (const AnimatorState& s : controller.states)
+    if (!s.clip.empty() && !wanted.count(s.clip)) wanted[s.clip] = (folder / (s.clip + ".json")).string();
+  for (const auto& [name, clipPath] : wanted) {
+    std::string clipError;
+    auto clip = loadClipAsset(clipPath, &clipError);
+    if (!clip) {
+      Log::error(file + ": clip " + quote(name) + " could not be loaded (" + clipError +
+                 "); its states play nothing. Add " + clipPath + " or map the clip in \"clips\"");
+      continue;
+    }
+    if (clip->name != name) {
+      Log::warning(file + ": the clip file " + clipPath + " names its clip " + quote(clip->name) +
+                   ", the controller calls it " + quote(name) + "; filed under " + quote(name) +
+                   ". Rename one of them");
+      auto renamed = std::make_shared<AnimationClip>(*clip);
+      renamed->name = name;
+      clip = std::move(renamed);
+    }
+    library->add(std::move(clip));
+  }
+
+  auto asset = std::make_shared<ControllerAsset>();
+  asset->path = path;
+  asset->controller = std::make_shared<const AnimatorController>(std::move(controller));
+  asset->clips = std::move(library);
+  cache().controllers.emplace(file, asset);
+  return asset;
+}
+
+void clearAnimAssetCache() {
+  cache().clips.clear();
+  cache().controllers.clear();
+}
+
+}  // namespace engine

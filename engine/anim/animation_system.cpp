@@ -1,0 +1,71 @@
+#include "engine/anim/animation_system.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+template <class T>
+void addOnce(std::vector<Ref<T>>& list, T* item) {
+  for (const Ref<T>& r : list)
+    if (r.id() == item->instanceId()) return;
+  list.emplace_back(item);
+}
+template <class T>
+void removeId(std::vector<Ref<T>>& list, uint64_t id) {
+  std::erase_if(list, [id](const Ref<T>& r) { return r.id() == id; });
+}
+}  // namespace
+
+AnimationSystem& AnimationSystem::get() {
+  static auto* s = new AnimationSystem();
+  return *s;
+}
+
+void AnimationSystem::change(const Op& op) {
+  if (walking_) {
+    queued_.push_back(op);
+    return;
+  }
+  apply(op);
+}
+
+void AnimationSystem::apply(const Op& op) {
+  if (op.animator.id()) {
+    if (!op.add)
+      removeId(animators_, op.animator.id());
+    else if (Animator* a = op.animator.get())
+      addOnce(animators_, a);
+  }
+  if (op.rig.id()) {
+    if (!op.add)
+      removeId(rigs_, op.rig.id());
+    else if (RigWeight* r = op.rig.get())
+      addOnce(rigs_, r);
+  }
+}
+
+void AnimationSystem::advance(float dt) {
+  walking_ = true;
+  for (size_t i = 0; i < animators_.size(); ++i) {
+    Animator* a = animators_[i].get();
+    if (a && a->enabledInWorld() && a->enabled()) a->advance(dt);
+  }
+  for (size_t i = 0; i < rigs_.size(); ++i) {
+    RigWeight* r = rigs_[i].get();
+    if (r && r->enabledInWorld() && r->enabled()) r->LateApply();
+  }
+  walking_ = false;
+  std::vector<Op> ops;
+  ops.swap(queued_);
+  for (const Op& op : ops) apply(op);
+  // Entries whose component is gone without an OnDisable (never expected) are dropped.
+  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+  std::erase_if(rigs_, [](const Ref<RigWeight>& r) { return !r; });
+}
+
+void AnimationSystem::sceneUnloaded() {
+  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+  std::erase_if(rigs_, [](const Ref<RigWeight>& r) { return !r; });
+}
+
+}  // namespace engine

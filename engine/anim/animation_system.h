@@ -1,0 +1,50 @@
+#pragma once
+// Frame step 5 for animation: advances every live, enabled Animator by the
+// frame's scaled time, then applies every live RigWeight. Components join and
+// leave through their OnEnable/OnDisable; a change made while the lists are
+// walked (a clip event that shows, hides or creates an animated object) is
+// queued and applied after the walk.
+
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+class AnimationSystem : public System {
+ public:
+  static constexpr int kOrder = 20;  // after navigation: agents move the body, then the legs animate
+  static AnimationSystem& get();
+
+  int order() const override { return kOrder; }
+  void advance(float dt) override;
+  void sceneUnloaded() override;
+
+  void add(Animator* a) { change(Op{true, a, nullptr}); }
+  void remove(Animator* a) { change(Op{false, a, nullptr}); }
+  void add(RigWeight* r) { change(Op{true, nullptr, r}); }
+  void remove(RigWeight* r) { change(Op{false, nullptr, r}); }
+  // True while the lists are walked (changes are queued then).
+  bool walking() const { return walking_; }
+
+  size_t animatorCount() const { return animators_.size(); }
+  size_t rigCount() const { return rigs_.size(); }
+
+ private:
+  struct Op {
+    bool add = false;
+    Ref<Animator> animator;  // weak: an op queued for a component that is gone does nothing
+    Ref<RigWeight> rig;
+  };
+  AnimationSystem() = default;
+  void change(const Op& op);
+  void apply(const Op& op);
+
+  std::vector<Ref<Animator>> animators_;
+  std::vector<Ref<RigWeight>> rigs_;
+  std::vector<Op> queued_;
+  bool walking_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// What the animator hands to the rig: local transforms of parts, keyed by
+// their path under the animated object ("Body/ArmL").
+//
+// Every channel carries a weight 0..1. A channel one clip animates at full
+// strength has weight 1; while a crossfade leaves a state that animates a
+// part the next state does not, that channel fades from 1 to 0, which the
+// rig reads as "blend from the part's rest transform". A channel absent from
+// every playing clip is not in the pose at all, so the rig leaves it alone.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+// Local translation, rotation and scale of one transform.
+struct Trs {
+  Vec3 position;             // metres, in the parent's space
+  Quat rotation;             // unit quaternion
+  Vec3 scale = Vec3::one();  // factor per axis
+  bool operator==(const Trs&) const = default;
+};
+
+// Moves `from` toward `to` by `weight` (0 = from, 1 = to; clamped, NaN reads
+// as 0): positions and scales blend linearly, rotations along the short arc.
+// This is what a rig weight does to a hand or a head.
+Trs blendTowards(const Trs& from, const Trs& to, float weight);
+
+// One part's animated channels.
+struct PartPose {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale = Vec3::one();
+  float positionWeight = 0;  // 0..1; 0 means the channel is not animated
+  float rotationWeight = 0;  // 0..1
+  float scaleWeight = 0;     // 0..1
+
+  // The part's transform once this pose is laid over its rest transform.
+  Trs applyTo(const Trs& rest) const;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A blended pose: part path -> channels.
+struct Pose {
+  std::unordered_map<std::string, PartPose, StringHash, std::equal_to<>> parts;
+
+  void clear() { parts.clear(); }
+  bool empty() const { return parts.empty(); }
+  // nullptr when no playing clip animates the part.
+  const PartPose* find(std::string_view path) const {
+    auto it = parts.find(path);
+    return it == parts.end() ? nullptr : &it->second;
+  }
+  // Adds a source at `weight`: weights add up, values average by weight.
+  void addPosition(const std::string& path, Vec3 value, float weight);
+  void addRotation(const std::string& path, Quat value, float weight);
+  void addScale(const std::string& path, Vec3 value, float weight);
+};
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// Sound for the game: sources that play clips once or looped, one-shots,
+// mute, per-source volume and a master volume over effects and music alike.
+//
+// The component layer owns one source id per audio component:
+//   int id = Audio::get().createSource(AudioCategory::Music);
+//   Audio::get().play(id, SoundBank::get("music_0"), /*loop=*/true);
+//   ...
+//   Audio::get().destroySource(id);
+// Ids are never reused; any call on an unknown id logs a warning and does
+// nothing. Every change is also an AudioEvent handed to the listeners, which
+// is how the trace records what played. Main thread only.
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_device.h"
+
+namespace engine {
+
+class NullAudioDevice;
+
+class AudioSystem {
+ public:
+  // A null device gets the null backend.
+  explicit AudioSystem(std::unique_ptr<AudioDevice> device = nullptr);
+  ~AudioSystem();
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
+
+  const char* backendName() const { return device_->backendName(); }
+  // The recording backend, or null when real sound is playing.
+  NullAudioDevice* nullDevice() { return null_; }
+
+  // Seconds; stamps events and times non-looped clips on the null backend.
+  // Default: real time since this system was made. Headless runs pass the
+  // game's clock so a run is the same on every machine.
+  void setClock(std::function<double()> now);
+  double now() const { return clock_(); }
+
+  int createSource(AudioCategory category = AudioCategory::Effect);
+  void destroySource(int source);
+  bool isValid(int source) const { return sources_.count(source) != 0; }
+
+  // Replaces whatever clip the source was playing.
+  void play(int source, const AudioClipPtr& clip, bool loop = false);
+  // Overlaps with the clip and other one-shots; volumeScale 0..1.
+  void playOneShot(int source, const AudioClipPtr& clip, float volumeScale = 1.0f);
+  // Stops the clip and the one-shots.
+  void stop(int source);
+  // A muted source keeps playing, silently: isPlaying stays true.
+  void setMute(int source, bool muted);
+  void setVolume(int source, float volume);  // 0..1, clamped
+  bool isPlaying(int source) const;
+  bool isMuted(int source) const;
+  float volume(int source) const;
+  AudioCategory category(int source) const;
+
+  void setMasterVolume(float volume);  // 0..1, clamped; effects and music
+  float masterVolume() const { return master_; }
+
+  using Listener = std::function<void(const AudioEvent&)>;
+  int addListener(Listener listener);  // returns an id for removeListener
+  void removeListener(int id);
+
+ private:
+  struct Source {
+    AudioCategory category = AudioCategory::Effect;
+    float volume = 1.0f;  // 0..1
+    bool muted = false;
+  };
+  const Source* find(int source, const char* what) const;
+  Source* find(int source, const char* what);
+  float gainOf(const Source& s) const { return s.muted ? 0.0f : master_ * s.volume; }
+  AudioEvent event(AudioEvent::Kind kind, int source, const Source* s) const;
+  void emit(const AudioEvent& e, const AudioClipPtr& clip = nullptr);
+
+  std::unique_ptr<AudioDevice> device_;
+  NullAudioDevice* null_ = nullptr;
+  std::function<double()> clock_;
+  std::map<int, Source> sources_;
+  std::map<int, Listener> listeners_;
+  int nextSource_ = 1;
+  int nextListener_ = 1;
+  float master_ = 1.0f;  // 0..1
+};
+
+// The process-wide audio system.
+class Audio {
+ public:
+  // Real sound unless headless; falls back to the null backend (with a log
+  // line) when no output can be opened. Replaces any earlier system.
+  static AudioSystem& init(bool headless);
+  static AudioSystem& initWith(std::unique_ptr<AudioDevice> device);
+  // Made with the null backend on first use if init was never called.
+  static AudioSystem& get();
+  static void shutdown();
+};
+
+}  // namespace engine

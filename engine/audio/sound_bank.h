@@ -1,0 +1,25 @@
+#pragma once
+// The game's synthesized sounds by name, made on first use and kept for the
+// rest of the run. Names: "thud", "crash", "squeak", "boing", "pop",
+// "splash", "buzz", "grunt", "angry", "click", "music_0", "music_1",
+// "music_2" (the music tracks are seamless loops of about 8 s).
+// Main thread only.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+
+namespace engine {
+
+class SoundBank {
+ public:
+  // Null and a warning for a name the bank does not know.
+  static AudioClipPtr get(std::string_view name);
+  static bool has(std::string_view name);
+  static const std::vector<std::string_view>& names();
+  // Forgets every clip made so far (tests; frees the memory of the music).
+  static void clear();
+};
+
+}  // namespace engine

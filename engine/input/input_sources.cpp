@@ -1,0 +1,90 @@
+#include "engine/input/input_sources.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+size_t ix(InputAxis a) { return static_cast<size_t>(a); }
+size_t ix(InputButton b) { return static_cast<size_t>(b); }
+bool validAxis(InputAxis a) { return ix(a) < kAxisCount; }
+bool validButton(InputButton b) { return ix(b) < kButtonCount; }
+// Non-finite values from a broken device or script read as centred.
+float sane(float v) { return std::isfinite(v) ? v : 0.0f; }
+}  // namespace
+
+// ---- keyboard and mouse ---------------------------------------------------
+
+void KeyboardMouseSource::keyDown(KeyCode key) {
+  if (index(key) < kKeyCount && key != KeyCode::None) keys_[index(key)].set(true);
+}
+void KeyboardMouseSource::keyUp(KeyCode key) {
+  if (index(key) < kKeyCount) keys_[index(key)].set(false);
+}
+void KeyboardMouseSource::mouseButton(MouseButton button, bool down) {
+  auto i = static_cast<size_t>(button);
+  if (i < kMouseButtonCount) mouse_[i].set(down);
+}
+void KeyboardMouseSource::mouseMoved(Vec2 position, Vec2 delta) {
+  position_ = {sane(position.x), sane(position.y)};
+  delta_ = delta_ + Vec2{sane(delta.x), sane(delta.y)};
+}
+void KeyboardMouseSource::releaseAll() {
+  for (auto& k : keys_) k.release();
+  for (auto& m : mouse_) m.release();
+  delta_ = {};
+}
+bool KeyboardMouseSource::sampleMouse(MouseButton b) {
+  auto i = static_cast<size_t>(b);
+  return i < kMouseButtonCount && mouse_[i].sample();
+}
+Vec2 KeyboardMouseSource::takeMouseDelta() {
+  Vec2 d = delta_;
+  delta_ = {};
+  return d;
+}
+
+// ---- script ---------------------------------------------------------------
+
+void ScriptSource::setAxis(InputAxis axis, float value) {
+  if (!validAxis(axis)) return;
+  float v = sane(value);
+  axes_[ix(axis)] = isDeltaAxis(axis) ? v : std::fmax(-1.0f, std::fmin(1.0f, v));
+}
+void ScriptSource::pressButton(InputButton button) {
+  if (validButton(button)) buttons_[ix(button)].tap();
+}
+void ScriptSource::holdButton(InputButton button, bool held) {
+  if (validButton(button)) buttons_[ix(button)].set(held);
+}
+void ScriptSource::holdKey(KeyCode key, bool held) {
+  auto i = static_cast<size_t>(key);
+  if (i < kKeyCount && key != KeyCode::None) keys_[i].set(held);
+}
+bool ScriptSource::sampleKey(KeyCode key) {
+  auto i = static_cast<size_t>(key);
+  return i < kKeyCount && keys_[i].sample();
+}
+void ScriptSource::clear() { *this = ScriptSource(); }
+
+// ---- virtual controls -----------------------------------------------------
+
+void VirtualSource::setAxis(InputAxis axis, float value) {
+  if (!validAxis(axis)) return;
+  axes_[ix(axis)] = std::fmax(-1.0f, std::fmin(1.0f, sane(value)));
+}
+void VirtualSource::addAxisDelta(InputAxis axis, float delta) {
+  if (validAxis(axis)) deltas_[ix(axis)] += sane(delta);
+}
+void VirtualSource::setButton(InputButton button, bool held) {
+  if (validButton(button)) buttons_[ix(button)].set(held);
+}
+void VirtualSource::releaseAll() { *this = VirtualSource(); }
+
+float VirtualSource::takeAxis(InputAxis a) {
+  if (!validAxis(a)) return 0;
+  float v = axes_[ix(a)] + deltas_[ix(a)];
+  deltas_[ix(a)] = 0;
+  return v;
+}
+
+}  // namespace engine

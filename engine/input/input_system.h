@@ -1,0 +1,77 @@
+#pragma once
+// Samples every input source once a frame, at the very start of the frame
+// (World step 1), so that Down and Up states last exactly one frame and all
+// of a frame's code sees the same input.
+//
+// The app adds the one instance to the World:
+//   World::get().addSystem(&InputSystem::instance());
+// and the window layer forwards events to keyboardMouse() and calls
+// focusLost() when the window loses focus.
+//
+// Keyboard map: WASD or the arrows drive Horizontal/Vertical, Space is Jump,
+// E or the left mouse button Pick, Q Scratch, F or the right mouse button
+// WaterFire; mouse motion drives Mouse X/Y. Scripted keys go through the
+// same map. Sources combine per axis by the largest magnitude (look axes
+// add up) and per button by "any held".
+
+#include <array>
+
+#include "engine/core/math.h"
+#include "engine/core/world.h"
+#include "engine/input/input_names.h"
+#include "engine/input/input_sources.h"
+#include "engine/input/key_code.h"
+
+namespace engine {
+
+// One sampled frame of input.
+struct InputFrame {
+  std::array<bool, kKeyCount> keys{};
+  std::array<bool, kMouseButtonCount> mouse{};
+  std::array<bool, kButtonCount> buttons{};
+  std::array<float, kAxisCount> axes{};     // smoothed for keys (GetAxis)
+  std::array<float, kAxisCount> rawAxes{};  // as given (GetAxisRaw)
+  Vec2 mousePosition;                       // pixels from the top left
+};
+
+class InputSystem : public System {
+ public:
+  static InputSystem& instance();
+
+  int order() const override { return -1000; }  // before every other system
+  void beginFrame() override;
+  // Takes one sample; `dt` (real seconds) drives the key smoothing of GetAxis.
+  void sample(float dt);
+
+  KeyboardMouseSource& keyboardMouse() { return keyboardMouse_; }
+  ScriptSource& script() { return script_; }
+  VirtualSource& virtualControls() { return virtual_; }
+
+  // The window lost focus: every held key, mouse button and touch control is
+  // let go now, so nothing sticks down when the player comes back.
+  void focusLost();
+  // Drawable size in pixels; mousePosition's bottom-left origin needs the height.
+  void setScreenSize(int width, int height);
+  Vec2 screenSize() const { return screen_; }
+
+  const InputFrame& current() const { return cur_; }
+  const InputFrame& previous() const { return prev_; }
+
+  // Everything back to nothing held (tests, scene restarts in tests).
+  void reset();
+
+  float mouseSensitivity = 0.1f;  // axis units per pixel of mouse motion
+  float keySensitivity = 3.0f;    // units per second a key axis moves toward its target, > 0
+  float keyGravity = 3.0f;        // units per second a released key axis falls back to 0, > 0
+
+ private:
+  InputSystem() = default;
+  KeyboardMouseSource keyboardMouse_;
+  ScriptSource script_;
+  VirtualSource virtual_;
+  InputFrame cur_, prev_;
+  std::array<float, kAxisCount> smoothedKeys_{};
+  Vec2 screen_{1920, 1080};
+};
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#pragma once
+// Private to engine/physics: the Bullet side of PhysicsWorld. Nothing outside
+// this folder includes it.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine::physics {
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// A contact point closer than this counts as touching (metres). Bullet keeps
+// points up to its breaking threshold (0.02) and a strict "< 0" misses
+// resting contacts.
+constexpr float kTouchDistance = 0.01f;
+
+struct ColliderRec {
+  uint32_t generation = 0;
+  bool alive = false;
+  uint32_t body = 0;                     // slot of the owning body
+  ColliderDesc desc;                     // the mesh arrays are dropped once the shape is built
+  std::unique_ptr<btTriangleMesh> mesh;  // the mesh shape points into it
+  std::unique_ptr<btTriangleInfoMap> edgeInfo;
+  std::unique_ptr<btCollisionShape> shape;
+  btTransform local = btTransform::getIdentity();  // body frame -> shape frame
+  // Own collision object: colliders of static bodies and triggers of rigid
+  // bodies. Solid colliders of rigid bodies are part of the body's shape.
+  std::unique_ptr<btCollisionObject> object;
+  int childIndex = -1;    // in the body's compound, -1 when not a child
+  bool attached = false;  // currently part of the simulation
+};
+
+struct BodyRec {
+  uint32_t generation = 0;
+  bool alive = false;
+  BodyType type = BodyType::Static;
+  uint64_t user = 0;
+  bool enabled = true;
+  float mass = 1.0f;
+  float linearDamping = 0.0f;
+  float angularDamping = 0.05f;
+  bool useGravity = true;
+  bool freezeRotation = false;
+  btTransform pose = btTransform::getIdentity();  // static bodies; rigid ones read their btRigidBody
+  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btRigidBody> rigid;
+  std::unique_ptr<btCompoundShape> compound;  // used unless exactly one centred solid collider
+  std::vector<uint32_t> colliders;            // every collider slot of this body
+  std::vector<uint32_t> children;             // solid collider slots forming the rigid shape
+  bool inWorld = false;
+  bool touching = false;  // had a solid contact in the last step
+  std::optional<Vec3> moveTarget;
+  bool ccdAuto = true;
+  float ccdThreshold = 0.0f;
+  float ccdRadius = 0.0f;
+  // Recorded before each internal tick, for relative contact speeds.
+  btVector3 preLinear{0, 0, 0};
+  btVector3 preAngular{0, 0, 0};
+  btVector3 preCentre{0, 0, 0};
+  bool isRigid() const { return rigid != nullptr; }
+};
+
+struct PairKey {
+  ColliderId a, b;  // a < b
+  auto operator<=>(const PairKey&) const = default;
+  bool operator==(const PairKey&) const = default;
+};
+
+struct PhysicsWorld::Impl {
+  Impl();
+  ~Impl();
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+
+  Vec3 gravity{0, -9.81f, 0};
+  uint32_t layerMasks[kPhysicsLayerCount];  // row i: layers that layer i collides with
+  float lastDt = 0.02f;
+
+  std::vector<BodyRec> bodies;  // slot 0 unused so a zero handle never resolves
+  std::vector<ColliderRec> colliders;
+  std::vector<uint32_t> freeBodies, freeColliders;
+
+  std::set<PairKey> touchingPairs;  // pairs seen touching after the last step
+  std::set<PairKey> ignoredPairs;
+  std::vector<ContactEvent> enters, exits;
+
+  // --- lookups (log and return null on a stale handle) ---
+  BodyRec* body(BodyId id, const char* what);
+  const BodyRec* body(BodyId id, const char* what) const;
+  ColliderRec* collider(ColliderId id, const char* what);
+  const ColliderRec* collider(ColliderId id, const char* what) const;
+  BodyRec* rigid(BodyId id, const char* what);
+  BodyId bodyIdOf(uint32_t slot) const { return {slot, bodies[slot].generation}; }
+  ColliderId colliderIdOf(uint32_t slot) const { return {slot, colliders[slot].generation}; }
+
+  // The collider of `obj` at compound child `childIndex` (-1 = none).
+  int colliderSlotOf(const btCollisionObject* obj, int childIndex) const;
+  // Every collider slot behind one collision object.
+  void colliderSlotsOf(const btCollisionObject* obj, std::vector<int>& out) const;
+  bool objectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
+
+  // --- shapes (physics_shapes.cpp) ---
+  bool buildShape(ColliderRec& c, bool forRigidBody);
+  btTransform shapeWorld(const BodyRec& b, const ColliderRec& c) const;
+
+  // --- membership (physics_bodies.cpp) ---
+  int groupOf(int layer) const { return static_cast<int>(1u << layer); }
+  int maskOf(int layer) const { return static_cast<int>(layerMasks[layer]); }
+  int bodyLayer(const BodyRec& b) const;
+  // Makes the collider's world membership match its state and its body's
+  // (own object added or removed; solid colliders of rigid bodies need a
+  // rebuildRigidShape as well).
+  void syncCollider(uint32_t slot);
+  void rebuildRigidShape(uint32_t bodySlot);
+  void addRigidToWorld(BodyRec& b);
+  void removeRigidFromWorld(BodyRec& b);
+  void applyMassProps(BodyRec& b);
+  void autoCcd(BodyRec& b);
+  void syncFollowers(const BodyRec& b);
+  void forgetPairsOf(ColliderId id);
+  void cleanPairsOf(const ColliderRec& c);
+  void refreshProxy(btCollisionObject* obj, int layer);
+  void wakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
+
+  // --- stepping (physics_world.cpp) ---
+  void recordPreTick();
+  void scanContacts();
+  Vec3 velocityAt(const BodyRec& b, const btVector3& point) const;
+
+  // --- queries (physics_queries.cpp) ---
+  bool colliderPasses(int slot, uint32_t mask, bool includeTriggers) const;
+};
+
+std::string describe(BodyId id);
+std::string describe(ColliderId id);
+
+}  // namespace engine::physics

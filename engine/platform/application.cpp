@@ -1,0 +1,131 @@
+#include "engine/platform/application.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "engine/core/log.h"
+
+#ifndef NH_VERSION
+#define NH_VERSION "0.0.0"
+#endif
+
+namespace engine {
+namespace {
+struct State {
+  bool quit = false;
+  SleepTimeout sleep = SleepTimeout::SystemSetting;
+  bool pointerLocked = false;
+  bool pointerVisible = true;
+  int targetFrameRate = -1;
+  bool headless = false;
+  std::function<void()> changeHook;
+  std::function<bool(const std::string&)> opener;
+};
+State& st() {
+  static State s;
+  return s;
+}
+void changed() {
+  if (st().changeHook) st().changeHook();
+}
+
+constexpr size_t kMaxUrlLength = 2048;  // longer addresses are not ours to open
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+// Why `url` is refused, or "" when it may be opened.
+std::string refusal(std::string_view url) {
+  if (url.empty()) return "the address is empty";
+  if (url.size() > kMaxUrlLength)
+    return "the address is longer than " + std::to_string(kMaxUrlLength) + " characters";
+  if (!startsWithNoCase(url, "https://")) return "only https:// addresses are opened";
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '<' || c == '>' || c == '`')
+      return "the address holds a space, quote or control character (percent-encode it)";
+  std::string_view rest = url.substr(8);
+  size_t end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  if (authority.find('@') != std::string_view::npos) return "the address carries a user name";
+  if (authority.empty() || authority.front() == ':' || authority.front() == '.')
+    return "the address has no host";
+  return "";
+}
+}  // namespace
+
+bool Application::isOpenableUrl(std::string_view url) { return refusal(url).empty(); }
+
+bool Application::OpenURL(std::string_view url) {
+  std::string why = refusal(url);
+  std::string shown(url.substr(0, 200));
+  if (!why.empty()) {
+    Log::warning("OpenURL refused '" + shown + "': " + why + ".");
+    return false;
+  }
+  std::string u(url);
+  if (st().opener) return st().opener(u);
+  if (st().headless) {
+    Log::info("OpenURL (headless, not opened): " + shown);
+    return true;
+  }
+  if (SDL_OpenURL(u.c_str()) != 0) {
+    Log::warning("OpenURL could not open '" + shown + "': " + SDL_GetError() +
+                 " (is a browser installed and xdg-open on the PATH?)");
+    return false;
+  }
+  Log::info("OpenURL: " + shown);
+  return true;
+}
+
+void Application::Quit() {
+  if (!st().quit) Log::info("Application quit requested.");
+  st().quit = true;
+}
+bool Application::quitRequested() { return st().quit; }
+
+const char* Application::version() { return NH_VERSION; }
+
+void Application::setSleepTimeout(SleepTimeout t) {
+  if (st().sleep == t) return;
+  st().sleep = t;
+  changed();
+}
+SleepTimeout Application::sleepTimeout() { return st().sleep; }
+
+void Application::setPointerLocked(bool locked) {
+  if (st().pointerLocked == locked) return;
+  st().pointerLocked = locked;
+  changed();
+}
+bool Application::pointerLocked() { return st().pointerLocked; }
+
+void Application::setPointerVisible(bool visible) {
+  if (st().pointerVisible == visible) return;
+  st().pointerVisible = visible;
+  changed();
+}
+bool Application::pointerVisible() { return st().pointerVisible; }
+
+void Application::setTargetFrameRate(int fps) {
+  // 0 and below mean "no target" (vsync decides); above 1000 is a typo.
+  st().targetFrameRate = fps > 0 ? std::min(fps, 1000) : -1;
+}
+int Application::targetFrameRate() { return st().targetFrameRate; }
+
+void Application::setHeadless(bool headless) { st().headless = headless; }
+bool Application::headless() { return st().headless; }
+
+void Application::setChangeHook(std::function<void()> hook) { st().changeHook = std::move(hook); }
+void Application::setUrlOpenerForTests(std::function<bool(const std::string&)> opener) {
+  st().opener = std::move(opener);
+}
+void Application::resetForTests() { st() = State(); }
+
+}  // namespace engine

@@ -1,0 +1,349 @@
+#include "engine/prefs/prefs_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTag = "settings: ";
+
+std::string errnoText(int err) { return std::generic_category().message(err); }
+
+// Widens a float to the double with the same shortest decimal form, so the
+// file says 0.1 rather than 0.10000000149011612 and reads back to the same
+// float.
+double shortestDouble(float f) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  double d = static_cast<double>(f);
+  if (ec == std::errc()) std::from_chars(buf, end, d);
+  return d;
+}
+
+// A name next to the settings file that is not taken yet:
+// prefs.json.<what>-20240131-142501, then -1, -2 ... if that exists.
+fs::path freeAsidePath(const fs::path& file, const char* what) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string base = file.filename().string() + "." + what + "-" + stamp;
+  fs::path candidate = file.parent_path() / base;
+  std::error_code ec;
+  for (int n = 1; fs::exists(candidate, ec) && n < 10000; ++n) {
+    candidate = file.parent_path() / (base + "-" + std::to_string(n));
+  }
+  return candidate;
+}
+
+std::optional<std::variant<int32_t, float>> parseEntry(const json& v, std::string& why) {
+  if (!v.is_object() || v.size() != 1) {
+    why = "expected {\"int\": V} or {\"float\": V}";
+    return std::nullopt;
+  }
+  auto first = v.begin();
+  const std::string& kind = first.key();
+  const json& val = first.value();
+  if (kind == "int") {
+    if (val.is_number_unsigned()) {
+      auto u = val.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max()))
+        return static_cast<int32_t>(u);
+      why = "integer out of 32-bit range";
+      return std::nullopt;
+    }
+    if (val.is_number_integer()) {
+      auto i = val.get<std::int64_t>();
+      if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
+        return static_cast<int32_t>(i);
+      }
+      why = "integer out of 32-bit range";
+      return std::nullopt;
+    }
+    why = "\"int\" holds " + std::string(val.type_name()) + ", not an integer";
+    return std::nullopt;
+  }
+  if (kind == "float") {
+    // Integers are accepted too: a hand-edited file may well say 1 for 1.0.
+    if (!val.is_number()) {
+      why = "\"float\" holds " + std::string(val.type_name()) + ", not a number";
+      return std::nullopt;
+    }
+    double d = val.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+      why = "float out of range";
+      return std::nullopt;
+    }
+    return static_cast<float>(d);
+  }
+  why = "unknown value type \"" + kind + "\" (expected int or float)";
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path PrefsStore::defaultDirectory() {
+  // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / kGameFolder;
+  const char* home = std::getenv("HOME");
+  std::string homeDir = home && *home ? home : "";
+  if (homeDir.empty()) {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) homeDir = pw->pw_dir;
+  }
+  if (homeDir.empty()) return {};
+  return fs::path(homeDir) / ".local" / "share" / kGameFolder;
+}
+
+fs::path PrefsStore::filePath() const { return dir_.empty() ? fs::path() : dir_ / kFileName; }
+
+bool PrefsStore::open(const fs::path& dir) {
+  values_.clear();
+  report_ = {};
+  dir_ = dir;
+  if (dir_.empty()) {
+    Log::warning(std::string(kTag) +
+                 "no data folder (neither XDG_DATA_HOME nor HOME is set); settings will not be saved. "
+                 "Pass --data-dir DIR to keep them.");
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec || !fs::is_directory(dir_, ec)) {
+    Log::error(std::string(kTag) + "cannot create the data folder " + dir_.string() + " (" +
+               (ec ? ec.message() : std::string("a file is in the way")) +
+               "); starting with defaults. Pass --data-dir DIR with a writable folder.");
+    return false;
+  }
+  load();
+  return true;
+}
+
+void PrefsStore::load() {
+  const fs::path file = filePath();
+  std::error_code ec;
+  auto st = fs::status(file, ec);
+  if (!fs::exists(st)) return;  // first run
+  report_.fileFound = true;
+
+  auto moveAside = [&](const std::string& why) {
+    report_.unreadable = true;
+    fs::path aside = freeAsidePath(file, "corrupt");
+    std::error_code mec;
+    fs::rename(file, aside, mec);
+    if (mec) {
+      Log::error(std::string(kTag) + file.string() + " " + why + " and could not be moved aside (" +
+                 mec.message() + "); starting with defaults. The next save will replace it.");
+      return;
+    }
+    report_.asidePath = aside;
+    Log::warning(std::string(kTag) + file.string() + " " + why + "; moved it to " + aside.string() +
+                 " and started with default settings.");
+  };
+
+  if (!fs::is_regular_file(st)) return moveAside("is not a regular file");
+  auto size = fs::file_size(file, ec);
+  if (ec) return moveAside("cannot be read (" + ec.message() + ")");
+  if (size > kMaxFileBytes) return moveAside("is too large to be a settings file");
+
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return moveAside("cannot be opened (" + errnoText(errno) + ")");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return moveAside("cannot be read");
+    text = ss.str();
+  }
+
+  json doc;
+  try {
+    doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  } catch (...) {  // allocation failure on a hostile file, or anything else
+    doc = json(json::value_t::discarded);
+  }
+  if (doc.is_discarded()) return moveAside("is not valid JSON");
+
+  int dropped = 0;
+  if (!doc.is_object()) {
+    Log::warning(std::string(kTag) + file.string() + " holds a " + doc.type_name() +
+                 " instead of an object of keys; no entry can be kept.");
+    dropped = 1;
+  } else {
+    for (const auto& [key, v] : doc.items()) {
+      std::string why;
+      if (auto value = parseEntry(v, why)) {
+        values_.emplace(key, *value);
+      } else {
+        ++dropped;
+        Log::warning(std::string(kTag) + "dropped damaged entry \"" + key + "\" (" + why + ")");
+      }
+    }
+  }
+  report_.droppedEntries = dropped;
+  if (dropped == 0) return;
+
+  // Keep the original for whoever wants to look at it, then write the clean
+  // file now so the same damage is not reported (and copied) on every start.
+  fs::path aside = freeAsidePath(file, "damaged");
+  fs::copy_file(file, aside, ec);
+  if (ec) {
+    Log::error(std::string(kTag) + "could not keep a copy of the damaged " + file.string() + " (" +
+               ec.message() + "); leaving it as it is until the next save.");
+    return;
+  }
+  report_.asidePath = aside;
+  Log::warning(std::string(kTag) + "kept the damaged original as " + aside.string());
+  flush();
+}
+
+int32_t PrefsStore::getInt(std::string_view key, int32_t defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const int32_t* v = std::get_if<int32_t>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+float PrefsStore::getFloat(std::string_view key, float defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const float* v = std::get_if<float>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+bool PrefsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+PrefsType PrefsStore::typeOf(std::string_view key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return PrefsType::None;
+  return std::holds_alternative<int32_t>(it->second) ? PrefsType::Int : PrefsType::Float;
+}
+
+std::vector<std::string> PrefsStore::keys() const {
+  std::vector<std::string> out;
+  out.reserve(values_.size());
+  for (const auto& [k, v] : values_) out.push_back(k);
+  return out;
+}
+
+void PrefsStore::setInt(std::string_view key, int32_t value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), value);
+  } else {
+    it->second = value;
+  }
+}
+
+void PrefsStore::setFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    Log::warning(std::string(kTag) + "ignored a non-finite value for \"" + std::string(key) +
+                 "\"; store a finite number.");
+    return;
+  }
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), value);
+  } else {
+    it->second = value;
+  }
+}
+
+bool PrefsStore::flush() {
+  if (!isPersistent()) return true;
+  const fs::path file = filePath();
+  const fs::path tmp = dir_ / (std::string(kFileName) + ".tmp");
+
+  std::string text;
+  try {
+    json doc = json::object();
+    for (const auto& [key, value] : values_) {
+      if (const int32_t* i = std::get_if<int32_t>(&value)) {
+        doc[key] = {{"int", *i}};
+      } else {
+        doc[key] = {{"float", shortestDouble(std::get<float>(value))}};
+      }
+    }
+    // A key that is not UTF-8 cannot be written as is; replace the bad bytes
+    // rather than lose every other setting.
+    text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  } catch (const std::exception& e) {
+    Log::error(std::string(kTag) + "could not encode the settings (" + e.what() + "); not saved.");
+    return false;
+  }
+
+  auto fail = [&](const std::string& step, int err) {
+    Log::error(std::string(kTag) + "could not save " + file.string() + ": " + step + " failed (" +
+               errnoText(err) +
+               "); the previous file is unchanged. Check that the folder is writable and "
+               "has room, or pass --data-dir DIR.");
+    ::unlink(tmp.c_str());
+    return false;
+  };
+
+  std::error_code ec;
+  fs::create_directories(dir_, ec);  // it may have been removed while running
+
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int err = errno;
+    Log::error(std::string(kTag) + "could not save " + file.string() + ": creating " + tmp.string() +
+               " failed (" + errnoText(err) +
+               "); the previous file is unchanged. Check that the folder "
+               "is writable, or pass --data-dir DIR.");
+    return false;
+  }
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return fail("writing", err);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail("syncing", err);
+  }
+  if (::close(fd) != 0) return fail("closing", errno);
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("replacing the old file", errno);
+
+  // The rename itself is only durable once the folder is synced. Some file
+  // systems cannot sync a folder (EINVAL); the file is in place either way.
+  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    if (::fsync(dfd) != 0 && errno != EINVAL) {
+      Log::warning(std::string(kTag) + "saved, but syncing the folder failed (" + errnoText(errno) + ")");
+    }
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#pragma once
+// Drawing as components. The RenderSystem (windowed runs only) draws every
+// enabled MeshRenderer seen by Camera::main, with the scene's directional
+// Light and its shadows, outlines, line renderers and particle systems,
+// then the UI canvas. Headless runs keep these as data only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+struct Material;
+// Materials are shared: changing one changes every renderer using it.
+using MaterialRef = std::shared_ptr<Material>;
+// A named shared material from the scene's material table, or a new one.
+MaterialRef materialNamed(const std::string& name);
+MaterialRef makeMaterial(Color color, const std::string& texture = "");
+void setMaterialColor(const MaterialRef& m, Color c);
+Color materialColor(const MaterialRef& m);
+void setMaterialTexture(const MaterialRef& m, const std::string& texture);  // a procedural or file texture name
+
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;  // degrees, vertical
+  float nearClip = 0.05f;  // metres
+  float farClip = 200;     // metres
+  Color background{0.55f, 0.75f, 0.95f, 1};
+  int depth = 0;
+
+  // The first enabled camera tagged "MainCamera".
+  static Camera* main();
+  // Screen point (pixels, origin top-left) to a world ray, and world to screen.
+  Vec3 ScreenPointToRayDirection(Vec2 pixel, Vec2 screenSize) const;
+  Vec3 WorldToScreenPoint(Vec3 world, Vec2 screenSize) const;  // z = depth in metres (negative: behind)
+  Mat4 projection(float aspect) const;
+};
+
+class MeshRenderer : public Component {
+ public:
+  std::string mesh = "cube";  // "cube", "sphere", "capsule", "cylinder", "plane", "cone" or a mesh file
+  std::vector<MaterialRef> materials;  // slots; read and written back as a whole
+  bool castShadows = true;
+  bool receiveShadows = true;
+
+  MaterialRef material() const { return materials.empty() ? nullptr : materials.front(); }
+  void setMaterial(MaterialRef m);
+};
+
+// Highlights a model by a coloured outline around its silhouette.
+class Outline : public Component {
+ public:
+  Color outlineColor{1.0f, 0.85f, 0.1f, 1};
+  float outlineWidth = 4;  // pixels
+};
+
+class Light : public Component {
+ public:
+  Color color = Color::white();
+  float intensity = 1;
+  Color ambient{0.35f, 0.35f, 0.4f, 1};
+  bool shadows = true;  // the directional light shines along the object's forward
+};
+
+// A world-space polyline (the throw preview arc).
+class LineRenderer : public Component {
+ public:
+  std::vector<Vec3> positions;  // world space
+  float width = 0.05f;          // metres
+  Color color{1, 1, 1, 0.9f};
+  int positionCount() const { return static_cast<int>(positions.size()); }
+  void SetPositions(std::vector<Vec3> p) { positions = std::move(p); }
+};
+
+void registerRenderComponents();
+
+}  // namespace engine

@@ -1,0 +1,416 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/renderer_impl.h"
+#include "engine/render/shaders.h"
+#include "engine/render/window.h"
+
+namespace engine {
+namespace {
+
+SimpleProgram simple(GLuint id) {
+  SimpleProgram p;
+  p.id = id;
+  p.model = gl::uniform(id, "uModel");
+  p.viewProj = gl::uniform(id, "uViewProj");
+  p.color = gl::uniform(id, "uColor");
+  p.offset = gl::uniform(id, "uOffset");
+  p.proj = gl::uniform(id, "uProj");
+  p.tex = gl::uniform(id, "uTex");
+  return p;
+}
+
+LitProgram litProgram(GLuint id) {
+  LitProgram p;
+  p.id = id;
+  auto u = [id](const char* n) { return gl::uniform(id, n); };
+  p.model = u("uModel");
+  p.normalMat = u("uNormalMat");
+  p.viewProj = u("uViewProj");
+  p.uvScaleOffset = u("uUvScaleOffset");
+  p.mainTex = u("uMainTex");
+  p.shadowMap = u("uShadowMap");
+  p.color = u("uColor");
+  p.lightDir = u("uLightDir");
+  p.lightColor = u("uLightColor");
+  p.ambient = u("uAmbient");
+  p.cameraPos = u("uCameraPos");
+  p.specular = u("uSpecular");
+  p.shininess = u("uShininess");
+  p.unlit = u("uUnlit");
+  p.receiveShadow = u("uReceiveShadow");
+  p.shadowOn = u("uShadowOn");
+  p.lightViewProj = u("uLightViewProj");
+  p.shadowTexel = u("uShadowTexel");
+  p.shadowNormalOffset = u("uShadowNormalOffset");
+  p.shadowBias = u("uShadowBias");
+  p.shadowStrength = u("uShadowStrength");
+  p.fogOn = u("uFogOn");
+  p.fogColor = u("uFogColor");
+  p.fogRange = u("uFogRange");
+  return p;
+}
+
+bool finiteMat(const Mat4& m) {
+  for (float v : m.m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+}  // namespace
+
+Renderer::Impl::~Impl() {
+  if (painter) uiDestroy(*painter, *this);
+  for (auto& [id, m] : meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
+  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id})
+    if (p) glDeleteProgram(p);
+  GLuint bufs[] = {streamVbo, uiVbo, uiIbo};
+  glDeleteBuffers(3, bufs);
+  GLuint vaos[] = {streamVao, uiVao};
+  glDeleteVertexArrays(2, vaos);
+  if (whiteTex) glDeleteTextures(1, &whiteTex);
+  if (shadowTex) glDeleteTextures(1, &shadowTex);
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+}
+
+bool Renderer::Impl::init(std::string* error) {
+  using namespace shaders;
+  GLuint litId = gl::buildProgram(kLitVs, kLitFs, "lit", error);
+  GLuint depthId = litId ? gl::buildProgram(kDepthVs, kDepthFs, "shadow depth", error) : 0;
+  GLuint outlineId = depthId ? gl::buildProgram(kOutlineVs, kFlatFs, "outline", error) : 0;
+  GLuint lineId = outlineId ? gl::buildProgram(kLineVs, kLineFs, "line", error) : 0;
+  GLuint particleId = lineId ? gl::buildProgram(kParticleVs, kParticleFs, "particle", error) : 0;
+  GLuint uiId = particleId ? gl::buildProgram(kUiVs, kUiFs, "ui", error) : 0;
+  lit = litProgram(litId);
+  depth = simple(depthId);
+  outline = simple(outlineId);
+  line = simple(lineId);
+  particle = simple(particleId);
+  uiProg = simple(uiId);
+  if (!uiId) return false;
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTex);
+  glBindTexture(GL_TEXTURE_2D, whiteTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenVertexArrays(1, &streamVao);
+  glGenBuffers(1, &streamVbo);
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glGenBuffers(1, &uiIbo);
+
+  // The sampler must always have a depth texture behind it, shadows or not.
+  if (!ensureShadowMap(shadows.mapSize)) {
+    if (error) *error = "could not create the shadow map framebuffer";
+    return false;
+  }
+  gl::checkErrors("renderer setup");
+  return true;
+}
+
+bool Renderer::Impl::ensureShadowMap(int size) {
+  size = std::clamp(size, 256, 4096);
+  if (size == shadowSize && shadowTex) return true;
+  if (!shadowTex) glGenTextures(1, &shadowTex);
+  if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    Log::error("renderer: shadow map framebuffer incomplete; shadows are off");
+    shadows.enabled = false;
+  }
+  shadowSize = size;
+  return ok;
+}
+
+GLuint Renderer::Impl::glTexture(TextureId id) const {
+  if (!id) return whiteTex;
+  auto it = textures.find(id.value);
+  return it == textures.end() ? whiteTex : it->second.tex;
+}
+
+std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  impl->window = &window;
+  std::string err;
+  if (!impl->init(&err)) {
+    Log::error("renderer: " + err);
+    if (error) *error = err;
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer(std::move(impl)));
+  r->impl_->painter = createUiPainter(*r, &err);
+  if (!r->impl_->painter) {
+    Log::error("renderer: " + err);
+    if (error) *error = err;
+    return nullptr;
+  }
+  return r;
+}
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+MeshId Renderer::createMesh(const MeshData& mesh) {
+  std::string problem = validateMesh(mesh);
+  if (!problem.empty()) {
+    Log::error("renderer: createMesh refused: " + problem);
+    return {};
+  }
+  std::vector<Vec3> computed;
+  const std::vector<Vec3>* normals = &mesh.normals;
+  if (mesh.normals.empty()) {
+    computed = computeSmoothNormals(mesh);
+    normals = &computed;
+  }
+  std::vector<float> v;
+  v.reserve(mesh.positions.size() * 8);
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    Vec3 p = mesh.positions[i], n = (*normals)[i];
+    Vec2 uv = mesh.uvs.empty() ? Vec2{} : mesh.uvs[i];
+    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+  }
+  GpuMesh g;
+  g.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  g.bounds = mesh.bounds();
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glBindVertexArray(0);
+  gl::checkErrors("createMesh");
+  MeshId id{impl_->nextMesh++};
+  impl_->meshes[id.value] = g;
+  return id;
+}
+
+void Renderer::destroyMesh(MeshId id) {
+  auto it = impl_->meshes.find(id.value);
+  if (it == impl_->meshes.end()) return;
+  // Queued draws point at the mesh; they were recorded for this frame only.
+  std::erase_if(impl_->draws, [&](const DrawItem& d) { return d.mesh == &it->second; });
+  glDeleteVertexArrays(1, &it->second.vao);
+  glDeleteBuffers(1, &it->second.vbo);
+  glDeleteBuffers(1, &it->second.ibo);
+  impl_->meshes.erase(it);
+}
+
+Bounds Renderer::meshBounds(MeshId id) const {
+  auto it = impl_->meshes.find(id.value);
+  return it == impl_->meshes.end() ? Bounds{} : it->second.bounds;
+}
+
+TextureId Renderer::createTexture(int width, int height, const uint8_t* rgba, const TextureDesc& desc) {
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide || !rgba) {
+    Log::error("renderer: createTexture refused " + std::to_string(width) + "x" + std::to_string(height) +
+               " (sides must be 1.." + std::to_string(kMaxImageSide) + " with pixel data)");
+    return {};
+  }
+  GpuTexture t{0, width, height};
+  glGenTextures(1, &t.tex);
+  glBindTexture(GL_TEXTURE_2D, t.tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  GLint wrap = desc.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  if (desc.smooth) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  gl::checkErrors("createTexture");
+  TextureId id{impl_->nextTexture++};
+  impl_->textures[id.value] = t;
+  return id;
+}
+
+TextureId Renderer::createTexture(const Image& image, const TextureDesc& desc) {
+  if (!image.valid()) {
+    Log::error("renderer: createTexture refused an empty or inconsistent image");
+    return {};
+  }
+  return createTexture(image.width, image.height, image.rgba.data(), desc);
+}
+
+void Renderer::destroyTexture(TextureId id) {
+  auto it = impl_->textures.find(id.value);
+  if (it == impl_->textures.end()) return;
+  glDeleteTextures(1, &it->second.tex);
+  impl_->textures.erase(it);
+}
+
+void Renderer::beginFrame(Color clearColor) {
+  Impl& r = *impl_;
+  r.inFrame = true;
+  r.clearColor = clearColor;
+  r.draws.clear();
+  r.polylines.clear();
+  r.particles.clear();
+  WindowSize s = r.window->size();
+  r.fbWidth = std::max(1, s.width);
+  r.fbHeight = std::max(1, s.height);
+  uiBeginFrame(*r.painter, r.fbWidth, r.fbHeight);
+}
+
+void Renderer::setCamera(const Mat4& view, const Mat4& proj, Vec3 position) {
+  if (!finiteMat(view) || !finiteMat(proj) || !position.isFinite()) {
+    Log::warning("renderer: setCamera ignored a non-finite matrix or position (check the camera transform)");
+    return;
+  }
+  impl_->view = view;
+  impl_->proj = proj;
+  impl_->cameraPos = position;
+}
+
+void Renderer::setDirectionalLight(Vec3 direction, Color colour, float intensity, Color ambient) {
+  if (direction.normalized().sqrMagnitude() < 0.5f || !std::isfinite(intensity)) {
+    Log::warning("renderer: setDirectionalLight ignored a zero or non-finite direction");
+    return;
+  }
+  impl_->lightDir = direction.normalized();
+  impl_->lightColour = colour;
+  impl_->lightIntensity = std::max(0.0f, intensity);
+  impl_->ambient = ambient;
+}
+
+void Renderer::setShadows(const ShadowSettings& s) {
+  ShadowSettings c = s;
+  c.mapSize = std::clamp(c.mapSize, 256, 4096);
+  c.distance = std::clamp(std::isfinite(c.distance) ? c.distance : 30.0f, 1.0f, 1000.0f);
+  c.strength = mathf::clamp01(c.strength);
+  c.depthBias = mathf::clamp(c.depthBias, 0.0f, 0.05f);
+  impl_->shadows = c;
+  if (c.enabled) impl_->ensureShadowMap(c.mapSize);
+}
+
+void Renderer::setShadowBounds(Vec3 center, Vec3 halfExtents) {
+  if (!center.isFinite() || !halfExtents.isFinite()) return;
+  impl_->shadowBoundsSet = true;
+  impl_->shadowCenter = center;
+  impl_->shadowHalfExtents = {std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z)};
+}
+
+void Renderer::clearShadowBounds() { impl_->shadowBoundsSet = false; }
+
+void Renderer::setFog(const FogSettings& f) {
+  impl_->fog = f;
+  impl_->fog.end = std::max(f.end, f.start + 0.01f);
+}
+
+void Renderer::draw(MeshId mesh, const Material& material, const Mat4& model, const DrawFlags& flags) {
+  Impl& r = *impl_;
+  auto it = r.meshes.find(mesh.value);
+  if (it == r.meshes.end()) {
+    if (!r.warnedUnknownMesh) {
+      r.warnedUnknownMesh = true;
+      Log::warning("renderer: draw skipped an unknown mesh id " + std::to_string(mesh.value) +
+                   " (destroyed, or never created by this renderer); reported once");
+    }
+    return;
+  }
+  if (!finiteMat(model)) return;
+  DrawFlags f = flags;
+  f.outlineWidth = mathf::clamp(f.outlineWidth, 1.0f, 32.0f);
+  Vec3 pos{model.m[12], model.m[13], model.m[14]};
+  r.draws.push_back({&it->second, material, model, f, distance(pos, r.cameraPos)});
+}
+
+void Renderer::drawPolyline(std::span<const Vec3> points, float width, Color colour, LineWidthUnit unit) {
+  if (points.size() < 2 || !(width > 0) || !std::isfinite(width)) return;
+  impl_->polylines.push_back({std::vector<Vec3>(points.begin(), points.end()), width, colour, unit});
+}
+
+void Renderer::drawParticles(std::span<const Vec3> positions, std::span<const float> sizes,
+                             std::span<const Color> colours) {
+  Impl& r = *impl_;
+  size_t n = std::min({positions.size(), sizes.size(), colours.size()});
+  if (n != positions.size() && !r.warnedParticleSpans) {
+    r.warnedParticleSpans = true;
+    Log::warning("renderer: drawParticles got " + std::to_string(positions.size()) + " positions, " +
+                 std::to_string(sizes.size()) + " sizes, " + std::to_string(colours.size()) +
+                 " colours; drawing the first " + std::to_string(n) + " (reported once)");
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!positions[i].isFinite() || !(sizes[i] > 0)) continue;
+    r.particles.push_back({positions[i], sizes[i], colours[i], 0});
+  }
+}
+
+UiPainter& Renderer::ui() { return *impl_->painter; }
+
+int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
+
+Image Renderer::readPixels() {
+  Impl& r = *impl_;
+  Image img;
+  img.width = r.fbWidth;
+  img.height = r.fbHeight;
+  img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  gl::checkErrors("readPixels");
+  // GL rows run bottom to top; images run top to bottom.
+  const size_t row = static_cast<size_t>(img.width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < img.height / 2; ++y) {
+    uint8_t* a = &img.rgba[y * row];
+    uint8_t* b = &img.rgba[(img.height - 1 - y) * row];
+    std::copy(a, a + row, tmp.data());
+    std::copy(b, b + row, a);
+    std::copy(tmp.data(), tmp.data() + row, b);
+  }
+  // The window's alpha channel is not meant to be seen.
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return img;
+}
+
+bool Renderer::saveScreenshot(const std::string& path) {
+  Image img = readPixels();
+  if (!savePng(img, path)) return false;
+  Log::info("renderer: screenshot written to " + path);
+  return true;
+}
+
+}  // namespace engine

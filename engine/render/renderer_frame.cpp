@@ -1,0 +1,340 @@
+// The passes of Renderer::endFrame.
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_impl.h"
+#include "engine/render/ribbon.h"
+#include "engine/render/shadow_fit.h"
+
+namespace engine {
+namespace {
+
+void setMat4(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.m); }
+
+void setColor(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+
+// Inverse transpose of the model's 3x3, so normals survive non-uniform scale.
+void setNormalMatrix(GLint loc, const Mat4& model) {
+  Mat4 inv = model.inverse();
+  float n[9];
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) n[c * 3 + r] = inv.at(c, r);
+  glUniformMatrix3fv(loc, 1, GL_FALSE, n);
+}
+
+void worldCorners(const Bounds& b, const Mat4& model, std::vector<Vec3>* out) {
+  for (int i = 0; i < 8; ++i) {
+    Vec3 p{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
+    out->push_back(model.transformPoint(p));
+  }
+}
+
+bool isBlended(const DrawItem& d) { return d.material.color.a < 0.999f; }
+
+}  // namespace
+
+void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
+  std::vector<Vec3> casters;
+  for (const DrawItem& d : draws)
+    if (d.flags.castShadow) worldCorners(d.mesh->bounds, d.model, &casters);
+
+  std::vector<Vec3> region;
+  bool stable = true;
+  if (shadowBoundsSet) {
+    worldCorners({shadowCenter - shadowHalfExtents, shadowCenter + shadowHalfExtents}, Mat4::identity(), &region);
+    stable = false;
+  } else {
+    auto c = frustumCorners(view, proj, shadows.distance);
+    region.assign(c.begin(), c.end());
+  }
+  ShadowFit fit = fitShadow(lightDir, region, casters, shadowSize, stable);
+  *lightViewProj = fit.viewProj();
+  *texelWorld = fit.texelSize;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Both faces cast, so planes and open meshes shadow too; the slope bias
+  // keeps lit faces from shadowing themselves.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(depth.id);
+  setMat4(depth.viewProj, *lightViewProj);
+  for (const DrawItem& d : draws) {
+    if (!d.flags.castShadow) continue;
+    setMat4(depth.model, d.model);
+    glBindVertexArray(d.mesh->vao);
+    glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::checkErrors("shadow pass");
+}
+
+void Renderer::Impl::drawMesh(const DrawItem& d) {
+  const Material& m = d.material;
+  setMat4(lit.model, d.model);
+  setNormalMatrix(lit.normalMat, d.model);
+  setColor(lit.color, m.color);
+  glUniform4f(lit.uvScaleOffset, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+  glUniform1f(lit.specular, mathf::clamp01(m.specular));
+  glUniform1f(lit.shininess, mathf::clamp(m.shininess, 1.0f, 256.0f));
+  glUniform1i(lit.unlit, m.unlit ? 1 : 0);
+  glUniform1i(lit.receiveShadow, d.flags.receiveShadow ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, glTexture(m.mainTexture));
+  if (d.flags.outline) {
+    glStencilMask(0xFF);
+  } else {
+    glStencilMask(0x00);
+  }
+  glBindVertexArray(d.mesh->vao);
+  glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+  ++drawCalls;
+}
+
+void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended) {
+  glUseProgram(lit.id);
+  setMat4(lit.viewProj, proj * view);
+  setMat4(lit.lightViewProj, lightViewProj);
+  glUniform3f(lit.lightDir, lightDir.x, lightDir.y, lightDir.z);
+  const float k = lightIntensity;
+  glUniform3f(lit.lightColor, lightColour.r * k, lightColour.g * k, lightColour.b * k);
+  glUniform3f(lit.ambient, ambient.r, ambient.g, ambient.b);
+  glUniform3f(lit.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+  glUniform1i(lit.shadowOn, shadowOn ? 1 : 0);
+  glUniform1f(lit.shadowTexel, 1.0f / std::max(shadowSize, 1));
+  glUniform1f(lit.shadowNormalOffset, texelWorld * 1.5f);
+  glUniform1f(lit.shadowBias, shadows.depthBias);
+  glUniform1f(lit.shadowStrength, shadows.strength);
+  glUniform1i(lit.fogOn, fog.enabled ? 1 : 0);
+  glUniform3f(lit.fogColor, fog.color.r, fog.color.g, fog.color.b);
+  glUniform2f(lit.fogRange, fog.start, fog.end);
+  glUniform1i(lit.mainTex, 0);
+  glUniform1i(lit.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // primitives wind clockwise seen from outside (left-handed)
+  if (!blended) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    // Outlined objects mark the stencil whether or not they pass the depth
+    // test, so the band follows the whole silhouette.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
+    for (const DrawItem& d : draws)
+      if (!isBlended(d)) drawMesh(d);
+    glStencilMask(0xFF);
+    glDisable(GL_STENCIL_TEST);
+    return;
+  }
+  std::vector<const DrawItem*> order;
+  for (const DrawItem& d : draws)
+    if (isBlended(d)) order.push_back(&d);
+  if (order.empty()) return;
+  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (const DrawItem* d : order) drawMesh(*d);
+  glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::outlinePass() {
+  bool any = std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.flags.outline; });
+  if (!any) return;
+  glUseProgram(outline.id);
+  setMat4(outline.viewProj, proj * view);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+  glStencilMask(0x00);
+  // Drawn over everything, so a highlighted object stays findable behind
+  // others; depth-tested, the band would vanish where the object meets the floor.
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  for (const DrawItem& d : draws) {
+    if (!d.flags.outline) continue;
+    setMat4(outline.model, d.model);
+    setColor(outline.color, d.flags.outlineColor);
+    glBindVertexArray(d.mesh->vao);
+    // The silhouette stamped around a ring fills the band with a constant
+    // pixel width on any mesh, hard edges included (a hull pushed along
+    // split normals would crack at the corners).
+    const float w = d.flags.outlineWidth;
+    const int rings = w > 2.5f ? 2 : 1;
+    for (int ring = 1; ring <= rings; ++ring) {
+      const float radius = w * ring / rings;
+      const int steps = ring == rings ? 12 : 8;
+      for (int s = 0; s < steps; ++s) {
+        float a = 2.0f * kPi * s / steps;
+        glUniform2f(outline.offset, std::cos(a) * radius * 2.0f / fbWidth, std::sin(a) * radius * 2.0f / fbHeight);
+        glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls;
+      }
+    }
+  }
+  glStencilMask(0xFF);
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  gl::checkErrors("outline pass");
+}
+
+void Renderer::Impl::linePass() {
+  if (polylines.empty()) return;
+  const Mat4 vp = proj * view;
+  const float proj11 = std::max(std::fabs(proj.at(1, 1)), kEpsilon);
+  std::vector<float> verts;
+  for (const PolylineItem& pl : polylines) {
+    std::vector<float> halves(pl.points.size(), pl.width * 0.5f);
+    if (pl.unit == LineWidthUnit::Pixels) {
+      // Metres per pixel at each point: 2 w / (proj[1][1] * height), with
+      // w the clip-space w (view depth for perspective, 1 for orthographic).
+      for (size_t i = 0; i < pl.points.size(); ++i) {
+        const Vec3 p = pl.points[i];
+        float w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+        halves[i] = 0.5f * pl.width * 2.0f * std::max(w, 0.01f) / (proj11 * fbHeight);
+      }
+    }
+    std::vector<Vec3> strip = buildRibbon(pl.points, halves, cameraPos);
+    const Color c = pl.colour;
+    auto push = [&](Vec3 p) { verts.insert(verts.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a}); };
+    for (size_t i = 0; i + 3 < strip.size(); i += 2) {
+      push(strip[i]);
+      push(strip[i + 1]);
+      push(strip[i + 2]);
+      push(strip[i + 1]);
+      push(strip[i + 3]);
+      push(strip[i + 2]);
+    }
+  }
+  if (verts.empty()) return;
+  glUseProgram(line.id);
+  setMat4(line.viewProj, vp);
+  glBindVertexArray(streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
+               GL_STREAM_DRAW);
+  const GLsizei stride = 7 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glDisableVertexAttribArray(2);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 7));
+  ++drawCalls;
+  glDepthMask(GL_TRUE);
+  gl::checkErrors("line pass");
+}
+
+void Renderer::Impl::particlePass() {
+  if (particles.empty()) return;
+  for (Particle& p : particles) p.depth = view.transformPoint(p.position).z;
+  std::stable_sort(particles.begin(), particles.end(), [](const Particle& a, const Particle& b) {
+    return a.depth > b.depth;
+  });
+  // The camera's right and up are the first two rows of the view matrix.
+  const Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
+  const Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
+  std::vector<float> verts;
+  verts.reserve(particles.size() * 6 * 9);
+  for (const Particle& p : particles) {
+    const float h = p.size * 0.5f;
+    const Color c = p.colour;
+    auto push = [&](float cx, float cy) {
+      Vec3 v = p.position + right * (cx * h) + up * (cy * h);
+      verts.insert(verts.end(), {v.x, v.y, v.z, cx, cy, c.r, c.g, c.b, c.a});
+    };
+    push(-1, -1);
+    push(1, -1);
+    push(1, 1);
+    push(-1, -1);
+    push(1, 1);
+    push(-1, 1);
+  }
+  glUseProgram(particle.id);
+  setMat4(particle.viewProj, proj * view);
+  glBindVertexArray(streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
+               GL_STREAM_DRAW);
+  const GLsizei stride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 9));
+  ++drawCalls;
+  glDepthMask(GL_TRUE);
+  gl::checkErrors("particle pass");
+}
+
+void Renderer::endFrame() {
+  Impl& r = *impl_;
+  if (!r.inFrame) {
+    if (!r.warnedOutsideFrame) {
+      r.warnedOutsideFrame = true;
+      Log::warning("renderer: endFrame without beginFrame; call beginFrame first (reported once)");
+    }
+    return;
+  }
+  r.inFrame = false;
+  r.drawCalls = 0;
+
+  Mat4 lightViewProj;
+  float texelWorld = 0;
+  const bool shadowOn = r.shadows.enabled && r.shadowTex &&
+                        std::any_of(r.draws.begin(), r.draws.end(), [](const DrawItem& d) {
+                          return d.flags.castShadow;
+                        });
+  if (shadowOn) r.shadowPass(&lightViewProj, &texelWorld);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, r.fbWidth, r.fbHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(r.clearColor.r, r.clearColor.g, r.clearColor.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  r.meshPass(lightViewProj, texelWorld, shadowOn, false);
+  r.outlinePass();
+  r.meshPass(lightViewProj, texelWorld, shadowOn, true);
+  r.linePass();
+  r.particlePass();
+  uiEndFrame(*r.painter, r);
+  glBindVertexArray(0);
+  gl::checkErrors("endFrame");
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#pragma once
+// Internal to the renderer: GPU state and the queued frame.
+
+#include <GLES3/gl3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  Bounds bounds;
+};
+
+struct GpuTexture {
+  GLuint tex = 0;
+  int width = 0, height = 0;
+};
+
+struct LitProgram {
+  GLuint id = 0;
+  GLint model, normalMat, viewProj, uvScaleOffset, mainTex, shadowMap, color, lightDir, lightColor, ambient,
+      cameraPos, specular, shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel,
+      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange;
+};
+
+struct SimpleProgram {
+  GLuint id = 0;
+  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1;
+};
+
+struct DrawItem {
+  GpuMesh* mesh;
+  Material material;
+  Mat4 model;
+  DrawFlags flags;
+  float depth;  ///< distance to the camera, metres (sorting blended items)
+};
+
+struct PolylineItem {
+  std::vector<Vec3> points;
+  float width;
+  Color colour;
+  LineWidthUnit unit;
+};
+
+struct Particle {
+  Vec3 position;
+  float size;
+  Color colour;
+  float depth;
+};
+
+struct Renderer::Impl {
+  Window* window = nullptr;
+  LitProgram lit;
+  SimpleProgram depth, outline, line, particle, uiProg;
+
+  std::unordered_map<uint32_t, GpuMesh> meshes;
+  std::unordered_map<uint32_t, GpuTexture> textures;
+  uint32_t nextMesh = 1, nextTexture = 1;
+  GLuint whiteTex = 0;
+
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
+
+  GLuint streamVao = 0, streamVbo = 0;  // lines and particles
+  GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+
+  // Frame state.
+  bool inFrame = false;
+  Color clearColor;
+  int fbWidth = 1, fbHeight = 1;  ///< pixels
+  Mat4 view, proj;
+  Vec3 cameraPos;
+  Vec3 lightDir{0.3f, -1.0f, 0.4f};
+  Color lightColour = Color::white();
+  float lightIntensity = 1.0f;
+  Color ambient{0.35f, 0.38f, 0.45f, 1.0f};
+  ShadowSettings shadows;
+  bool shadowBoundsSet = false;
+  Vec3 shadowCenter, shadowHalfExtents;
+  FogSettings fog;
+  std::vector<DrawItem> draws;
+  std::vector<PolylineItem> polylines;
+  std::vector<Particle> particles;
+  int drawCalls = 0;
+  bool warnedUnknownMesh = false, warnedParticleSpans = false, warnedOutsideFrame = false;
+
+  std::unique_ptr<UiPainter> painter;
+
+  ~Impl();
+  bool init(std::string* error);
+  bool ensureShadowMap(int size);
+  GLuint glTexture(TextureId id) const;
+
+  void shadowPass(Mat4* lightViewProj, float* texelWorld);
+  void meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended);
+  void drawMesh(const DrawItem& d);
+  void outlinePass();
+  void linePass();
+  void particlePass();
+};
+
+// UI drawing, in ui_painter.cpp.
+std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, std::string* error);
+void uiBeginFrame(UiPainter& p, int width, int height);
+// Renders the queued UI with `prog`, looking textures up through `impl`.
+void uiEndFrame(UiPainter& p, Renderer::Impl& impl);
+void uiDestroy(UiPainter& p, Renderer::Impl& impl);
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+// Where the directional light's shadow map looks: an orthographic box along
+// the light that holds the region being shadowed. Pure CPU so it can be
+// checked without a GPU.
+
+#include <array>
+#include <span>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+struct ShadowFit {
+  Mat4 view;             ///< world -> light space (light looks along +Z)
+  Mat4 proj;             ///< light space -> clip, orthographic
+  float texelSize = 0;   ///< metres covered by one shadow-map texel
+  Mat4 viewProj() const { return proj * view; }
+};
+
+// The 8 world-space corners of the camera frustum cut at `maxDistance`
+// metres (or the far plane if nearer): near four, then far four.
+std::array<Vec3, 8> frustumCorners(const Mat4& view, const Mat4& proj, float maxDistance);
+
+// Fits the light box around `region` (world points). With `stable`, the box
+// is the region's bounding sphere with its centre snapped to whole texels,
+// so the shadow edges do not crawl while the camera turns. `casters` only
+// push the box back toward the light so that objects outside the region
+// still cast into it. `lightDir` is the direction the light travels.
+ShadowFit fitShadow(Vec3 lightDir, std::span<const Vec3> region, std::span<const Vec3> casters, int mapSize,
+                    bool stable);
+
+}  // namespace engine

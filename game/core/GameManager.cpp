@@ -1,0 +1,183 @@
+#include "game/core/GameManager.h"
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/core/transform.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/ui/text.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+// Reads a registered field of a component by name (the chest's own fields);
+// null when it has none of that type.
+template <class T>
+T* fieldOf(Component* c, std::string_view name) {
+  if (!c) return nullptr;
+  const TypeInfo* t = registry().typeOf(*c);
+  const FieldInfo* f = t ? t->findField(name) : nullptr;
+  if (!f || f->kind != FieldInfo::Kind::Value || f->type != typeid(T)) return nullptr;
+  return static_cast<T*>(f->address(c));
+}
+}  // namespace
+
+void GameManager::Awake() { instance = this; }
+
+void GameManager::onclickRestart() {
+  Time::timeScale = 1;
+  if (GameObject* p = LoadingPanel.get()) p->SetActive(true);
+  SceneManager::LoadScene(SceneManager::GetActiveScene().buildIndex);
+}
+
+void GameManager::onClickHome() {
+  Time::timeScale = 1;
+  StartRoutine(LoadMainMenu());
+}
+
+Routine GameManager::LoadMainMenu() {
+  if (GameObject* p = LoadingPanel.get()) p->SetActive(true);
+  auto op = SceneManager::LoadSceneAsync("MainMenu");
+  while (!op->isDone && !op->failed) co_await NextFrame();
+}
+
+void GameManager::onclickPause() {
+  Time::timeScale = 0;
+  if (GameObject* p = PausePanel.get()) p->SetActive(true);
+}
+
+void GameManager::ShowMessage(std::string text) {
+  if (Text* t = messageText.get()) {
+    t->gameObject()->SetActive(true);
+    t->setText(std::move(text));
+  }
+}
+
+void GameManager::ShowPopUp(std::string text) {
+  if (GameObject* p = popupPanel.get()) p->SetActive(true);
+  if (Text* t = popupText.get()) t->setText(std::move(text));
+}
+
+Component* GameManager::currentChest() const {
+  Component* ctl = pickThrowManager.get();
+  if (!ctl) return nullptr;
+  const TypeInfo* t = registry().typeOf(*ctl);
+  const FieldInfo* f = t ? t->findField("currentChest") : nullptr;
+  if (!f || f->kind != FieldInfo::Kind::Ref) return nullptr;
+  auto targets = f->targets(f->address(ctl));
+  return targets.empty() ? nullptr : dynamic_cast<Component*>(targets.front());
+}
+
+Transform* GameManager::headphoneHoldPoint() const {
+  Component* ctl = pickThrowManager.get();
+  if (!ctl) return nullptr;
+  const TypeInfo* t = registry().typeOf(*ctl);
+  const FieldInfo* f = t ? t->findField("headphonePos") : nullptr;
+  if (!f || f->kind != FieldInfo::Kind::Ref) return nullptr;
+  auto targets = f->targets(f->address(ctl));
+  return targets.empty() ? nullptr : dynamic_cast<Transform*>(targets.front());
+}
+
+void GameManager::OpenChest() {
+  Component* chest = currentChest();
+  bool* opened = fieldOf<bool>(chest, "isOpened");
+  int* required = fieldOf<int>(chest, "RequiredKeys");
+  if (!chest || (opened && *opened) || !useKeys || !useKeys(required ? *required : 0)) {
+    ShowMessage("not enough keys!");
+    return;
+  }
+  if (Animator* a = chest->GetComponent<Animator>()) {
+    a->SetBool("isOpen", true);
+    a->SetTrigger("Open");
+  }
+  if (opened) *opened = true;
+  StartRoutine(ShowRewardDelayed());
+}
+
+Routine GameManager::ShowRewardDelayed() {
+  co_await Seconds(0.7f);
+  if (Component* chest = currentChest()) {
+    const TypeInfo* t = registry().typeOf(*chest);
+    const FieldInfo* f = t ? t->findField("particles") : nullptr;
+    if (f && f->kind == FieldInfo::Kind::Ref)
+      for (Object* o : f->targets(f->address(chest)))
+        if (auto* g = dynamic_cast<GameObject*>(o)) g->SetActive(true);
+  }
+  co_await Seconds(0.3f);
+  if (Component* chest = currentChest()) callHandler(chest, "ShowReward", {});
+}
+
+void GameManager::HeadPhonePutOn() {
+  if (GameObject* h = HeadPhone.get()) {
+    h->SetActive(true);
+    if (!PlayerPrefs::HasKey("HeadPhoneMission")) {
+      if (Animator* a = h->GetComponent<Animator>()) a->Play("HeadPhone");
+      PlayerPrefs::SetInt("HeadPhoneMission", 1);
+    }
+  }
+  if (AudioSource* s = audioSource.get()) s->setMute(false);
+  if (GameObject* ui = HeadPhoneUI.get()) ui->SetActive(true);
+  if (GameObject* b = HeadPhoneOPenBtn.get()) b->SetActive(false);
+  if (Animator* a = headphoneUiAnimator.get()) a->Play("HeadPhoneUIOpen");
+  StartRoutine(headPhoneSmoothTransform(HeadPhone, headphoneHoldPoint()));
+}
+
+Routine GameManager::headPhoneSmoothTransform(Ref<GameObject> item, Ref<Transform> hold) {
+  co_await Seconds(1);
+  if (!item || !hold) co_return;
+  Vec3 p0 = item->transform()->position();
+  Quat r0 = item->transform()->rotation();
+  float elapsed = 0;
+  const float duration = 0.3f;
+  while (elapsed < duration) {
+    if (!item || !hold) co_return;
+    float t = mathf::clamp01(elapsed / duration);
+    Vec3 p = p0 + (hold->position() - p0) * t;
+    p.y += arcCurve.Evaluate(t) * arcHeight;
+    item->transform()->setPosition(p);
+    item->transform()->setRotation(nlerp(r0, hold->rotation(), t));
+    co_await NextFrame();
+    elapsed += Time::deltaTime;
+  }
+  if (!item || !hold) co_return;
+  item->transform()->SetPositionAndRotation(hold->position(), hold->rotation());
+  item->transform()->SetParent(hold.get(), true);
+  Trace::record("headphones_on", {});
+}
+
+void GameManager::HeadPhonePutOff() {
+  if (GameObject* h = HeadPhone.get()) h->SetActive(false);
+  if (AudioSource* s = audioSource.get()) s->setMute(true);
+  if (Animator* a = headphoneUiAnimator.get()) a->Play("HeadPhoneUIClose");
+  Invoke(&GameManager::headphoneUIClose, 0.35f);
+}
+
+void GameManager::headphoneUIClose() {
+  if (GameObject* ui = HeadPhoneUI.get()) ui->SetActive(false);
+  if (GameObject* b = HeadPhoneOPenBtn.get()) b->SetActive(true);
+}
+
+void GameManager::onClickMusicChange() {
+  if (audioClips.empty()) return;
+  if (currentAudioIndex < 0 || currentAudioIndex >= static_cast<int>(audioClips.size())) currentAudioIndex = 0;
+  if (AudioSource* s = audioSource.get()) {
+    s->clip = audioClips[static_cast<size_t>(currentAudioIndex)];
+    s->Play();
+  }
+  Trace::record("music_changed", {{"index", static_cast<int64_t>(currentAudioIndex)}});
+  currentAudioIndex = (currentAudioIndex + 1) % static_cast<int>(audioClips.size());
+}
+
+void GameManager::TabOpen() {
+  if (GameObject* tab = GameObject::Find("TabUI")) tab->SetActive(true);
+}
+
+void GameManager::TabClose() {
+  if (GameObject* b = GameObject::Find("TabOpenButton")) b->SetActive(true);
+  if (GameObject* tab = GameObject::Find("TabUI")) tab->SetActive(false);
+}
+
+}  // namespace game

@@ -1,0 +1,52 @@
+#include "game/core/HubRegistration.h"
+
+#include "engine/core/registry.h"
+#include "game/core/GameManager.h"
+#include "game/core/ObjectiveManager.h"
+
+namespace game {
+
+void registerGameHubComponents() {
+  engine::registry()
+      .add<GameManager>("GameManager")
+      .field("LoadingPanel", &GameManager::LoadingPanel)
+      .field("FailPanel", &GameManager::FailPanel)
+      .field("PausePanel", &GameManager::PausePanel)
+      .field("GamePlayButtons", &GameManager::GamePlayButtons)
+      .field("levelCompletePanel", &GameManager::levelCompletePanel)
+      .field("confetti", &GameManager::confetti)
+      .field("HeadPhone", &GameManager::HeadPhone)
+      .field("HeadPhoneOPenBtn", &GameManager::HeadPhoneOPenBtn)
+      .field("HeadPhoneUI", &GameManager::HeadPhoneUI)
+      .field("nonClickableImage", &GameManager::nonClickableImage)
+      .field("popupPanel", &GameManager::popupPanel)
+      .field("popupText", &GameManager::popupText)
+      .field("messageText", &GameManager::messageText)
+      .field("pickThrowManager", &GameManager::pickThrowManager)
+      .field("headphoneUiAnimator", &GameManager::headphoneUiAnimator)
+      .field("audioSource", &GameManager::audioSource)
+      .field("audioClips", &GameManager::audioClips)
+      .field("currentAudioIndex", &GameManager::currentAudioIndex)
+      .field("chests", &GameManager::chests)
+      .field("arcCurve", &GameManager::arcCurve)
+      .field("arcHeight", &GameManager::arcHeight)
+      .handler("onclickRestart", &GameManager::onclickRestart)
+      .handler("onClickHome", &GameManager::onClickHome)
+      .handler("onclickPause", &GameManager::onclickPause)
+      .handler("ShowMessage", &GameManager::ShowMessage)
+      .handler("ShowPopUp", &GameManager::ShowPopUp)
+      .handler("OpenChest", &GameManager::OpenChest)
+      .handler("HeadPhonePutOn", &GameManager::HeadPhonePutOn)
+      .handler("HeadPhonePutOff", &GameManager::HeadPhonePutOff)
+      .handler("headphoneUIClose", &GameManager::headphoneUIClose)
+      .handler("onClickMusicChange", &GameManager::onClickMusicChange)
+      .handler("TabOpen", &GameManager::TabOpen)
+      .handler("TabClose", &GameManager::TabClose);
+  engine::registry()
+      .add<ObjectiveManager>("ObjectiveManager")
+      .field("objectives", &ObjectiveManager::objectives)
+      .field("currentObjective", &ObjectiveManager::currentObjective)
+      .handler("CompleteObjective", &ObjectiveManager::CompleteObjective);
+}
+
+}  // namespace game

@@ -1,0 +1,5 @@
+#pragma once
+namespace game {
+// Registers the game scene hub and the objective manager.
+void registerGameHubComponents();
+}  // namespace game

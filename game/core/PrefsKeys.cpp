@@ -1,0 +1,54 @@
+#include "game/core/PrefsKeys.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/prefs/player_prefs.h"
+
+namespace PrefsKeys {
+
+using engine::PlayerPrefs;
+
+int32_t IntKey::get() const { return PlayerPrefs::GetInt(name, defaultValue); }
+void IntKey::set(int32_t value) const { PlayerPrefs::SetInt(name, value); }
+bool IntKey::exists() const { return PlayerPrefs::HasKey(name); }
+
+float FloatKey::get() const { return PlayerPrefs::GetFloat(name, defaultValue); }
+void FloatKey::set(float value) const { PlayerPrefs::SetFloat(name, value); }
+bool FloatKey::exists() const { return PlayerPrefs::HasKey(name); }
+
+std::string FormatFixed2(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+
+  // A float has 24 significant bits and 100 needs 7, so the product is exact
+  // in a double: the rounding below sees the float's true value. std::round
+  // goes half away from zero. Formatting only integers keeps std::to_chars
+  // free of any rounding (and of the locale).
+  double hundredths = std::round(static_cast<double>(value) * 100.0);
+  bool negative = hundredths < 0;  // -0.0 is not < 0: no "-0.00"
+  double magnitude = std::fabs(hundredths);
+
+  char digits[64];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, 0);
+  if (ec != std::errc()) return "0.00";  // cannot happen for a finite float; never a crash
+  std::string s(digits, end);
+  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  s.insert(s.size() - 2, 1, '.');
+  if (negative) s.insert(0, 1, '-');
+  return s;
+}
+
+std::string ChestKey(engine::Vec3 worldPos) {
+  std::string key(kChestPrefix);
+  key += '(';
+  key += FormatFixed2(worldPos.x);
+  key += ", ";
+  key += FormatFixed2(worldPos.y);
+  key += ", ";
+  key += FormatFixed2(worldPos.z);
+  key += ')';
+  return key;
+}
+
+}  // namespace PrefsKeys

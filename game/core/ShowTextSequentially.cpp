@@ -1,0 +1,32 @@
+#include "game/core/ShowTextSequentially.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+
+void ShowTextSequentially::Start() { StartRoutine(ShowTexts()); }
+
+engine::Routine ShowTextSequentially::ShowTexts() {
+  float delay = delayBetweenTexts;
+  if (!(delay >= 0) || !std::isfinite(delay)) {
+    engine::Log::warning("ShowTextSequentially on '" + name() + "': delayBetweenTexts must be 0 or more seconds; using 0.");
+    delay = 0;
+  }
+  // By index: the list is read afresh after each wait.
+  for (size_t i = 0; i < messages.size(); ++i) {
+    show(messages[i]);
+    co_await engine::Seconds(delay);
+  }
+  show("");
+}
+
+void ShowTextSequentially::show(const std::string& text) {
+  if (engine::Text* t = textDisplay.get()) {
+    t->setText(text);
+    return;
+  }
+  if (!warned_)
+    engine::Log::warning("ShowTextSequentially on '" + name() +
+                         "' has no textDisplay: point it at the tip line's Text in the scene.");
+  warned_ = true;
+}

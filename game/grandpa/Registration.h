@@ -1,0 +1,5 @@
+#pragma once
+namespace game {
+// Registers GrandPa with the component registry.
+void registerGameGrandpaComponents();
+}  // namespace game

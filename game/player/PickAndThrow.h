@@ -1,0 +1,105 @@
+#pragma once
+// The player's interaction controller: outlines what the camera aims at,
+// picks it up into the hand, shows the throw arc while holding, and throws
+// with the velocity the arc shows. It also starts the rat machine and opens
+// chests when they are aimed at, and plays the one-shot sounds of thrown
+// objects. The rest of the scene reaches it through `instance`.
+//
+// The throw is split in two: a pick press while holding only sets the
+// "Throw" trigger; the throw clip calls ThrowObject at its release moment.
+//
+// The weapon fields are kept here, in the scene's field order, for the
+// weapon code that equips and fires them; this file does not use them.
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/component.h"
+#include "engine/core/curve.h"
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/ui/text.h"
+
+class AnimalController;
+class AnimationStyleSwitcher;
+class TrajectoryRenderer;
+
+class PickAndThrow : public engine::Behaviour {
+ public:
+  static constexpr float kReach = 5;  // metres from the camera to what can be aimed at
+
+  // The latest controller, set when it is created.
+  static inline engine::Ref<PickAndThrow> instance;
+
+  engine::Ref<engine::Behaviour> grandPa;  // the GrandPa of the shock gun
+  engine::Ref<engine::RigWeight> handRig;  // reaches the hand toward a held object, weight 0..1
+  engine::Ref<engine::GameObject> pickButtonHighlighter;  // shown while something is aimed at; may be empty
+  engine::Ref<engine::GameObject> RocketLauncher;
+  engine::Ref<engine::GameObject> rocketBullet;  // template
+  engine::Ref<engine::GameObject> FireButton;
+  engine::Ref<engine::GameObject> waterBullet;
+  engine::Ref<engine::GameObject> waterGun;
+  engine::Ref<engine::GameObject> waterFireButton;
+  engine::Ref<engine::GameObject> shockBullet;
+  engine::Ref<engine::GameObject> shockGun;
+  engine::Ref<engine::GameObject> bowModel;
+  engine::Ref<engine::GameObject> crossbow_2;
+  engine::Ref<engine::GameObject> arrowTemplate;  // template
+  engine::Ref<engine::GameObject> aimDot;         // aim mark, shown while nothing is held
+  float rigBlendSpeed = 5;                        // 1/s: how fast the hand rig follows
+  float curveHeightMultiplier = 5;                // scales verticalCurve into m/s
+  engine::AnimationCurve verticalCurve;           // evaluated at 0.5: the upward part of a throw
+  engine::LayerMask pickableLayer = engine::LayerMask::none();  // "Player" is always left out
+  float moveDuration = 0.3f;            // seconds to bring a picked object to the hand
+  float throwForce = 10;                // m/s along the camera's horizontal aim
+  float fireSpeed = 0;                  // m/s of projectiles
+  float remainingWaterTime = 0;         // seconds
+  float remainingShockTime = 0;         // seconds
+  float maxWaterTime = 3;               // seconds
+  float maxShockTime = 3;               // seconds
+  engine::Ref<engine::Transform> hand;  // hold point; start of the arc
+  engine::Ref<engine::Transform> firePoint;
+  engine::Ref<engine::Transform> arrowHoldPoint;
+  engine::Ref<engine::Transform> arrowHoldPoint_2;
+  engine::Ref<engine::Text> bulletCountText;
+  engine::Ref<AnimationStyleSwitcher> styleSwitcher;  // style B on pick
+  engine::Ref<AnimalController> thirdPersonScript;    // its anim gets the "Throw" trigger
+  engine::Ref<TrajectoryRenderer> trajectoryRenderer;
+  engine::Ref<engine::Behaviour> objectiveManager;
+  engine::Ref<engine::Transform> headphonePos;   // read by the game scene hub
+  engine::Ref<engine::AudioSource> audioSource;  // one-shot sounds
+  engine::Ref<engine::Behaviour> currentChest;   // the ChestManager last aimed at; the hub opens it
+  engine::Ref<engine::GameObject> heldObject;
+  engine::Ref<engine::GameObject> currentArrow;
+  bool isHolding = false;
+  bool isRatMachineTargeted = false;  // the next pick press starts the rat machine
+  bool isChestTargeted = false;       // the next pick press opens currentChest
+  bool isFiringWater = false;
+  bool isFiringShock = false;
+  engine::Ref<engine::GameObject> currentHighlighted;  // its outline is on
+  engine::Vec3 predictedThrowVelocity;                 // m/s, recomputed every frame while holding
+  int maxBullets = 5;
+  int currentBullets = 0;
+
+  void Awake() override;
+  void Update() override;
+
+  void SoundPlay(const engine::ClipHandle& clip);
+  void ThrowObject();
+
+  void HighlightPickable();
+  void pickBtnFunctionality();
+  void TryPickUp();
+  void EnableOutline(engine::GameObject* obj);
+  void DisableHighlight();
+  engine::Routine MoveToHand(engine::Ref<engine::GameObject> obj);
+
+ private:
+  void blendHandRig();
+  void aim();
+  // The camera ray against the pickable layers; false when nothing is in reach.
+  bool castAim(engine::GameObject** hitObject, engine::Collider** hitCollider) const;
+  static void setOutline(engine::GameObject* obj, bool on);
+};

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the player's component types (fields by their scene names, and
+// handlers) with the engine's type registry. Call once at start-up, after
+// the engine modules have registered theirs.
+
+void registerGamePlayerComponents();

@@ -1,0 +1,94 @@
+#include "game/player/ThrowableObject.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "game/player/PickAndThrow.h"
+#include "game/player/SceneLinks.h"
+
+using namespace engine;
+
+void ThrowableObject::Awake() { rb = GetComponent<Rigidbody>(); }
+
+void ThrowableObject::OnEnable() {
+  if (CompareTag("Bullet")) Destroy(gameObject(), kBulletLife);
+}
+
+void ThrowableObject::ResetCollisionState() {
+  hasCollided = false;
+  thrownByPlayer = false;
+}
+
+void ThrowableObject::OnCollisionEnter(const Collision& collision) {
+  if (hasCollided) return;
+  GameObject* other = collision.gameObject;
+  if (collision.relativeVelocity.magnitude() <= kImpactSpeed) return;
+  if (other && other->CompareTag("Player")) return;
+  hasCollided = true;
+
+  if (CompareTag("Plunger")) StickToSurface(collision);
+
+  if (PickAndThrow* controller = PickAndThrow::instance.get()) controller->SoundPlay(audioClip);
+
+  if (GameObject* broken = brokenVersion.get()) {
+    if (CompareTag("Flower") && SceneLinks::isCurrentObjective(ObjectiveText::kBreakFlower))
+      SceneLinks::CompleteObjective();
+    Transform* t = transform();
+    Vec3 at = t->position();
+    Destroy(gameObject());
+    if (GameObject* copy = Instantiate(broken, at, t->rotation())) {
+      ScatterPieces(copy);
+      Destroy(copy, kPieceLife);
+    }
+  }
+
+  if (thrownByPlayer && other && other->CompareTag("GrandPa")) hitGrandPa(other);
+  thrownByPlayer = false;
+}
+
+void ThrowableObject::hitGrandPa(GameObject* other) {
+  Log::info("Hittttttttttt" + other->name);
+  // GrandPa's reaction lives with GrandPa: ask the struck object, or the
+  // object it is part of, to take the hit; a dummy without one ignores it.
+  for (Transform* t = other->transform(); t; t = t->parent())
+    if (t->gameObject()->SendMessage("GetHit")) break;
+  if (SceneLinks::isCurrentObjective(ObjectiveText::kThrowAtGrandPa)) SceneLinks::markEscapedFromGranny();
+}
+
+void ThrowableObject::StickToSurface(const Collision& collision) {
+  if (rb) rb->setKinematic(true);
+  Transform* t = transform();
+  if (!collision.contacts.empty()) {
+    const ContactPoint& contact = collision.contacts.front();
+    float halfHeight = 0;
+    if (Collider* own = GetComponent<Collider>()) halfHeight = own->bounds().size().y * 0.5f;
+    t->setPosition(contact.point + contact.normal * halfHeight);
+    t->setRotation(Quat::fromToRotation(t->up(), contact.normal) * t->rotation());
+  }
+  if (collision.transform) t->SetParent(collision.transform, true);
+  Invoke(&ThrowableObject::UnstickAndDestroy, kStickTime);
+}
+
+void ThrowableObject::UnstickAndDestroy() {
+  transform()->SetParent(nullptr, true);
+  if (rb) rb->setKinematic(false);
+  Destroy(gameObject(), kFallenPlungerLife);
+}
+
+void ThrowableObject::ScatterPieces(GameObject* brokenObj) {
+  if (!brokenObj) return;
+  Vec3 centre = transform()->position();
+  for (Transform* piece : brokenObj->transform()->children())
+    if (Rigidbody* body = piece->gameObject()->GetComponent<Rigidbody>())
+      body->AddExplosionForce(kScatterForce, centre, kScatterRadius);
+}
+
+void ThrowableObject::OnTriggerEnter(Collider* other) {
+  if (!other || !other->CompareTag("FootBallNet")) return;
+  if (gameObject()->name.find("football") == std::string::npos) return;
+  Trace::record("football_in_net", {{"object", gameObject()->name}, {"net", other->gameObject()->name}});
+  if (SceneLinks::isCurrentObjective(ObjectiveText::kFootballInNet)) SceneLinks::CompleteObjective();
+}

@@ -1,0 +1,104 @@
+"""The house as data: rooms, walls with doors, stairs, furniture and props.
+
+Units are metres; Y is up, Z is north (forward), X is east (right).
+Edit this file to change the house, then run `python3 scripts/house/gen_house.py`
+to write assets/scenes/game.json (the build checks that the file is current).
+"""
+
+GROUND_Y = 0.0
+FLOOR_THICK = 0.2
+STOREY = 3.2            # floor to floor
+WALL_THICK = 0.2
+WALL_H = STOREY - FLOOR_THICK
+DOOR_W = 1.5            # an adult-sized agent passes with room to spare
+DOOR_H = 2.2
+
+# The footprint: x -14..14 (28 m), z -9..9 (18 m).
+X0, X1, Z0, Z1 = -14.0, 14.0, -9.0, 9.0
+
+# Ground-floor rooms (name, x0, z0, x1, z1, floor colour).
+GROUND_ROOMS = [
+    ("Kitchen",     -14.0,  1.5,  -4.0,  9.0, "#e9dcc3"),
+    ("TVLawn",       -4.0,  1.5,   8.0,  9.0, "#7fae5a"),
+    ("Hall",        -14.0, -1.5,  14.0,  1.5, "#c9b28f"),
+    ("BedRoom",     -14.0, -9.0,  -2.0, -1.5, "#b9c7e6"),
+    ("LaundryRoom",  -2.0, -9.0,   6.0, -1.5, "#d9e6ea"),
+    ("StairHall",     6.0, -9.0,  14.0, -1.5, "#c9b28f"),
+    ("Porch",         8.0,  1.5,  14.0,  9.0, "#d8c7a2"),
+]
+
+# Interior walls: (x0, z0, x1, z1, [door centres along the wall]).
+GROUND_WALLS = [
+    (-14.0, 1.5, 14.0, 1.5, [-9.0, 2.0, 11.0]),     # north rooms | hall
+    (-14.0, -1.5, 14.0, -1.5, [-8.0, 2.0, 10.0]),   # hall | south rooms
+    (-4.0, 1.5, -4.0, 9.0, [5.0]),                  # kitchen | TV lawn
+    (8.0, 1.5, 8.0, 9.0, [5.0]),                    # TV lawn | porch
+    (-2.0, -9.0, -2.0, -1.5, []),                   # bedroom | laundry
+    (6.0, -9.0, 6.0, -1.5, [-5.0]),                 # laundry | stair hall
+]
+
+# Stairs in the stair hall: the first step is just inside the hall door and
+# they climb south (toward -Z) to the first floor.
+STAIRS = dict(x0=10.4, x1=12.4, z0=-2.4, riser=0.2, tread=0.3)
+
+# First-floor rooms over the west and middle; the landing over the stairs.
+FIRST_ROOMS = [
+    ("Nursery", -14.0, -9.0, -2.0, 9.0, "#f3c6d3"),
+    ("Study",    -2.0, -9.0,  8.0, 9.0, "#d6c3a0"),
+    ("Landing",   8.0, -9.0, 14.0, 9.0, "#c9b28f"),
+]
+FIRST_WALLS = [
+    (-2.0, -9.0, -2.0, 9.0, [0.0]),
+    (8.0, -9.0, 8.0, 9.0, [-4.0, 4.0]),
+]
+
+# Furniture: static boxes (name, room or "", centre x, y, z, size x, y, z, colour).
+# Heights are from the floor of the storey they stand on.
+FURNITURE_GROUND = [
+    ("Counter",      -13.3, 0.0, 5.0, 1.2, 0.95, 6.0, "#f4f1ea"),
+    ("CounterTop",   -13.3, 0.95, 5.0, 1.3, 0.06, 6.1, "#5b5b60"),
+    ("Fridge",       -13.2, 0.0, 8.2, 1.0, 2.0, 1.0, "#e8eef0"),
+    ("Stove",        -13.3, 0.96, 3.6, 0.9, 0.04, 0.9, "#222226"),
+    ("DiningTable",   -8.5, 0.0, 5.5, 2.4, 0.78, 1.4, "#9a6a3e"),
+    ("ChairA",        -8.5, 0.0, 4.2, 0.5, 0.9, 0.5, "#7b5231"),
+    ("ChairB",        -8.5, 0.0, 6.8, 0.5, 0.9, 0.5, "#7b5231"),
+    ("Sofa",           2.0, 0.0, 8.2, 4.0, 0.8, 1.2, "#b2463a"),
+    ("SofaBack",       2.0, 0.8, 8.7, 4.0, 0.5, 0.3, "#a23e33"),
+    ("Armchair",      -2.2, 0.0, 6.0, 1.2, 0.5, 1.2, "#6d4c8e"),
+    ("ArmchairBack",  -2.7, 0.5, 6.0, 0.3, 0.6, 1.2, "#5e4080"),
+    ("TVStand",        2.0, 0.0, 2.3, 3.0, 0.5, 0.6, "#3b2f2a"),
+    ("TV",             2.0, 0.5, 2.2, 2.2, 1.2, 0.12, "#101014"),
+    ("CoffeeTable",    2.0, 0.0, 5.4, 1.8, 0.4, 0.9, "#a0764b"),
+    ("Rug",            2.0, 0.0, 5.4, 5.0, 0.02, 3.2, "#e0b24d"),
+    ("Bed",          -10.0, 0.0, -7.0, 2.2, 0.55, 3.0, "#f5f5f5"),
+    ("Headboard",    -10.0, 0.0, -8.7, 2.4, 1.2, 0.2, "#8d5a3b"),
+    ("Wardrobe",      -3.2, 0.0, -8.4, 1.8, 2.2, 0.8, "#8d5a3b"),
+    ("Nightstand",    -12.0, 0.0, -8.2, 0.6, 0.6, 0.6, "#8d5a3b"),
+    ("Washer",         0.0, 0.0, -8.4, 0.9, 0.95, 0.9, "#f4f6f8"),
+    ("Dryer",          1.2, 0.0, -8.4, 0.9, 0.95, 0.9, "#f4f6f8"),
+    ("Shelf",          4.5, 0.0, -8.6, 2.5, 1.8, 0.5, "#c7a06b"),
+    ("ShoeRack",      13.0, 0.0, 6.0, 0.8, 0.6, 2.0, "#7b5231"),
+    ("PorchBench",    11.0, 0.0, 8.5, 2.0, 0.45, 0.6, "#9a6a3e"),
+]
+FURNITURE_FIRST = [
+    ("Crib",         -11.0, 0.0, 6.0, 1.4, 0.9, 2.2, "#f7e7a1"),
+    ("ToyBox",        -6.0, 0.0, 8.3, 1.4, 0.6, 0.8, "#5aa0d6"),
+    ("Dresser",      -13.4, 0.0, -4.0, 0.8, 1.1, 1.8, "#e4b7c4"),
+    ("Desk",           3.0, 0.0, 8.4, 2.2, 0.75, 0.9, "#7b5231"),
+    ("Bookshelf",      7.4, 0.0, 0.0, 0.6, 2.0, 3.0, "#6b4a2b"),
+    ("ReadingChair",  -0.5, 0.0, -6.0, 1.1, 0.5, 1.1, "#3f7a5f"),
+]
+
+# Where the chests stand: index 0 the house chest, index 1 the first-floor chest.
+CHESTS = [(-6.0, 0.0, -4.0), (0.0, STOREY, 3.0)]
+
+# GrandPa's seat: the first TV-lawn waypoint faces the TV from the armchair.
+WAYPOINTS = {
+    "KitchenWaypoints":     [(-9.0, 0.0, 3.0, 0), (-11.5, 0.0, 6.5, -90), (-6.0, 0.0, 7.5, 90)],
+    "TVLawnWaypoints":      [(-1.6, 0.0, 6.0, 90), (4.5, 0.0, 4.0, 180), (5.5, 0.0, 7.0, 0)],
+    "BedRoomWaypoints":     [(-8.0, 0.0, -4.0, 180), (-12.5, 0.0, -4.5, -90), (-5.0, 0.0, -6.5, 90)],
+    "LaundryRoomWaypoints": [(0.6, 0.0, -6.8, 180), (3.5, 0.0, -3.5, 90)],
+}
+
+PLAYER_START = (6.0, 0.0, 0.0)
+GRANDPA_START = (-2.0, 0.0, 4.0)

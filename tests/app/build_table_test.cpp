@@ -1,0 +1,75 @@
+#include "app/build_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace app {
+namespace {
+
+class BuildTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / "nh_build_table_test";
+    std::filesystem::create_directories(dir_ / "scenes");
+    for (const char* f : {"a.json", "b.json"}) std::ofstream(dir_ / "scenes" / f) << "{}";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(BuildTableTest, ReadsEntriesAndFindsThemByIndexOrName) {
+  std::vector<engine::BuildEntry> t;
+  std::vector<engine::data::LoadError> errors;
+  ASSERT_TRUE(parseBuildTable(R"([{"index": 0, "name": "Splash", "path": "scenes/a.json"},
+                                  {"index": 2, "name": "Game", "path": "scenes/b.json"}])",
+                              dir_.string(), &t, &errors));
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(findScene(t, "2")->name, "Game");
+  EXPECT_EQ(findScene(t, "Splash")->index, 0);
+  EXPECT_EQ(findScene(t, "1"), nullptr);
+  EXPECT_EQ(findScene(t, "99999999999"), nullptr);
+  EXPECT_EQ(findScene(t, "game"), nullptr);  // names are case-sensitive
+}
+
+TEST_F(BuildTableTest, BadEntriesAreClearFaults) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})", "build.json: not valid JSON"},
+      {R"({"index": 0})", "build.json: expected a non-empty array"},
+      {R"([])", "build.json: expected a non-empty array"},
+      {R"([3])", "build.json: /0: expected an object"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json", "scene": 1}])", "build.json: /0/scene: unknown key"},
+      {R"([{"index": "0", "name": "A", "path": "scenes/a.json"}])", "build.json: /0/index: expected a build index 0..999"},
+      {R"([{"index": 1000, "name": "A", "path": "scenes/a.json"}])", "build.json: /0/index: expected a build index"},
+      {R"([{"index": 0, "name": "", "path": "scenes/a.json"}])", "build.json: /0/name: expected a scene name"},
+      {R"([{"index": 0, "name": "A"}])", "build.json: /0/path: expected a scene file path"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/missing.json"}])",
+       "build.json: /0/path: no scene file 'scenes/missing.json'"},
+      {R"([{"index": 0, "name": "A", "path": "/etc/passwd"}])", "build.json: /0/path: '/etc/passwd' must be relative"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"}, {"index": 0, "name": "B", "path": "scenes/b.json"}])",
+       "build.json: /1/index: build index 0 is listed twice"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"}, {"index": 1, "name": "A", "path": "scenes/b.json"}])",
+       "build.json: /1/name: scene name 'A' is listed twice"},
+      {R"([{"index": 1, "name": "A", "path": "scenes/a.json"}])", "build.json: no scene with build index 0"},
+  };
+  for (auto& [text, fault] : cases) {
+    std::vector<engine::BuildEntry> t;
+    std::vector<engine::data::LoadError> errors;
+    EXPECT_FALSE(parseBuildTable(text, dir_.string(), &t, &errors)) << text;
+    EXPECT_TRUE(t.empty());
+    ASSERT_FALSE(errors.empty()) << text;
+    EXPECT_EQ(errors[0].text().rfind(fault, 0), 0u) << text << "\ngot: " << errors[0].text();
+  }
+}
+
+TEST_F(BuildTableTest, MissingFileSaysWhere) {
+  std::vector<engine::BuildEntry> t;
+  std::vector<engine::data::LoadError> errors;
+  EXPECT_FALSE(readBuildTable((dir_ / "nowhere").string(), &t, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].text().find("build.json: cannot read it in"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app

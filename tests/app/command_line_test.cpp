@@ -1,0 +1,98 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+ParseResult parse(std::vector<std::string> args) { return parseCommandLine(args); }
+
+TEST(CommandLine, DefaultsAreWindowedAtSixtyFrames) {
+  ParseResult r = parse({});
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_FLOAT_EQ(r.options.frameTime, 1.0f / 60.0f);
+  EXPECT_FALSE(r.options.frames);
+  EXPECT_FALSE(r.options.seed);
+  EXPECT_FALSE(frameLimit(r.options));
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+  ParseResult r = parse({"--headless", "--frame-time", "0.02", "--frames=100", "--seconds", "1.5", "--seed",
+                         "18446744073709551615", "--data-dir", "/tmp/d", "--scene", "Game", "--script", "s.txt",
+                         "--trace", "t.jsonl", "--screenshot", "a@b.png@12", "--screenshot=c.png@0", "--assets",
+                         "/x/assets"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  const Options& o = r.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_FLOAT_EQ(o.frameTime, 0.02f);
+  EXPECT_EQ(*o.frames, 100);
+  EXPECT_DOUBLE_EQ(*o.seconds, 1.5);
+  EXPECT_EQ(*o.seed, 18446744073709551615ull);
+  EXPECT_EQ(o.dataDir, "/tmp/d");
+  EXPECT_EQ(o.scene, "Game");
+  EXPECT_EQ(o.scriptFile, "s.txt");
+  EXPECT_EQ(o.traceFile, "t.jsonl");
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[0].file, "a@b.png");  // the last '@' splits
+  EXPECT_EQ(o.screenshots[0].frame, 12);
+  EXPECT_EQ(o.screenshots[1].file, "c.png");
+  EXPECT_EQ(o.screenshots[1].frame, 0);
+  EXPECT_EQ(o.assetsDir, "/x/assets");
+  // --seconds 1.5 at 0.02 s is 75 frames, fewer than --frames 100.
+  EXPECT_EQ(*frameLimit(o), 75);
+}
+
+TEST(CommandLine, SecondsBecomeWholeFrames) {
+  Options o;
+  o.seconds = 6;
+  EXPECT_EQ(*frameLimit(o), 360);
+  o.seconds = 0.01;
+  EXPECT_EQ(*frameLimit(o), 1);
+  o.seconds = 0;
+  EXPECT_EQ(*frameLimit(o), 0);
+}
+
+struct BadLine {
+  std::vector<std::string> args;
+  const char* fault;  // part of the message
+};
+
+TEST(CommandLine, BadLinesNameTheirFault) {
+  const BadLine cases[] = {
+      {{"--frames"}, "option '--frames' needs a value"},
+      {{"--frames", "ten"}, "option '--frames' expects a whole number of frames >= 0, got 'ten'"},
+      {{"--frames", "-3"}, "option '--frames'"},
+      {{"--frames", "5x"}, "option '--frames'"},
+      {{"--frame-time", "0"}, "option '--frame-time' expects seconds per frame in (0, 1]"},
+      {{"--frame-time", "2"}, "option '--frame-time'"},
+      {{"--frame-time", "nan"}, "option '--frame-time'"},
+      {{"--seconds", "-1"}, "option '--seconds' expects seconds >= 0"},
+      {{"--seconds", "inf"}, "option '--seconds'"},
+      {{"--seed", "-1"}, "option '--seed' expects a whole number"},
+      {{"--seed", "99999999999999999999"}, "option '--seed'"},
+      {{"--screenshot", "shot.png"}, "option '--screenshot' expects FILE@FRAME"},
+      {{"--screenshot", "@3"}, "option '--screenshot' expects FILE@FRAME"},
+      {{"--screenshot", "a.png@x"}, "expects a frame number >= 0 after '@', got 'x'"},
+      {{"--scene="}, "option '--scene' needs a non-empty value"},
+      {{"--headless=yes"}, "option '--headless' takes no value"},
+      {{"--fullscreen"}, "unknown option '--fullscreen' (see --help)"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"game.json"}, "unexpected argument 'game.json'"},
+  };
+  for (const BadLine& c : cases) {
+    ParseResult r = parse(c.args);
+    EXPECT_FALSE(r.ok()) << c.args[0];
+    EXPECT_NE(r.error.find(c.fault), std::string::npos) << "got: " << r.error << "\nwanted: " << c.fault;
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+  std::string help = usageText();
+  for (const char* opt : {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene",
+                          "--script", "--trace", "--screenshot", "--assets", "--validate", "--version", "--help"})
+    EXPECT_NE(help.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,270 @@
+// Runs the real binary headless with scripts and traces in a scratch folder,
+// then reads the trace back.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+const char* kTips[] = {
+    "Pick up objects and throw them at GrandPa!",
+    "Avoid GrandPa! If she catches you, the game is over!",
+    "Annoy GrandPa for as long as possible!",
+};
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct RunResult {
+  int code = -1;
+  std::string output;  // stdout and stderr
+  std::string traceText;
+  std::vector<json> events;
+
+  std::vector<json> ofType(const std::string& type) const {
+    std::vector<json> out;
+    for (auto& e : events)
+      if (e["type"] == type) out.push_back(e);
+    return out;
+  }
+};
+
+class AppRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("nh_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path path(const std::string& rel) const { return dir_ / rel; }
+  void write(const std::string& rel, const std::string& text) {
+    fs::create_directories(path(rel).parent_path());
+    std::ofstream(path(rel), std::ios::binary) << text;
+  }
+
+  // Runs the game with `args`; a trace (when `withTrace`) and the settings go into the scratch folder.
+  RunResult run(std::vector<std::string> args, bool withTrace = true, const std::string& env = "") {
+    RunResult r;
+    fs::path trace = path("trace.jsonl");
+    fs::remove(trace);
+    std::string cmd = env + " " + quote(NH_APP_BINARY);
+    if (withTrace) args.insert(args.end(), {"--trace", trace.string()});
+    bool hasDataDir = false;
+    for (auto& a : args) hasDataDir = hasDataDir || a == "--data-dir";
+    if (!hasDataDir) args.insert(args.end(), {"--data-dir", path("data").string()});
+    for (auto& a : args) cmd += " " + quote(a);
+    cmd += " > " + quote(path("out.txt").string()) + " 2>&1";
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = readAll(path("out.txt"));
+    if (withTrace && fs::exists(trace)) {
+      r.traceText = readAll(trace);
+      std::istringstream lines(r.traceText);
+      for (std::string line; std::getline(lines, line);) {
+        json j = json::parse(line, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
+        if (!j.is_discarded()) r.events.push_back(j);
+      }
+    }
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+std::vector<json> tipEvents(const RunResult& r, const std::string& path = "Canvas/TipText") {
+  std::vector<json> out;
+  for (auto& e : r.ofType("text"))
+    if (e["path"] == path) out.push_back(e);
+  return out;
+}
+
+TEST_F(AppRun, TipsFollowOneAnotherThenClear) {
+  RunResult r = run({"--headless", "--scene", "Game", "--seconds", "8"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto tips = tipEvents(r);
+  ASSERT_EQ(tips.size(), 4u) << r.traceText;
+  const double at[] = {0, 2, 4, 6};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(tips[i]["text"], i < 3 ? kTips[i] : "") << i;
+    double t = tips[i]["t"].get<double>();
+    // Within a frame or two of the due time, never before it.
+    EXPECT_GE(t, at[i] - 1e-6) << i;
+    EXPECT_LE(t, at[i] + 2 * kFrame + 1e-6) << i;
+  }
+}
+
+TEST_F(AppRun, TipsWaitWhileTheGameIsPaused) {
+  write("pause.txt", "0 do timescale 0   # paused from the start\n300 do timescale 1\n");
+  RunResult r = run({"--headless", "--scene", "Game", "--frames", "500", "--script", path("pause.txt").string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto tips = tipEvents(r);
+  ASSERT_EQ(tips.size(), 2u) << r.traceText;
+  EXPECT_EQ(tips[0]["text"], kTips[0]);
+  EXPECT_EQ(tips[1]["text"], kTips[1]);
+  // Two seconds of game time after the pause ended, not of frames.
+  int frame = tips[1]["frame"].get<int>();
+  EXPECT_GE(frame, 300 + 120 - 1);
+  EXPECT_LE(frame, 300 + 120 + 2);
+  EXPECT_NEAR(tips[1]["t"].get<double>(), 2.0, 2 * kFrame);
+}
+
+TEST_F(AppRun, EmptyTipListClearsTheLineAtOnce) {
+  write("assets/build.json", R"([{"index": 0, "name": "Tips", "path": "scenes/tips.json"}])");
+  write("assets/scenes/tips.json", R"({"name": "Tips", "objects": [
+    {"name": "Line", "components": [{"type": "Text", "text": "placeholder"}]},
+    {"name": "Tips", "components": [{"type": "ShowTextSequentially", "textDisplay": "@Line:Text", "messages": []}]}
+  ]})");
+  RunResult r = run({"--headless", "--assets", path("assets").string(), "--frames", "30"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto tips = tipEvents(r, "Line");
+  ASSERT_EQ(tips.size(), 1u) << r.traceText;
+  EXPECT_EQ(tips[0]["text"], "");
+  EXPECT_EQ(tips[0]["frame"], 1);
+}
+
+TEST_F(AppRun, SplashMenuGameAndHome) {
+  write("hop.txt",
+        "# the splash moves on by itself after a second\n"
+        "90  do click Canvas/Play\n"
+        "150 do click Canvas/Home\n");
+  RunResult r = run({"--headless", "--frames", "200", "--script", path("hop.txt").string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::string> scenes;
+  for (auto& e : r.ofType("scene")) scenes.push_back(e["name"]);
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Splash", "MainMenu", "Game", "MainMenu"})) << r.traceText;
+  auto loaded = r.ofType("scene");
+  ASSERT_EQ(loaded.size(), 4u);
+  EXPECT_EQ(loaded[0]["frame"], 0);
+  EXPECT_NEAR(loaded[1]["t"].get<double>(), 1.0, 2 * kFrame);
+  EXPECT_EQ(loaded[2]["frame"], 90);
+  EXPECT_EQ(loaded[3]["frame"], 150);
+  auto clicks = r.ofType("clicked");
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0]["path"], "Canvas/Play");
+}
+
+TEST_F(AppRun, SameSeedAndScriptGiveTheSameTrace) {
+  write("busy.txt",
+        "0 do pref int TotalKeys 3\n"
+        "5 do dump\n"
+        "10 do warp 1 2 3        # unknown: an error line, not a crash\n"
+        "20-40 hold Pick\n"
+        "30 axis Mouse X 0.5\n"
+        "70 do scene Game\n"
+        "200 do dump\n");
+  std::vector<std::string> args = {"--headless", "--seed", "77", "--frames", "300", "--script",
+                                   path("busy.txt").string()};
+  RunResult a = run(args);
+  fs::remove_all(path("data"));  // the second run starts from the same empty settings
+  RunResult b = run(args);
+  ASSERT_EQ(a.code, 0) << a.output;
+  ASSERT_EQ(b.code, 0) << b.output;
+  EXPECT_FALSE(a.traceText.empty());
+  EXPECT_EQ(a.traceText, b.traceText);
+
+  auto cmds = a.ofType("command");
+  ASSERT_EQ(cmds.size(), 5u) << a.traceText;
+  EXPECT_EQ(cmds[2]["ok"], false);
+  EXPECT_NE(cmds[2]["error"].get<std::string>().find("unknown command 'warp'"), std::string::npos);
+  EXPECT_EQ(a.ofType("run")[0]["seed"], "77");
+  EXPECT_FALSE(a.ofType("object").empty());
+  EXPECT_EQ(a.ofType("end")[0]["frames"], 300);
+}
+
+TEST_F(AppRun, QuitEndsTheRun) {
+  write("quit.txt", "12 do quit\n");
+  RunResult r = run({"--headless", "--script", path("quit.txt").string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(r.ofType("end").size(), 1u);
+  EXPECT_EQ(r.ofType("end")[0]["frames"], 12);
+}
+
+TEST_F(AppRun, BadCommandLineScriptOrTracePathExitWithTwo) {
+  write("bad.txt", "0 do dump\n\n7 jump Pick\n");
+  write("badname.txt", "5 press Jmp\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--headless", "--frames", "ten"}, "option '--frames' expects a whole number"},
+      {{"--headless", "--bogus"}, "unknown option '--bogus'"},
+      {{"--headless", "--script", path("bad.txt").string()}, "bad.txt:3: unknown step 'jump'"},
+      {{"--headless", "--script", path("badname.txt").string()}, "badname.txt:1: unknown button 'Jmp'"},
+      {{"--headless", "--script", path("missing.txt").string()}, "cannot read script"},
+      {{"--headless", "--trace", path("no/such/dir/t.jsonl").string()}, "cannot open trace file"},
+      {{"--headless", "--scene", "Attic"}, "option '--scene' names no scene of the build table: 'Attic'"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args, false);
+    EXPECT_EQ(r.code, 2) << c.message << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << r.output;
+  }
+}
+
+TEST_F(AppRun, WindowedWithoutADisplayPointsToHeadless) {
+  RunResult r = run({"--frames", "1"}, false, "env -u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.output.find("no display found"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+TEST_F(AppRun, ValidatorListsEveryFault) {
+  write("assets/build.json", R"([{"index": 0, "name": "A", "path": "scenes/a.json"},
+                                 {"index": 1, "name": "B", "path": "scenes/gone.json"}])");
+  write("assets/scenes/a.json", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
+  write("assets/prefabs/p.json", R"({"name": "P", "components": [{"type": "Text", "text": 3}]})");
+  RunResult bad = run({"--validate", "--assets", path("assets").string()}, false);
+  EXPECT_EQ(bad.code, 1) << bad.output;
+  EXPECT_NE(bad.output.find("build.json: /1/path: no scene file 'scenes/gone.json'"), std::string::npos)
+      << bad.output;
+  EXPECT_NE(bad.output.find("scenes/a.json: /objects/0/components/0/type: unknown component type 'Nope'"),
+            std::string::npos)
+      << bad.output;
+  EXPECT_NE(bad.output.find("prefabs/p.json: /components/0/text: expected a string"), std::string::npos)
+      << bad.output;
+
+  write("assets/build.json", R"([{"index": 0, "name": "A", "path": "scenes/a.json"}])");
+  write("assets/scenes/a.json", R"({"objects": [{"name": "X", "components": [{"type": "Text", "text": "hi"}]}]})");
+  fs::remove_all(path("assets/prefabs"));
+  RunResult good = run({"--validate", "--assets", path("assets").string()}, false);
+  EXPECT_EQ(good.code, 0) << good.output;
+  EXPECT_NE(good.output.find("no faults"), std::string::npos) << good.output;
+}
+
+TEST_F(AppRun, HelpAndVersion) {
+  RunResult h = run({"--help"}, false);
+  EXPECT_EQ(h.code, 0);
+  EXPECT_NE(h.output.find("--headless"), std::string::npos);
+  RunResult v = run({"--version"}, false);
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.output.rfind("nappy-havoc ", 0), 0u) << v.output;
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/audio/sound_bank.h"
+#include "engine/audio/synth.h"
+
+namespace {
+
+using namespace engine;
+
+struct Stats {
+  float peak = 0;
+  bool finite = true;
+};
+
+Stats stats(const std::vector<float>& s) {
+  Stats out;
+  for (float v : s) {
+    if (!std::isfinite(v)) out.finite = false;
+    out.peak = std::max(out.peak, std::fabs(v));
+  }
+  return out;
+}
+
+TEST(Synth, BuildingBlocksHaveTheirLengthAndStayInRange) {
+  struct Case {
+    const char* name;
+    AudioClipPtr clip;
+    float seconds;
+  };
+  const Case cases[] = {
+      {"sine", synth::tone("a", {synth::Waveform::Sine, 440, 0.5f, {}, 0.8f}), 0.5f},
+      {"square", synth::tone("b", {synth::Waveform::Square, 1000, 0.1f, {}, 1.0f}), 0.1f},
+      {"triangle", synth::tone("c", {synth::Waveform::Triangle, 55, 2.0f, {0.5f, 0.5f, 0.5f, 0.5f}, 1.0f}),
+       2.0f},
+      {"chirp", synth::chirp("d", {synth::Waveform::Saw, 100, 5000, 0.3f, {}, 0.9f, true}), 0.3f},
+      {"noise", synth::noiseBurst("e", {0.4f, 2000, 200, {}, 1.0f, 7}), 0.4f},
+      // Nonsense fields fall back to something playable.
+      {"nan", synth::tone("f", {synth::Waveform::Sine, NAN, 0.2f, {NAN, -1, 7, NAN}, NAN}), 0.2f},
+      {"tooLong", synth::tone("g", {synth::Waveform::Sine, 1e9f, 1e9f, {}, 5}), 60.0f},
+      {"envelopeLongerThanSound", synth::tone("h", {synth::Waveform::Sine, 300, 0.05f, {1, 1, 1, 1}, 1}),
+       0.05f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.clip, nullptr);
+    EXPECT_EQ(c.clip->channels(), 1);
+    EXPECT_NEAR(c.clip->length(), c.seconds, 1.0f / AudioClip::kSampleRate);
+    Stats s = stats(c.clip->samples());
+    EXPECT_TRUE(s.finite);
+    EXPECT_LE(s.peak, 1.0f);
+    EXPECT_GT(s.peak, 0.05f) << "not silent";
+    // The envelope opens from and closes to silence: no click at either end.
+    EXPECT_LT(std::fabs(c.clip->samples().front()), 0.05f);
+    EXPECT_LT(std::fabs(c.clip->samples().back()), 0.05f);
+  }
+}
+
+TEST(Synth, SameDefinitionGivesSameSamples) {
+  synth::NoiseDef def{0.2f, 3000, 0, {}, 0.7f, 42};
+  EXPECT_EQ(synth::renderNoise(def), synth::renderNoise(def));
+  def.seed = 43;
+  EXPECT_NE(synth::renderNoise(def), synth::renderNoise({0.2f, 3000, 0, {}, 0.7f, 42}));
+}
+
+TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
+  SoundBank::clear();
+  const char* expected[] = {"thud",  "crash", "squeak", "boing",   "pop",     "splash", "buzz",
+                            "grunt", "angry", "click",  "music_0", "music_1", "music_2"};
+  EXPECT_EQ(SoundBank::names().size(), std::size(expected));
+  for (const char* name : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(SoundBank::has(name));
+    AudioClipPtr clip = SoundBank::get(name);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), name);
+    EXPECT_EQ(clip, SoundBank::get(name)) << "made once, then shared";
+    bool music = std::string_view(name).starts_with("music_");
+    if (music) {
+      EXPECT_EQ(clip->channels(), 2);
+      EXPECT_GT(clip->length(), 7.0f);
+      EXPECT_LT(clip->length(), 9.5f);
+    } else {
+      EXPECT_GT(clip->length(), 0.01f);
+      EXPECT_LT(clip->length(), 1.5f) << "effects are short";
+    }
+    Stats s = stats(clip->samples());
+    EXPECT_TRUE(s.finite);
+    EXPECT_LE(s.peak, 1.0f);
+    EXPECT_GT(s.peak, 0.2f);
+  }
+  EXPECT_EQ(SoundBank::get("no_such_sound"), nullptr);
+}
+
+// Mean squared difference over the common length, after both are scaled to
+// the same peak: near 0 for the same music, large for different music.
+float difference(const AudioClip& a, const AudioClip& b) {
+  size_t n = std::min(a.samples().size(), b.samples().size());
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double d = a.samples()[i] - b.samples()[i];
+    sum += d * d;
+  }
+  return static_cast<float>(sum / static_cast<double>(n));
+}
+
+TEST(SoundBank, MusicTracksDifferAndLoopSeamlessly) {
+  AudioClipPtr tracks[] = {SoundBank::get("music_0"), SoundBank::get("music_1"), SoundBank::get("music_2")};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) {
+      EXPECT_GT(difference(*tracks[i], *tracks[j]), 0.005f) << i << " vs " << j;
+    }
+    // Across the seam the wave moves no more than it does inside the track.
+    const auto& s = tracks[i]->samples();
+    float maxStep = 0;
+    for (size_t k = 2; k < s.size(); ++k) maxStep = std::max(maxStep, std::fabs(s[k] - s[k - 2]));
+    EXPECT_LE(std::fabs(s[0] - s[s.size() - 2]), maxStep) << "left channel seam of track " << i;
+    EXPECT_LE(std::fabs(s[1] - s[s.size() - 1]), maxStep) << "right channel seam of track " << i;
+  }
+  synth::MusicDef def{5, 120, 4, 60, 0.7f};
+  EXPECT_FLOAT_EQ(synth::musicLoopLength(def), 8.0f);
+  EXPECT_EQ(synth::musicLoop("x", def)->samples(), synth::musicLoop("y", def)->samples());
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The order of one frame, and what time reads inside each part of it.
+
+#include <gmock/gmock.h>
+
+#include "tests/engine/core/core_fixture.h"
+
+namespace engine::testing {
+namespace {
+using ::testing::ElementsAre;
+
+using FrameTest = CoreTest;
+
+class RecordingSystem : public System {
+ public:
+  int order() const override { return -100; }
+  void beginFrame() override { record("sys.beginFrame"); }
+  void fixedStep(float dt) override {
+    record(dt == Time::fixedDeltaTime ? "sys.fixedStep" : "sys.fixedStep(bad dt)");
+  }
+  void deliverContacts() override { record("sys.contacts"); }
+  void advance(float) override { record("sys.advance"); }
+  void render(float) override { record("sys.render"); }
+  void endFrame() override { record("sys.endFrame"); }
+};
+
+class Ordered : public Recorder {
+ public:
+  Routine Loop() {
+    for (;;) {
+      co_await NextFrame();
+      log("routine");
+    }
+  }
+  void Tick() { log("invoke"); }
+};
+
+TEST_F(FrameTest, OneFrameRunsItsPartsInOrder) {
+  RecordingSystem sys;
+  World::get().addSystem(&sys);
+  auto owned = std::make_unique<Ordered>();
+  owned->label = "B";
+  auto* b = static_cast<Ordered*>(GameObject::Create("B")->addComponent(std::move(owned)));
+  b->StartRoutine(b->Loop());
+  b->Invoke(&Ordered::Tick, 0.01f);
+  take();
+
+  World::get().tick(0.02f);  // exactly one fixed step
+  EXPECT_THAT(take(), ElementsAre("sys.beginFrame", "B.Start", "B.FixedUpdate", "sys.fixedStep",
+                                  "sys.contacts", "B.Update", "B.routine", "B.invoke", "sys.advance",
+                                  "B.LateUpdate", "sys.render", "sys.endFrame"));
+  World::get().removeSystem(&sys);
+}
+
+TEST_F(FrameTest, DeltaTimeIsTheFixedStepInsideFixedUpdateAndScaledElsewhere) {
+  std::vector<float> fixedDts, updateDts;
+  addRecorder(GameObject::Create("A"), "A", false, [&](Recorder& r) {
+    r.onFixedUpdate = [&](Recorder&) { fixedDts.push_back(Time::deltaTime); };
+    r.onUpdate = [&](Recorder&) { updateDts.push_back(Time::deltaTime); };
+  });
+  Time::timeScale = 0.5f;
+  frames(2, 0.1f);  // 0.05 s of game time a frame: 2 fixed steps in the first, 3 in the second
+  EXPECT_EQ(fixedDts.size(), 5u);
+  for (float dt : fixedDts) EXPECT_FLOAT_EQ(dt, Time::fixedDeltaTime);
+  ASSERT_EQ(updateDts.size(), 2u);
+  EXPECT_FLOAT_EQ(updateDts[0], 0.05f);
+  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime, 0.1f);
+  EXPECT_NEAR(Time::time, 0.1f, 1e-6);
+  EXPECT_NEAR(Time::unscaledTime, 0.2f, 1e-6);
+  EXPECT_EQ(Time::frameCount, 2);
+}
+
+TEST_F(FrameTest, TimeScaleZeroFreezesFixedStepsButNotUpdate) {
+  int fixed = 0, updates = 0;
+  addRecorder(GameObject::Create("A"), "A", false, [&](Recorder& r) {
+    r.onFixedUpdate = [&](Recorder&) { ++fixed; };
+    r.onUpdate = [&](Recorder&) { ++updates; };
+  });
+  Time::timeScale = 0;
+  frames(10, 0.1f);
+  EXPECT_EQ(fixed, 0);
+  EXPECT_EQ(updates, 10);
+  EXPECT_FLOAT_EQ(Time::time, 0.0f);
+  EXPECT_FLOAT_EQ(Time::deltaTime, 0.0f);
+}
+
+TEST_F(FrameTest, LongOrBrokenFramesAreCapped) {
+  World::get().tick(5.0f);  // a stall: game time advances by the cap only
+  EXPECT_NEAR(Time::time, Time::maximumDeltaTime, 1e-6);
+  float before = Time::time;
+  World::get().tick(-1.0f);
+  World::get().tick(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(Time::time, before);
+}
+
+}  // namespace
+}  // namespace engine::testing

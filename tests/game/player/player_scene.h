@@ -1,0 +1,112 @@
+#pragma once
+// A small headless scene for the player tests: a floor, the baby (body,
+// capsule, movement, state machine, pick controller, hand, arc), the orbit
+// camera tagged "MainCamera", and helpers that make pickables and step the
+// world at 60 frames per second. Input comes from the engine's script
+// controls, as a replay would feed it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/core/world.h"
+#include "engine/physics/components.h"
+#include "engine/render/components.h"
+#include "game/player/AnimalController.h"
+#include "game/player/AnimationStyleSwitcher.h"
+#include "game/player/PickAndThrow.h"
+#include "game/player/SceneLinks.h"
+#include "game/player/ThrowableObject.h"
+#include "game/player/TouchOrbitCamera.h"
+#include "game/player/TrajectoryRenderer.h"
+
+namespace player_test {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kPlayerLayer = 8;
+constexpr int kPickableLayer = 9;
+
+// Counts fixed steps, so a test can tell how many physics steps a body has had.
+class StepCounter : public engine::Behaviour {
+ public:
+  int steps = 0;
+  void FixedUpdate() override { ++steps; }
+};
+
+// Stands in for GrandPa's hit reaction: counts GetHit calls.
+class HitDummy : public engine::Behaviour {
+ public:
+  int hits = 0;
+  void GetHit() { ++hits; }
+};
+
+// The chest and the rat machine as the player reads them: registered under
+// their scene names with the fields the player touches.
+class ChestDummy : public engine::Behaviour {
+ public:
+  bool isOpened = false;
+};
+class RatMachineDummy : public engine::Behaviour {
+ public:
+  bool isPlayerNearby = false;
+};
+
+// The objective manager as the player sees it: a current sentence and a
+// count of completions.
+struct FakeObjectives {
+  std::string current;
+  int completed = 0;
+  bool escapedFromGranny = false;
+  void install();
+};
+
+class PlayerScene : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Steps the world `frames` frames of 1/60 s.
+  void tick(int frames = 1);
+  void tickSeconds(float seconds) { tick(static_cast<int>(seconds / kFrame + 0.5f)); }
+
+  // Input for the next frames (held until changed) and one-frame presses.
+  void setAxis(const char* name, float value);
+  void press(const char* button);  // down for the next frame only
+  void holdKeyShift(bool held);
+
+  engine::GameObject* makeBox(const std::string& name, engine::Vec3 position, engine::Vec3 size, bool dynamic,
+                              float mass = 1);
+  // A dynamic box on the pickable layer tagged "Pickable", with an outline and a ThrowableObject.
+  engine::GameObject* makePickable(const std::string& name, engine::Vec3 position, float size = 0.4f);
+  // A template (for brokenVersion) with `pieces` small dynamic boxes as children.
+  engine::GameObject* makeBrokenTemplate(int pieces);
+
+  // Puts the camera so it looks along `forward` from `eye` (the orbit camera is switched off).
+  void placeCamera(engine::Vec3 eye, engine::Vec3 forward);
+
+  engine::GameObject* player = nullptr;
+  engine::Rigidbody* playerBody = nullptr;
+  AnimalController* controller = nullptr;
+  engine::Animator* animator = nullptr;
+  PickAndThrow* picker = nullptr;
+  AnimationStyleSwitcher* styles = nullptr;
+  engine::Transform* hand = nullptr;
+  engine::GameObject* camera = nullptr;
+  TouchOrbitCamera* orbit = nullptr;
+  TrajectoryRenderer* arc = nullptr;
+  engine::LineRenderer* arcLine = nullptr;
+  engine::GameObject* pickButton = nullptr;
+  engine::GameObject* aimDot = nullptr;
+  engine::AudioSource* audio = nullptr;
+  StepCounter* stepCounter = nullptr;
+  FakeObjectives objectives;
+};
+
+}  // namespace player_test
