@@ -12,8 +12,8 @@ namespace app {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-bool parseBuildTable(const std::string& text, const std::string& assetsDir, std::vector<engine::BuildEntry>* entries,
-                     std::vector<engine::data::LoadError>* errors) {
+bool parseBuildTable(const std::string& text, const std::string& assetsDir,
+                     std::vector<engine::BuildEntry>* entries, std::vector<engine::data::LoadError>* errors) {
   entries->clear();
   size_t before = errors->size();
   auto fault = [&](const std::string& ptr, const std::string& msg) {
@@ -36,11 +36,13 @@ bool parseBuildTable(const std::string& text, const std::string& assetsDir, std:
     const std::string ptr = "/" + std::to_string(i);
     const json& e = j[i];
     if (!e.is_object()) {
-      fault(ptr, "expected an object with \"index\", \"name\" and \"path\", found " + engine::data::describe(e));
+      fault(ptr,
+            "expected an object with \"index\", \"name\" and \"path\", found " + engine::data::describe(e));
       continue;
     }
     for (auto& [k, v] : e.items())
-      if (k != "index" && k != "name" && k != "path") fault(ptr + "/" + k, "unknown key '" + k + "' (index, name, path)");
+      if (k != "index" && k != "name" && k != "path")
+        fault(ptr + "/" + k, "unknown key '" + k + "' (index, name, path)");
     engine::BuildEntry entry;
     if (!e.contains("index") || !e["index"].is_number_integer() || e["index"].get<int64_t>() < 0 ||
         e["index"].get<int64_t>() > kMaxBuildIndex) {
@@ -54,7 +56,8 @@ bool parseBuildTable(const std::string& text, const std::string& assetsDir, std:
       fault(ptr + "/name", "expected a scene name (a non-empty string)");
     } else {
       entry.name = e["name"].get<std::string>();
-      if (!names.insert(entry.name).second) fault(ptr + "/name", "scene name '" + entry.name + "' is listed twice");
+      if (!names.insert(entry.name).second)
+        fault(ptr + "/name", "scene name '" + entry.name + "' is listed twice");
     }
     if (!e.contains("path") || !e["path"].is_string() || e["path"].get<std::string>().empty()) {
       fault(ptr + "/path", "expected a scene file path under the assets folder");
@@ -68,7 +71,8 @@ bool parseBuildTable(const std::string& text, const std::string& assetsDir, std:
     }
     out.push_back(std::move(entry));
   }
-  if (errors->size() == before && !indexes.count(0)) fault("", "no scene with build index 0 (the one a run starts in)");
+  if (errors->size() == before && !indexes.count(0))
+    fault("", "no scene with build index 0 (the one a run starts in)");
   if (errors->size() != before) return false;
   *entries = std::move(out);
   return true;
@@ -79,8 +83,9 @@ bool readBuildTable(const std::string& assetsDir, std::vector<engine::BuildEntry
   entries->clear();
   std::ifstream in(fs::path(assetsDir) / kBuildTableFile, std::ios::binary);
   if (!in) {
-    errors->push_back(engine::data::LoadError{kBuildTableFile, "", "cannot read it in '" + assetsDir +
-                                                                         "' (is --assets the game's assets folder?)"});
+    errors->push_back(engine::data::LoadError{
+        kBuildTableFile, "",
+        "cannot read it in '" + assetsDir + "' (is --assets the game's assets folder?)"});
     return false;
   }
   std::ostringstream ss;
@@ -88,7 +93,8 @@ bool readBuildTable(const std::string& assetsDir, std::vector<engine::BuildEntry
   return parseBuildTable(ss.str(), assetsDir, entries, errors);
 }
 
-const engine::BuildEntry* findScene(const std::vector<engine::BuildEntry>& table, const std::string& indexOrName) {
+const engine::BuildEntry* findScene(const std::vector<engine::BuildEntry>& table,
+                                    const std::string& indexOrName) {
   bool numeric = !indexOrName.empty() && indexOrName.find_first_not_of("0123456789") == std::string::npos;
   for (const engine::BuildEntry& e : table) {
     if (numeric && indexOrName.size() <= 4 && e.index == std::stoi(indexOrName)) return &e;

@@ -24,10 +24,11 @@ constexpr int kMaxBuildIndex = 999;
 bool readBuildTable(const std::string& assetsDir, std::vector<engine::BuildEntry>* entries,
                     std::vector<engine::data::LoadError>* errors);
 // The same from JSON text (tests); `assetsDir` is where paths must exist ("" skips that check).
-bool parseBuildTable(const std::string& text, const std::string& assetsDir, std::vector<engine::BuildEntry>* entries,
-                     std::vector<engine::data::LoadError>* errors);
+bool parseBuildTable(const std::string& text, const std::string& assetsDir,
+                     std::vector<engine::BuildEntry>* entries, std::vector<engine::data::LoadError>* errors);
 
 // Finds a scene by build index ("2") or name ("Game"); null when there is none.
-const engine::BuildEntry* findScene(const std::vector<engine::BuildEntry>& table, const std::string& indexOrName);
+const engine::BuildEntry* findScene(const std::vector<engine::BuildEntry>& table,
+                                    const std::string& indexOrName);
 
 }  // namespace app

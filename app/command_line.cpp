@@ -5,9 +5,7 @@
 #include <functional>
 #include <map>
 
-#ifndef NH_VERSION
-#define NH_VERSION "0.0.0"
-#endif
+#include "engine/platform/application.h"
 
 namespace app {
 
@@ -40,7 +38,8 @@ const std::map<std::string, ValueParser>& valueOptions() {
       {"--frame-time",
        [](const std::string& v, Options& o) -> std::string {
          double d = 0;
-         if (!parseDouble(v, &d) || d <= 0 || d > 1) return "expects seconds per frame in (0, 1], got '" + v + "'";
+         if (!parseDouble(v, &d) || d <= 0 || d > 1)
+           return "expects seconds per frame in (0, 1], got '" + v + "'";
          o.frameTime = static_cast<float>(d);
          return "";
        }},
@@ -139,8 +138,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     }
     auto v = valueOptions().find(arg);
     if (v == valueOptions().end()) {
-      r.error = arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "' (see --help)"
-                                       : "unexpected argument '" + arg + "' (options start with --; see --help)";
+      r.error = arg.rfind("-", 0) == 0
+                    ? "unknown option '" + arg + "' (see --help)"
+                    : "unexpected argument '" + arg + "' (options start with --; see --help)";
       return r;
     }
     if (!inlineValue) {
@@ -173,7 +173,7 @@ std::optional<int64_t> frameLimit(const Options& o) {
   return limit;
 }
 
-const char* versionString() { return NH_VERSION; }
+const char* versionString() { return engine::Application::version(); }
 
 std::string usageText() {
   return "usage: nappy-havoc [options]\n"

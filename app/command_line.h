@@ -22,16 +22,16 @@ struct ScreenshotRequest {
 
 struct Options {
   bool headless = false;
-  float frameTime = 1.0f / 60.0f;      // seconds per headless frame, (0, 1]
-  std::optional<int64_t> frames;       // stop after this many frames
-  std::optional<double> seconds;       // stop after this much (unscaled) time
-  std::optional<uint64_t> seed;        // random seed; a fixed default otherwise
-  std::string dataDir;                 // settings store folder; "" = the user's data folder
-  std::string scene;                   // build index or name; "" = index 0
+  float frameTime = 1.0f / 60.0f;  // seconds per headless frame, (0, 1]
+  std::optional<int64_t> frames;   // stop after this many frames
+  std::optional<double> seconds;   // stop after this much (unscaled) time
+  std::optional<uint64_t> seed;    // random seed; a fixed default otherwise
+  std::string dataDir;             // settings store folder; "" = the user's data folder
+  std::string scene;               // build index or name; "" = index 0
   std::string scriptFile;
   std::string traceFile;
   std::vector<ScreenshotRequest> screenshots;
-  std::string assetsDir;               // "" = found next to the sources or the working folder
+  std::string assetsDir;  // "" = found next to the sources or the working folder
   bool validate = false;
   bool help = false;
   bool version = false;

@@ -10,6 +10,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
 
@@ -25,13 +26,15 @@ constexpr float kMaxTimeScale = 100.0f;
 CommandResult timescale(const Args& a) {
   float s = 0;
   if (a.size() != 1 || !engine::parseFloatArg(a[0], &s)) return CommandResult::fail("expected one number");
-  if (s < 0 || s > kMaxTimeScale) return CommandResult::fail("time scale must be 0.." + std::to_string(int(kMaxTimeScale)));
+  if (s < 0 || s > kMaxTimeScale)
+    return CommandResult::fail("time scale must be 0.." + std::to_string(int(kMaxTimeScale)));
   engine::Time::timeScale = s;
   return "timescale " + a[0];
 }
 
 CommandResult pref(const Args& a) {
-  if (a.size() != 3 || (a[0] != "int" && a[0] != "float")) return CommandResult::fail("expected int|float KEY VALUE");
+  if (a.size() != 3 || (a[0] != "int" && a[0] != "float"))
+    return CommandResult::fail("expected int|float KEY VALUE");
   if (a[0] == "int") {
     int v = 0;
     if (!engine::parseIntArg(a[2], &v)) return CommandResult::fail("'" + a[2] + "' is not a 32-bit integer");
@@ -89,10 +92,14 @@ CommandResult call(const Args& a) {
   bool taken = false;
   int i = 0;
   float f = 0;
-  if (a.size() == 2) taken = go->SendMessage(a[1]);
-  else if (engine::parseIntArg(a[2], &i)) taken = go->SendMessage(a[1], i);
-  else if (engine::parseFloatArg(a[2], &f)) taken = go->SendMessage(a[1], f);
-  else taken = go->SendMessage(a[1], a[2]);
+  if (a.size() == 2)
+    taken = go->SendMessage(a[1]);
+  else if (engine::parseIntArg(a[2], &i))
+    taken = go->SendMessage(a[1], i);
+  else if (engine::parseFloatArg(a[2], &f))
+    taken = go->SendMessage(a[1], f);
+  else
+    taken = go->SendMessage(a[1], a[2]);
   if (!taken) return CommandResult::fail("no component of '" + a[0] + "' has a handler '" + a[1] + "'");
   return "called " + a[1] + " on " + go->path();
 }
@@ -119,6 +126,7 @@ void registerAppCommands(Session& session) {
   c.registerCommand("quit", "quit", [&session](const Args& a) -> CommandResult {
     if (!a.empty()) return CommandResult::fail("quit takes no arguments");
     session.requestQuit();
+    engine::Application::Quit();
     return "quitting after this frame";
   });
 }

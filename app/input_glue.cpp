@@ -27,7 +27,8 @@ class EngineScriptInput : public ScriptInput {
 template <class E, class NameOf>
 std::string allNames(size_t count, NameOf nameOf) {
   std::string out;
-  for (size_t i = 0; i < count; ++i) out += (out.empty() ? "" : ", ") + std::string(nameOf(static_cast<E>(i)));
+  for (size_t i = 0; i < count; ++i)
+    out += (out.empty() ? "" : ", ") + std::string(nameOf(static_cast<E>(i)));
   return out;
 }
 

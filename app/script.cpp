@@ -24,7 +24,8 @@ std::string_view trim(std::string_view s) {
 bool stripComment(std::string_view line, std::string_view* out) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == '"')
+      quoted = !quoted;
     else if (line[i] == '#' && !quoted) {
       *out = line.substr(0, i);
       return true;
@@ -51,7 +52,8 @@ bool parseFrame(std::string_view w, int* out, std::string* error) {
   long long v = 0;
   auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   if (ec != std::errc() || p != w.data() + w.size() || v > kMaxScriptFrame) {
-    *error = "frame " + std::string(w) + " is past the largest frame (" + std::to_string(kMaxScriptFrame) + ")";
+    *error =
+        "frame " + std::string(w) + " is past the largest frame (" + std::to_string(kMaxScriptFrame) + ")";
     return false;
   }
   *out = static_cast<int>(v);
@@ -70,7 +72,8 @@ bool parseFrames(std::string_view w, int* first, int* last, bool* isRange, std::
     *error = "expected a frame number or range (like 30 or 45-90) first, found '" + std::string(w) + "'";
     return false;
   }
-  if (!parseFrame(w.substr(0, dash), first, error) || !parseFrame(w.substr(dash + 1), last, error)) return false;
+  if (!parseFrame(w.substr(0, dash), first, error) || !parseFrame(w.substr(dash + 1), last, error))
+    return false;
   if (*last < *first) {
     *error = "range " + std::string(w) + " ends before it starts";
     return false;
@@ -97,11 +100,13 @@ bool mentions(const std::vector<std::string>& list, const std::string& name) {
 
 int Script::lastFrame() const {
   int last = 0;
-  for (const ScriptStep& s : steps) last = std::max(last, s.last == ScriptStep::kOpenEnded ? s.first : s.last);
+  for (const ScriptStep& s : steps)
+    last = std::max(last, s.last == ScriptStep::kOpenEnded ? s.first : s.last);
   return last;
 }
 
-bool parseScriptLine(std::string_view raw, int lineNumber, std::optional<ScriptStep>* step, std::string* error) {
+bool parseScriptLine(std::string_view raw, int lineNumber, std::optional<ScriptStep>* step,
+                     std::string* error) {
   step->reset();
   std::string_view line;
   if (!stripComment(raw, &line)) {
@@ -174,7 +179,9 @@ bool parseScriptLine(std::string_view raw, int lineNumber, std::optional<ScriptS
       *error = "press takes one frame; use hold for a range";
       return false;
     }
-    s.kind = verb == "key" ? ScriptStep::Kind::Key : verb == "hold" ? ScriptStep::Kind::Hold : ScriptStep::Kind::Press;
+    s.kind = verb == "key"    ? ScriptStep::Kind::Key
+             : verb == "hold" ? ScriptStep::Kind::Hold
+                              : ScriptStep::Kind::Press;
   } else {
     *error = "unknown step '" + verb + "' (" + kVerbs + ")";
     return false;
@@ -238,13 +245,15 @@ void ScriptPlayer::applyFrame(int frame) {
     for (const std::string& axis : axes_) {
       const ScriptStep* best = nullptr;
       for (const ScriptStep& s : script_.steps)
-        if (s.kind == ScriptStep::Kind::Axis && s.name == axis && covers(s) && (!best || s.first >= best->first))
+        if (s.kind == ScriptStep::Kind::Axis && s.name == axis && covers(s) &&
+            (!best || s.first >= best->first))
           best = &s;
       input_->setAxis(axis, best ? best->value : 0.0f);
     }
     for (const std::string& b : buttons_) {
       bool down = std::any_of(script_.steps.begin(), script_.steps.end(), [&](const ScriptStep& s) {
-        return (s.kind == ScriptStep::Kind::Press || s.kind == ScriptStep::Kind::Hold) && s.name == b && covers(s);
+        return (s.kind == ScriptStep::Kind::Press || s.kind == ScriptStep::Kind::Hold) && s.name == b &&
+               covers(s);
       });
       input_->setButton(b, down);
     }

@@ -52,7 +52,8 @@ constexpr int kMaxScriptFrame = 1'000'000'000;
 
 // One line; nullopt for a blank or comment-only line. On a fault returns
 // false and sets `error` (without the line number).
-bool parseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptStep>* step, std::string* error);
+bool parseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptStep>* step,
+                     std::string* error);
 // A whole script; a fault reads "line N: ...". Lines may end in \n or \r\n.
 bool parseScript(std::string_view text, Script* script, std::string* error);
 // Reads and parses a file; a fault reads "FILE:N: ..." or "cannot read script 'FILE'".

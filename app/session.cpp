@@ -16,6 +16,7 @@
 #include "engine/core/trace.h"
 #include "engine/data/scene_loader.h"
 #include "engine/input/input_system.h"
+#include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -52,18 +53,25 @@ Session::~Session() {
 std::string chooseAssetRoot(const Options& options) {
   std::string root;
   std::error_code ec;
-  if (!options.assetsDir.empty()) root = options.assetsDir;
-  else if (const char* src = std::getenv("NH_SOURCE_DIR"); src && fs::is_directory(fs::path(src) / "assets", ec))
+  if (!options.assetsDir.empty())
+    root = options.assetsDir;
+  else if (const char* src = std::getenv("NH_SOURCE_DIR");
+           src && fs::is_directory(fs::path(src) / "assets", ec))
     root = (fs::path(src) / "assets").string();
-  else if (fs::is_regular_file(fs::path("assets") / kBuildTableFile, ec)) root = "assets";
-  else root = NH_DEFAULT_ASSETS;
+  else if (fs::is_regular_file(fs::path("assets") / kBuildTableFile, ec))
+    root = "assets";
+  else
+    root = NH_DEFAULT_ASSETS;
   engine::data::setAssetRoot(root);
   return root;
 }
 
 int Session::start(const Options& options, std::string* error) {
   options_ = options;
-  uint64_t seed = options.seed ? *options.seed : options.headless ? kDefaultHeadlessSeed : std::random_device{}();
+  engine::Application::setHeadless(options.headless);
+  uint64_t seed = options.seed       ? *options.seed
+                  : options.headless ? kDefaultHeadlessSeed
+                                     : std::random_device{}();
   engine::Random::initState(seed);
   std::string assets = chooseAssetRoot(options);
 
@@ -129,8 +137,9 @@ int Session::start(const Options& options, std::string* error) {
 
   engine::InputSystem::instance().reset();
   engine::World::get().addSystem(&engine::InputSystem::instance());
-  player_ = std::make_unique<ScriptPlayer>(std::move(script), scriptInput ? scriptInput : &engineScriptInput(),
-                                           [](const std::string& line) { engine::console().execute(line); });
+  player_ =
+      std::make_unique<ScriptPlayer>(std::move(script), scriptInput ? scriptInput : &engineScriptInput(),
+                                     [](const std::string& line) { engine::console().execute(line); });
   scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
   engine::World::get().addSystem(scriptSystem_.get());
   started_ = true;
@@ -146,8 +155,7 @@ void Session::frame(float realDt) {
 }
 
 bool Session::finished() const {
-  if (!started_ || quit_) return true;
-  // The application facility's Quit() (engine/platform) is to be checked here too.
+  if (!started_ || quit_ || engine::Application::quitRequested()) return true;
   std::optional<int64_t> limit = frameLimit(options_);
   return limit && engine::Time::frameCount >= *limit;
 }

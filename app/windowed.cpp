@@ -29,8 +29,7 @@ int runWindowed(const Options& /*options*/) {
                  "run with --headless, or start it from a desktop session\n");
     return kExitFailure;
   }
-  std::fprintf(stderr,
-               "nappy-havoc: the windowed mode is not part of this build yet: run with --headless\n");
+  std::fprintf(stderr, "nappy-havoc: the windowed mode is not part of this build yet: run with --headless\n");
   return kExitFailure;
 }
 

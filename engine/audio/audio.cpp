@@ -177,13 +177,32 @@ void AudioSystem::removeListener(int id) { listeners_.erase(id); }
 // ---- process-wide ----------------------------------------------------------
 
 namespace {
+// Set once the holder below is gone at exit; a plain bool outlives every destructor.
+bool exited = false;
+uint64_t generationCount = 0;
+
+struct Holder {
+  std::unique_ptr<AudioSystem> system;
+  ~Holder() {
+    system.reset();
+    exited = true;
+  }
+};
+
 std::unique_ptr<AudioSystem>& current() {
-  static std::unique_ptr<AudioSystem> system;
-  return system;
+  static Holder holder;
+  return holder.system;
+}
+
+AudioSystem& replace(std::unique_ptr<AudioSystem> next) {
+  ++generationCount;
+  current() = std::move(next);
+  return *current();
 }
 }  // namespace
 
 AudioSystem& Audio::init(bool headless) {
+  ++generationCount;
   current().reset();  // close any open output before opening another
   std::unique_ptr<AudioDevice> device;
   if (headless) {
@@ -191,21 +210,28 @@ AudioSystem& Audio::init(bool headless) {
   } else {
     device = createSdlAudioDevice();
   }
-  current() = std::make_unique<AudioSystem>(std::move(device));
-  return *current();
+  return replace(std::make_unique<AudioSystem>(std::move(device)));
 }
 
 AudioSystem& Audio::initWith(std::unique_ptr<AudioDevice> device) {
+  ++generationCount;
   current().reset();
-  current() = std::make_unique<AudioSystem>(std::move(device));
-  return *current();
+  return replace(std::make_unique<AudioSystem>(std::move(device)));
 }
 
 AudioSystem& Audio::get() {
-  if (!current()) current() = std::make_unique<AudioSystem>();
+  if (!current()) replace(std::make_unique<AudioSystem>());
   return *current();
 }
 
-void Audio::shutdown() { current().reset(); }
+AudioSystem* Audio::tryGet() { return exited ? nullptr : current().get(); }
+
+uint64_t Audio::generation() { return generationCount; }
+
+void Audio::shutdown() {
+  if (exited) return;
+  ++generationCount;
+  current().reset();
+}
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 // nothing. Every change is also an AudioEvent handed to the listeners, which
 // is how the trace records what played. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,6 +97,12 @@ class Audio {
   static AudioSystem& initWith(std::unique_ptr<AudioDevice> device);
   // Made with the null backend on first use if init was never called.
   static AudioSystem& get();
+  // The current system without making one: null before first use, after
+  // shutdown and while the program exits (destructors may still run then).
+  static AudioSystem* tryGet();
+  // Changes whenever the system is made, replaced or shut down: a holder of
+  // source ids compares it to know whether its ids still mean anything.
+  static uint64_t generation();
   static void shutdown();
 };
 

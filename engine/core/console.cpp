@@ -69,8 +69,10 @@ bool Console::split(std::string_view line, std::vector<std::string>* words, std:
   bool inWord = false, quoted = false;
   for (char ch : line) {
     if (quoted) {
-      if (ch == '"') quoted = false;
-      else cur += ch;
+      if (ch == '"')
+        quoted = false;
+      else
+        cur += ch;
     } else if (ch == '"') {
       quoted = true;
       inWord = true;

@@ -67,7 +67,12 @@ void World::componentAdded(Component* c) {
   GameObject* go = c->gameObject();
   if (go->isTemplate()) return;  // templates are data: no callbacks, not in the behaviour list
   if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
-  if (inBatch() || !go->activeInHierarchy()) return;
+  if (inBatch()) {
+    // An object made before the batch gets its new component's callbacks at endBatch too.
+    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end()) batchObjects_.push_back(go);
+    return;
+  }
+  if (!go->activeInHierarchy()) return;
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();

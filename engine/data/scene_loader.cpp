@@ -153,7 +153,7 @@ class FileLoader : public LoadContext {
         }
         json rest = ov[i];
         rest.erase("path");
-        if (!applyObjectKeys(t->gameObject(), rest, ip, false)) return nullptr;
+        if (!applyObjectKeys(t->gameObject(), rest, ip, true)) return nullptr;
       }
     }
     return go;

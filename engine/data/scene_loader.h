@@ -11,7 +11,8 @@
 //                                            keys override: name, tag, layer, active, transform;
 //                                            components of a type the prefab root has override its
 //                                            fields, others are added; "overrides": [{"path":
-//                                            "Child/Grandchild", OBJECT keys...}] reach inside)}
+//                                            "Child/Grandchild", OBJECT keys...}] reach inside,
+//                                            adding components or children there)}
 // References: "@A/B/C" (from the file's roots), "@A/B:Type" (a component of that
 // registered type), "@." (the object holding the field), "@./Child" (below it),
 // "prefab:prefabs/piece.json" (a template for Instantiate), null (none).

@@ -9,14 +9,22 @@ namespace engine {
 namespace {
 
 bool primitiveByName(const std::string& name, MeshData* out) {
-  if (name == "cube") *out = primitives::cube();
-  else if (name == "plane") *out = primitives::plane();
-  else if (name == "quad") *out = primitives::quad();
-  else if (name == "sphere") *out = primitives::sphere();
-  else if (name == "capsule") *out = primitives::capsule();
-  else if (name == "cylinder") *out = primitives::cylinder();
-  else if (name == "cone") *out = primitives::cone();
-  else return false;
+  if (name == "cube")
+    *out = primitives::cube();
+  else if (name == "plane")
+    *out = primitives::plane();
+  else if (name == "quad")
+    *out = primitives::quad();
+  else if (name == "sphere")
+    *out = primitives::sphere();
+  else if (name == "capsule")
+    *out = primitives::capsule();
+  else if (name == "cylinder")
+    *out = primitives::cylinder();
+  else if (name == "cone")
+    *out = primitives::cone();
+  else
+    return false;
   return true;
 }
 

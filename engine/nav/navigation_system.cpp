@@ -61,7 +61,8 @@ NavigationSystem& NavigationSystem::instance() {
 float NavigationSystem::meshLift() const { return mesh_ ? mesh_->settings().cellHeight : 0.0f; }
 
 NavCrowd* NavigationSystem::crowdOf(const NavMeshAgent* agent) const {
-  if (!crowd_ || !agent || agent->nativeIndex < 0 || !crowd_->isValidAgent(agent->nativeIndex)) return nullptr;
+  if (!crowd_ || !agent || agent->nativeIndex < 0 || !crowd_->isValidAgent(agent->nativeIndex))
+    return nullptr;
   return crowd_.get();
 }
 
@@ -102,8 +103,8 @@ bool NavigationSystem::rebuild(bool useCache) {
     std::string error;
     mesh = NavMesh::build(geometry.vertices, geometry.indices, settings, &error);
     if (!mesh) {
-      Log::error("nav: could not build the navigation mesh of " + sceneLabel(scene) + " from " +
-                 std::to_string(geometry.colliderCount) + " colliders: " + error + "; its agents stay put");
+      Log::warning("nav: could not build the navigation mesh of " + sceneLabel(scene) + " from " +
+                   std::to_string(geometry.colliderCount) + " colliders: " + error + "; its agents stay put");
       return false;
     }
     ++counters_.builds;
@@ -153,13 +154,15 @@ void NavigationSystem::attach(NavMeshAgent* agent) {
   agent->placed_ = false;
   agent->arrivalHold_ = false;
   if (handle < 0) {
-    Log::warning("nav: " + nameOf(agent) +
-                 " could not join the navigation mesh (see the line above); it stays put until warped onto a floor");
+    Log::warning(
+        "nav: " + nameOf(agent) +
+        " could not join the navigation mesh (see the line above); it stays put until warped onto a floor");
     return;
   }
   agent->pushedSpeed_ = agent->speed;
   agent->warnedNoMesh_ = false;
-  if (agent->hasDestination_ && !crowd_->setDestination(handle, agent->destination_)) agent->hasDestination_ = false;
+  if (agent->hasDestination_ && !crowd_->setDestination(handle, agent->destination_))
+    agent->hasDestination_ = false;
   syncStop(agent);
 }
 
@@ -233,7 +236,8 @@ void NavigationSystem::advance(float dt) {
     NavCrowd* c = crowdOf(a);
     if (!c) continue;
     // Moved by game code since we placed it: walk on from there.
-    if (a->updatePosition && a->placed_ && distance(a->transform()->position(), a->lastPlaced_) > kMovedEpsilon) {
+    if (a->updatePosition && a->placed_ &&
+        distance(a->transform()->position(), a->lastPlaced_) > kMovedEpsilon) {
       if (c->teleport(a->nativeIndex, a->transform()->position())) a->placed_ = false;
       if (!crowdOf(a)) continue;
     }

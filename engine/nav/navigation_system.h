@@ -68,7 +68,9 @@ class NavigationSystem : public System {
   void resetCounters() { counters_ = {}; }
 
   // How far the mesh floats above the floor it was built from (metres): the
-  // agent's object is placed this much below the agent.
+  // agent's object is placed this much below the agent. One cellHeight: the
+  // builder's surface sits that far up (on the test house the feet land within
+  // 3 cm of both floors).
   float meshLift() const;
 
   // NavMeshAgent's side.

@@ -96,7 +96,8 @@ Image makeCircleImage(int size, Color c, float softness) {
 
 bool savePng(const Image& image, const std::string& path) {
   if (!image.valid()) {
-    Log::error("savePng: image is empty or its pixel buffer does not match its size; nothing written to " + path);
+    Log::error("savePng: image is empty or its pixel buffer does not match its size; nothing written to " +
+               path);
     return false;
   }
   if (stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {

@@ -11,14 +11,14 @@
 namespace engine {
 
 struct Image {
-  int width = 0;   ///< pixels
-  int height = 0;  ///< pixels
+  int width = 0;              ///< pixels
+  int height = 0;             ///< pixels
   std::vector<uint8_t> rgba;  ///< width * height * 4 bytes, rows top to bottom
 
   bool valid() const {
     return width > 0 && height > 0 && rgba.size() == static_cast<size_t>(width) * height * 4;
   }
-  Color pixel(int x, int y) const;  ///< transparent black out of range
+  Color pixel(int x, int y) const;       ///< transparent black out of range
   void setPixel(int x, int y, Color c);  ///< ignored out of range
 };
 

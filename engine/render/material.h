@@ -11,18 +11,19 @@
 namespace engine {
 
 struct Material {
-  Color color = Color::white();   ///< multiplies the texture; alpha < 1 draws blended, after opaque
-  TextureId mainTexture;          ///< none: plain colour
-  Vec2 textureScale{1, 1};        ///< uv tiling
-  Vec2 textureOffset{0, 0};       ///< uv offset, 0..1 wraps
-  float specular = 0.2f;          ///< 0..1 highlight strength
-  float shininess = 32.0f;        ///< highlight tightness, 1..256
-  bool unlit = false;             ///< ignores light, shadow and fog (glows, sky, signs)
+  Color color = Color::white();  ///< multiplies the texture; alpha < 1 draws blended, after opaque
+  TextureId mainTexture;         ///< none: plain colour
+  Vec2 textureScale{1, 1};       ///< uv tiling
+  Vec2 textureOffset{0, 0};      ///< uv offset, 0..1 wraps
+  float specular = 0.2f;         ///< 0..1 highlight strength
+  float shininess = 32.0f;       ///< highlight tightness, 1..256
+  bool unlit = false;            ///< ignores light, shadow and fog (glows, sky, signs)
 };
 
 using MaterialRef = std::shared_ptr<Material>;
 
-inline MaterialRef makeMaterial(Color c, TextureId tex = {}) {
+// (The component layer's makeMaterial takes texture names; this one takes ids.)
+inline MaterialRef makeSharedMaterial(Color c, TextureId tex = {}) {
   auto m = std::make_shared<Material>();
   m->color = c;
   m->mainTexture = tex;

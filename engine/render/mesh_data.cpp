@@ -38,12 +38,12 @@ std::string validateMesh(const MeshData& mesh) {
     return "mesh has " + std::to_string(mesh.normals.size()) + " normals for " +
            std::to_string(mesh.positions.size()) + " positions (give one each, or none)";
   if (!mesh.uvs.empty() && mesh.uvs.size() != mesh.positions.size())
-    return "mesh has " + std::to_string(mesh.uvs.size()) + " uvs for " + std::to_string(mesh.positions.size()) +
-           " positions (give one each, or none)";
+    return "mesh has " + std::to_string(mesh.uvs.size()) + " uvs for " +
+           std::to_string(mesh.positions.size()) + " positions (give one each, or none)";
   for (size_t i = 0; i < mesh.indices.size(); ++i) {
     if (mesh.indices[i] >= mesh.positions.size())
-      return "mesh index " + std::to_string(i) + " = " + std::to_string(mesh.indices[i]) + " is out of range (" +
-             std::to_string(mesh.positions.size()) + " positions)";
+      return "mesh index " + std::to_string(i) + " = " + std::to_string(mesh.indices[i]) +
+             " is out of range (" + std::to_string(mesh.positions.size()) + " positions)";
   }
   for (const Vec3& p : mesh.positions) {
     if (!p.isFinite()) return "mesh has a non-finite position";

@@ -22,9 +22,9 @@ struct Bounds {
 };
 
 struct MeshData {
-  std::vector<Vec3> positions;  ///< metres, object space
-  std::vector<Vec3> normals;    ///< unit; empty means "compute smooth normals on upload"
-  std::vector<Vec2> uvs;        ///< 0..1 per primitive; empty means all zero
+  std::vector<Vec3> positions;    ///< metres, object space
+  std::vector<Vec3> normals;      ///< unit; empty means "compute smooth normals on upload"
+  std::vector<Vec2> uvs;          ///< 0..1 per primitive; empty means all zero
   std::vector<uint32_t> indices;  ///< three per triangle, each < positions.size()
 
   size_t triangleCount() const { return indices.size() / 3; }

@@ -41,7 +41,7 @@ MeshData lathe(const std::vector<ProfilePoint>& profile, int segments) {
   for (int i = 0; i + 1 < rows; ++i) {
     const ProfilePoint &p0 = profile[i], &p1 = profile[i + 1];
     if (p0.radius == p1.radius && p0.y == p1.y) continue;  // normal split only
-    if (p0.radius <= 0 && p1.radius <= 0) continue;         // along the axis: no area
+    if (p0.radius <= 0 && p1.radius <= 0) continue;        // along the axis: no area
     for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
       uint32_t a = i * stride + s, b = a + 1, c = a + stride, d = c + 1;
       if (p0.radius > 0 && p1.radius > 0) {
@@ -126,7 +126,8 @@ MeshData capsule(int segments, int capRings) {
 MeshData cylinder(int segments) {
   segments = clampSegments(segments);
   const float r = 0.5f, h = 1.0f;
-  return lathe({{0, h, 0, 1}, {r, h, 0, 1}, {r, h, 1, 0}, {r, -h, 1, 0}, {r, -h, 0, -1}, {0, -h, 0, -1}}, segments);
+  return lathe({{0, h, 0, 1}, {r, h, 0, 1}, {r, h, 1, 0}, {r, -h, 1, 0}, {r, -h, 0, -1}, {0, -h, 0, -1}},
+               segments);
 }
 
 MeshData cone(int segments) {

@@ -25,19 +25,19 @@ class Window;
 struct DrawFlags {
   bool castShadow = true;
   bool receiveShadow = true;
-  bool outline = false;                  ///< solid band around the silhouette
+  bool outline = false;  ///< solid band around the silhouette
   Color outlineColor{1.0f, 0.85f, 0.1f, 1.0f};
-  float outlineWidth = 4.0f;             ///< pixels, 1..32
+  float outlineWidth = 4.0f;  ///< pixels, 1..32
 };
 
 enum class LineWidthUnit : uint8_t { World, Pixels };
 
 struct ShadowSettings {
   bool enabled = true;
-  int mapSize = 2048;        ///< texels a side, 256..4096
-  float distance = 25.0f;    ///< metres from the camera that get shadows
-  float strength = 0.85f;    ///< 0..1; 1 leaves only ambient in shadow
-  float depthBias = 0.0015f; ///< light-space depth, 0..0.05
+  int mapSize = 2048;         ///< texels a side, 256..4096
+  float distance = 25.0f;     ///< metres from the camera that get shadows
+  float strength = 0.85f;     ///< 0..1; 1 leaves only ambient in shadow
+  float depthBias = 0.0015f;  ///< light-space depth, 0..0.05
 };
 
 struct FogSettings {
@@ -48,8 +48,8 @@ struct FogSettings {
 };
 
 struct TextureDesc {
-  bool repeat = true;   ///< wrap uvs outside 0..1 (false clamps)
-  bool smooth = true;   ///< bilinear + mipmaps (false: nearest, for pixel art)
+  bool repeat = true;  ///< wrap uvs outside 0..1 (false clamps)
+  bool smooth = true;  ///< bilinear + mipmaps (false: nearest, for pixel art)
 };
 
 class Renderer {
@@ -87,7 +87,8 @@ class Renderer {
                     LineWidthUnit unit = LineWidthUnit::World);
   // Soft round camera-facing sprites: `sizes` are diameters in metres.
   // Extra entries of the longer arrays are ignored.
-  void drawParticles(std::span<const Vec3> positions, std::span<const float> sizes, std::span<const Color> colours);
+  void drawParticles(std::span<const Vec3> positions, std::span<const float> sizes,
+                     std::span<const Color> colours);
   UiPainter& ui();
   void endFrame();
 

@@ -44,7 +44,8 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   std::vector<Vec3> region;
   bool stable = true;
   if (shadowBoundsSet) {
-    worldCorners({shadowCenter - shadowHalfExtents, shadowCenter + shadowHalfExtents}, Mat4::identity(), &region);
+    worldCorners({shadowCenter - shadowHalfExtents, shadowCenter + shadowHalfExtents}, Mat4::identity(),
+                 &region);
     stable = false;
   } else {
     auto c = frustumCorners(view, proj, shadows.distance);
@@ -184,7 +185,8 @@ void Renderer::Impl::outlinePass() {
       const int steps = ring == rings ? 12 : 8;
       for (int s = 0; s < steps; ++s) {
         float a = 2.0f * kPi * s / steps;
-        glUniform2f(outline.offset, std::cos(a) * radius * 2.0f / fbWidth, std::sin(a) * radius * 2.0f / fbHeight);
+        glUniform2f(outline.offset, std::cos(a) * radius * 2.0f / fbWidth,
+                    std::sin(a) * radius * 2.0f / fbHeight);
         glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         ++drawCalls;
       }
@@ -252,9 +254,8 @@ void Renderer::Impl::linePass() {
 void Renderer::Impl::particlePass() {
   if (particles.empty()) return;
   for (Particle& p : particles) p.depth = view.transformPoint(p.position).z;
-  std::stable_sort(particles.begin(), particles.end(), [](const Particle& a, const Particle& b) {
-    return a.depth > b.depth;
-  });
+  std::stable_sort(particles.begin(), particles.end(),
+                   [](const Particle& a, const Particle& b) { return a.depth > b.depth; });
   // The camera's right and up are the first two rows of the view matrix.
   const Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
   const Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
@@ -312,10 +313,9 @@ void Renderer::endFrame() {
 
   Mat4 lightViewProj;
   float texelWorld = 0;
-  const bool shadowOn = r.shadows.enabled && r.shadowTex &&
-                        std::any_of(r.draws.begin(), r.draws.end(), [](const DrawItem& d) {
-                          return d.flags.castShadow;
-                        });
+  const bool shadowOn =
+      r.shadows.enabled && r.shadowTex &&
+      std::any_of(r.draws.begin(), r.draws.end(), [](const DrawItem& d) { return d.flags.castShadow; });
   if (shadowOn) r.shadowPass(&lightViewProj, &texelWorld);
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

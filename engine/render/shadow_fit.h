@@ -11,9 +11,9 @@
 namespace engine {
 
 struct ShadowFit {
-  Mat4 view;             ///< world -> light space (light looks along +Z)
-  Mat4 proj;             ///< light space -> clip, orthographic
-  float texelSize = 0;   ///< metres covered by one shadow-map texel
+  Mat4 view;            ///< world -> light space (light looks along +Z)
+  Mat4 proj;            ///< light space -> clip, orthographic
+  float texelSize = 0;  ///< metres covered by one shadow-map texel
   Mat4 viewProj() const { return proj * view; }
 };
 

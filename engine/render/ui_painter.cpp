@@ -102,7 +102,8 @@ std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, std::string* erro
     }
   }
   if (impl->fonts.empty()) {
-    Log::warning("ui: no TTF font found (install fonts-quicksand or fonts-dejavu-core); using the built-in font");
+    Log::warning(
+        "ui: no TTF font found (install fonts-quicksand or fonts-dejavu-core); using the built-in font");
     impl->fonts.push_back(io.Fonts->AddFontDefault());
   } else {
     Log::info("ui: font " + path);
@@ -155,18 +156,22 @@ void uiEndFrame(UiPainter& p, Renderer::Impl& r) {
   glEnable(GL_SCISSOR_TEST);
   glUseProgram(r.uiProg.id);
   glUniform1i(r.uiProg.tex, 0);
-  const float L = dd->DisplayPos.x, R = L + dd->DisplaySize.x, T = dd->DisplayPos.y, B = T + dd->DisplaySize.y;
-  const float ortho[16] = {2.0f / (R - L), 0, 0, 0, 0, 2.0f / (T - B), 0, 0, 0, 0, -1, 0,
-                           (R + L) / (L - R), (T + B) / (B - T), 0, 1};
+  const float L = dd->DisplayPos.x, R = L + dd->DisplaySize.x, T = dd->DisplayPos.y,
+              B = T + dd->DisplaySize.y;
+  const float ortho[16] = {
+      2.0f / (R - L),    0, 0, 0, 0, 2.0f / (T - B), 0, 0, 0, 0, -1, 0, (R + L) / (L - R),
+      (T + B) / (B - T), 0, 1};
   glUniformMatrix4fv(r.uiProg.proj, 1, GL_FALSE, ortho);
   glBindVertexArray(r.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, r.uiVbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.uiIbo);
   const GLsizei stride = sizeof(ImDrawVert);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, pos)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, pos)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, uv)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, uv)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                         reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, col)));
@@ -300,8 +305,8 @@ Vec2 UiPainter::textSize(float size, std::string_view s, float wrapWidth) const 
 
 void UiPainter::image(TextureId tex, float x, float y, float w, float h, Color tint, Vec2 uv0, Vec2 uv1) {
   if (!impl_->active() || w <= 0 || h <= 0) return;
-  impl_->list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex.value)), {x, y}, {x + w, y + h},
-                        {uv0.x, uv0.y}, {uv1.x, uv1.y}, col(tint));
+  impl_->list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex.value)), {x, y},
+                        {x + w, y + h}, {uv0.x, uv0.y}, {uv1.x, uv1.y}, col(tint));
 }
 
 void UiPainter::imageRadial(TextureId tex, float x, float y, float w, float h, float fill, Color tint,
@@ -361,6 +366,8 @@ void UiPainter::popClip() {
   impl_->list->PopClipRect();
 }
 
-Vec2 UiPainter::screenSize() const { return {static_cast<float>(impl_->width), static_cast<float>(impl_->height)}; }
+Vec2 UiPainter::screenSize() const {
+  return {static_cast<float>(impl_->width), static_cast<float>(impl_->height)};
+}
 
 }  // namespace engine

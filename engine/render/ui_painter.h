@@ -14,9 +14,15 @@ namespace engine {
 
 // Which point of the text box (x, y) names: the mainstream engines' text anchors.
 enum class TextAnchor : uint8_t {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 class UiPainter {
@@ -43,8 +49,8 @@ class UiPainter {
   Vec2 textSize(float size, std::string_view s, float wrapWidth = 0) const;
 
   // `uv0`/`uv1` pick part of the texture (top left / bottom right).
-  void image(TextureId tex, float x, float y, float w, float h, Color tint = Color::white(), Vec2 uv0 = {0, 0},
-             Vec2 uv1 = {1, 1});
+  void image(TextureId tex, float x, float y, float w, float h, Color tint = Color::white(),
+             Vec2 uv0 = {0, 0}, Vec2 uv1 = {1, 1});
   // Radial fill of an image: the part of the rect swept from `startDeg`
   // (0 = up, clockwise) over `fill` 0..1 of a turn.
   void imageRadial(TextureId tex, float x, float y, float w, float h, float fill, Color tint = Color::white(),

@@ -3,6 +3,11 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,33 @@
 
 namespace engine {
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver is unloaded when the window goes; the leak checker then
+// reports its process-lifetime blocks under an unknown module, where no
+// suppression can name them. Keeping every loaded library mapped leaves
+// those blocks reachable. Sanitizer builds only.
+void pinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name)
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void pinLoadedLibraries() {}
+#endif
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's D-Bus connection keeps a block libdbus never frees, even after
+// SDL_Quit, and Mesa's software driver keeps a pool past its context (seen
+// with multisampling). Every program that opens a window links this file.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
+#endif
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -21,6 +53,7 @@ struct Window::Impl {
   std::deque<WindowEvent> injected;
 
   ~Impl() {
+    pinLoadedLibraries();
     for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
@@ -55,68 +88,114 @@ KeyCode keyFromScancode(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
     return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (sc - SDL_SCANCODE_F1));
   switch (sc) {
-    case SDL_SCANCODE_0: return KeyCode::Alpha0;
-    case SDL_SCANCODE_LEFT: return KeyCode::LeftArrow;
-    case SDL_SCANCODE_RIGHT: return KeyCode::RightArrow;
-    case SDL_SCANCODE_UP: return KeyCode::UpArrow;
-    case SDL_SCANCODE_DOWN: return KeyCode::DownArrow;
-    case SDL_SCANCODE_SPACE: return KeyCode::Space;
-    case SDL_SCANCODE_ESCAPE: return KeyCode::Escape;
+    case SDL_SCANCODE_0:
+      return KeyCode::Alpha0;
+    case SDL_SCANCODE_LEFT:
+      return KeyCode::LeftArrow;
+    case SDL_SCANCODE_RIGHT:
+      return KeyCode::RightArrow;
+    case SDL_SCANCODE_UP:
+      return KeyCode::UpArrow;
+    case SDL_SCANCODE_DOWN:
+      return KeyCode::DownArrow;
+    case SDL_SCANCODE_SPACE:
+      return KeyCode::Space;
+    case SDL_SCANCODE_ESCAPE:
+      return KeyCode::Escape;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return KeyCode::Return;
-    case SDL_SCANCODE_GRAVE: return KeyCode::BackQuote;
-    case SDL_SCANCODE_TAB: return KeyCode::Tab;
-    case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
-    case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return KeyCode::RightShift;
-    case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
-    case SDL_SCANCODE_RCTRL: return KeyCode::RightControl;
-    case SDL_SCANCODE_LALT: return KeyCode::LeftAlt;
-    case SDL_SCANCODE_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
+    case SDL_SCANCODE_KP_ENTER:
+      return KeyCode::Return;
+    case SDL_SCANCODE_GRAVE:
+      return KeyCode::BackQuote;
+    case SDL_SCANCODE_TAB:
+      return KeyCode::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDL_SCANCODE_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return KeyCode::RightShift;
+    case SDL_SCANCODE_LCTRL:
+      return KeyCode::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return KeyCode::RightControl;
+    case SDL_SCANCODE_LALT:
+      return KeyCode::LeftAlt;
+    case SDL_SCANCODE_RALT:
+      return KeyCode::RightAlt;
+    default:
+      return KeyCode::None;
   }
 }
 
 MouseButton mouseButton(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
-    case SDL_BUTTON_RIGHT: return MouseButton::Right;
-    case SDL_BUTTON_X1: return MouseButton::X1;
-    case SDL_BUTTON_X2: return MouseButton::X2;
-    default: return MouseButton::Left;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_X1:
+      return MouseButton::X1;
+    case SDL_BUTTON_X2:
+      return MouseButton::X2;
+    default:
+      return MouseButton::Left;
   }
 }
 
 GamepadButton padButton(Uint8 b) {
   switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::South;
-    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::East;
-    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::West;
-    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::North;
-    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
-    case SDL_CONTROLLER_BUTTON_GUIDE: return GamepadButton::Guide;
-    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DpadRight;
-    default: return GamepadButton::Other;
+    case SDL_CONTROLLER_BUTTON_A:
+      return GamepadButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return GamepadButton::East;
+    case SDL_CONTROLLER_BUTTON_X:
+      return GamepadButton::West;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return GamepadButton::North;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return GamepadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+      return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return GamepadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return GamepadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return GamepadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return GamepadButton::DpadRight;
+    default:
+      return GamepadButton::Other;
   }
 }
 
 GamepadAxis padAxis(Uint8 a) {
   switch (a) {
-    case SDL_CONTROLLER_AXIS_LEFTX: return GamepadAxis::LeftX;
-    case SDL_CONTROLLER_AXIS_LEFTY: return GamepadAxis::LeftY;
-    case SDL_CONTROLLER_AXIS_RIGHTX: return GamepadAxis::RightX;
-    case SDL_CONTROLLER_AXIS_RIGHTY: return GamepadAxis::RightY;
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return GamepadAxis::LeftTrigger;
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return GamepadAxis::RightTrigger;
-    default: return GamepadAxis::Other;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return GamepadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return GamepadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return GamepadAxis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return GamepadAxis::RightY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      return GamepadAxis::LeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      return GamepadAxis::RightTrigger;
+    default:
+      return GamepadAxis::Other;
   }
 }
 
@@ -139,8 +218,9 @@ bool tryCreate(const WindowDesc& desc, int samples, Window::Impl* impl) {
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (desc.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  impl->window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::clamp(desc.width, 64, 16384), std::clamp(desc.height, 64, 16384), flags);
+  impl->window =
+      SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       std::clamp(desc.width, 64, 16384), std::clamp(desc.height, 64, 16384), flags);
   if (!impl->window) return false;
   impl->context = SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
@@ -167,15 +247,18 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc, std::string* erro
     Log::error(msg);
     return std::unique_ptr<Window>();
   };
-  if (!displayAvailable()) return fail(std::string("no display: DISPLAY and WAYLAND_DISPLAY are unset") + kHeadlessHint);
+  if (!displayAvailable())
+    return fail(std::string("no display: DISPLAY and WAYLAND_DISPLAY are unset") + kHeadlessHint);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    return fail(std::string("no display: SDL video failed to start (") + SDL_GetError() + ")" + kHeadlessHint);
+    return fail(std::string("no display: SDL video failed to start (") + SDL_GetError() + ")" +
+                kHeadlessHint);
 
   auto impl = std::make_unique<Impl>();
   int samples = desc.msaaSamples >= 8 ? 8 : desc.msaaSamples >= 4 ? 4 : desc.msaaSamples >= 2 ? 2 : 0;
   if (!tryCreate(desc, samples, impl.get())) {
     if (samples == 0 || !tryCreate(desc, 0, impl.get())) {
-      return fail(std::string("could not open an OpenGL ES 3.0 window (") + SDL_GetError() + ")" + kHeadlessHint);
+      return fail(std::string("could not open an OpenGL ES 3.0 window (") + SDL_GetError() + ")" +
+                  kHeadlessHint);
     }
     Log::warning("window: multisampling refused, drawing without anti-aliasing");
   }
@@ -185,8 +268,8 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc, std::string* erro
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   int major = 0, minor = 0;
   if (!version || std::sscanf(version, "OpenGL ES %d.%d", &major, &minor) != 2 || major < 3) {
-    return fail(std::string("the GL context is not OpenGL ES 3.0 or newer (got ") + (version ? version : "none") +
-                ")" + kHeadlessHint);
+    return fail(std::string("the GL context is not OpenGL ES 3.0 or newer (got ") +
+                (version ? version : "none") + ")" + kHeadlessHint);
   }
   if (SDL_GL_SetSwapInterval(desc.vsync ? 1 : 0) != 0 && desc.vsync)
     Log::warning(std::string("window: vsync refused (") + SDL_GetError() + ")");
@@ -207,7 +290,9 @@ bool Window::Impl::translate(const SDL_Event& ev, WindowEvent* out) {
   using T = WindowEvent::Type;
   WindowEvent& e = *out;
   switch (ev.type) {
-    case SDL_QUIT: e.type = T::Quit; return true;
+    case SDL_QUIT:
+      e.type = T::Quit;
+      return true;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -215,9 +300,14 @@ bool Window::Impl::translate(const SDL_Event& ev, WindowEvent* out) {
           SDL_GL_GetDrawableSize(window, &e.width, &e.height);
           return true;
         }
-        case SDL_WINDOWEVENT_FOCUS_LOST: e.type = T::FocusLost; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: e.type = T::FocusGained; return true;
-        default: return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          e.type = T::FocusLost;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          e.type = T::FocusGained;
+          return true;
+        default:
+          return false;
       }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -261,7 +351,9 @@ bool Window::Impl::translate(const SDL_Event& ev, WindowEvent* out) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-      e.type = ev.type == SDL_FINGERDOWN ? T::FingerDown : ev.type == SDL_FINGERUP ? T::FingerUp : T::FingerMove;
+      e.type = ev.type == SDL_FINGERDOWN ? T::FingerDown
+               : ev.type == SDL_FINGERUP ? T::FingerUp
+                                         : T::FingerMove;
       e.fingerId = static_cast<int64_t>(ev.tfinger.fingerId);
       e.x = ev.tfinger.x;
       e.y = ev.tfinger.y;
@@ -308,7 +400,8 @@ bool Window::Impl::translate(const SDL_Event& ev, WindowEvent* out) {
       e.gamepadAxis = padAxis(ev.caxis.axis);
       e.axisValue = std::clamp(ev.caxis.value / 32767.0f, -1.0f, 1.0f);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -17,7 +17,7 @@ namespace engine {
 
 struct WindowDesc {
   std::string title = "Nappy Havoc";
-  int width = 1280;   ///< window points (pixels are more on high-DPI screens), 64..16384
+  int width = 1280;  ///< window points (pixels are more on high-DPI screens), 64..16384
   int height = 720;
   bool vsync = true;
   bool resizable = true;
@@ -47,7 +47,7 @@ class Window {
   void injectEvent(const WindowEvent& e);
 
   void swap();
-  WindowSize size() const;  ///< drawable size in pixels
+  WindowSize size() const;       ///< drawable size in pixels
   float pixelsPerPoint() const;  ///< > 1 on high-DPI screens
   void setRelativeMouse(bool on);
   void showCursor(bool show);

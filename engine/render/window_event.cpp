@@ -62,15 +62,27 @@ WindowEvent WindowEvent::resized(int width, int height) {
 
 namespace {
 constexpr std::array<const char*, static_cast<size_t>(KeyCode::Count)> kKeyNames = {
-    "None",       "A",          "B",         "C",         "D",           "E",           "F",
-    "G",          "H",          "I",         "J",         "K",           "L",           "M",
-    "N",          "O",          "P",         "Q",         "R",           "S",           "T",
-    "U",          "V",          "W",         "X",         "Y",           "Z",           "Alpha0",
-    "Alpha1",     "Alpha2",     "Alpha3",    "Alpha4",    "Alpha5",      "Alpha6",      "Alpha7",
-    "Alpha8",     "Alpha9",     "LeftArrow", "RightArrow", "UpArrow",    "DownArrow",   "Space",
-    "Escape",     "Return",     "BackQuote", "Tab",       "Backspace",   "LeftShift",   "RightShift",
-    "LeftControl", "RightControl", "LeftAlt", "RightAlt", "F1",          "F2",          "F3",
-    "F4",         "F5",         "F6",        "F7",        "F8",          "F9",          "F10",
+    "None",       "A",           "B",
+    "C",          "D",           "E",
+    "F",          "G",           "H",
+    "I",          "J",           "K",
+    "L",          "M",           "N",
+    "O",          "P",           "Q",
+    "R",          "S",           "T",
+    "U",          "V",           "W",
+    "X",          "Y",           "Z",
+    "Alpha0",     "Alpha1",      "Alpha2",
+    "Alpha3",     "Alpha4",      "Alpha5",
+    "Alpha6",     "Alpha7",      "Alpha8",
+    "Alpha9",     "LeftArrow",   "RightArrow",
+    "UpArrow",    "DownArrow",   "Space",
+    "Escape",     "Return",      "BackQuote",
+    "Tab",        "Backspace",   "LeftShift",
+    "RightShift", "LeftControl", "RightControl",
+    "LeftAlt",    "RightAlt",    "F1",
+    "F2",         "F3",          "F4",
+    "F5",         "F6",          "F7",
+    "F8",         "F9",          "F10",
     "F11",        "F12"};
 }  // namespace
 

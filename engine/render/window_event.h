@@ -12,21 +12,91 @@ namespace engine {
 // every layout.
 enum class KeyCode : uint8_t {
   None,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  LeftArrow, RightArrow, UpArrow, DownArrow,
-  Space, Escape, Return, BackQuote, Tab, Backspace,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  Space,
+  Escape,
+  Return,
+  BackQuote,
+  Tab,
+  Backspace,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
 enum class MouseButton : uint8_t { Left, Middle, Right, X1, X2 };
 
 enum class GamepadButton : uint8_t {
-  South, East, West, North,  // A, B, X, Y on the common layout
-  Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-  DpadUp, DpadDown, DpadLeft, DpadRight,
+  South,
+  East,
+  West,
+  North,  // A, B, X, Y on the common layout
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DpadUp,
+  DpadDown,
+  DpadLeft,
+  DpadRight,
   Other
 };
 
@@ -35,21 +105,21 @@ enum class GamepadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, Ri
 struct WindowEvent {
   enum class Type : uint8_t {
     Quit,
-    Resized,      ///< width/height: new drawable size, pixels
+    Resized,  ///< width/height: new drawable size, pixels
     FocusLost,
     FocusGained,
-    KeyDown,      ///< key, repeat
-    KeyUp,        ///< key
-    TextInput,    ///< text (UTF-8)
-    MouseMove,    ///< x/y pixels from the top left; dx/dy pixels moved
-    MouseDown,    ///< button, x/y
-    MouseUp,      ///< button, x/y
-    MouseWheel,   ///< dx/dy notches, +y away from the user
-    FingerDown,   ///< fingerId, x/y normalised 0..1 from the top left
-    FingerMove,   ///< fingerId, x/y, dx/dy normalised
-    FingerUp,     ///< fingerId, x/y
-    GamepadAdded,    ///< gamepadId
-    GamepadRemoved,  ///< gamepadId
+    KeyDown,            ///< key, repeat
+    KeyUp,              ///< key
+    TextInput,          ///< text (UTF-8)
+    MouseMove,          ///< x/y pixels from the top left; dx/dy pixels moved
+    MouseDown,          ///< button, x/y
+    MouseUp,            ///< button, x/y
+    MouseWheel,         ///< dx/dy notches, +y away from the user
+    FingerDown,         ///< fingerId, x/y normalised 0..1 from the top left
+    FingerMove,         ///< fingerId, x/y, dx/dy normalised
+    FingerUp,           ///< fingerId, x/y
+    GamepadAdded,       ///< gamepadId
+    GamepadRemoved,     ///< gamepadId
     GamepadButtonDown,  ///< gamepadId, gamepadButton
     GamepadButtonUp,    ///< gamepadId, gamepadButton
     GamepadAxisMoved,   ///< gamepadId, gamepadAxis, axisValue

@@ -9,7 +9,8 @@ void ShowTextSequentially::Start() { StartRoutine(ShowTexts()); }
 engine::Routine ShowTextSequentially::ShowTexts() {
   float delay = delayBetweenTexts;
   if (!(delay >= 0) || !std::isfinite(delay)) {
-    engine::Log::warning("ShowTextSequentially on '" + name() + "': delayBetweenTexts must be 0 or more seconds; using 0.");
+    engine::Log::warning("ShowTextSequentially on '" + name() +
+                         "': delayBetweenTexts must be 0 or more seconds; using 0.");
     delay = 0;
   }
   // By index: the list is read afresh after each wait.

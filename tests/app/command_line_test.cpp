@@ -18,9 +18,26 @@ TEST(CommandLine, DefaultsAreWindowedAtSixtyFrames) {
 }
 
 TEST(CommandLine, ReadsEveryOption) {
-  ParseResult r = parse({"--headless", "--frame-time", "0.02", "--frames=100", "--seconds", "1.5", "--seed",
-                         "18446744073709551615", "--data-dir", "/tmp/d", "--scene", "Game", "--script", "s.txt",
-                         "--trace", "t.jsonl", "--screenshot", "a@b.png@12", "--screenshot=c.png@0", "--assets",
+  ParseResult r = parse({"--headless",
+                         "--frame-time",
+                         "0.02",
+                         "--frames=100",
+                         "--seconds",
+                         "1.5",
+                         "--seed",
+                         "18446744073709551615",
+                         "--data-dir",
+                         "/tmp/d",
+                         "--scene",
+                         "Game",
+                         "--script",
+                         "s.txt",
+                         "--trace",
+                         "t.jsonl",
+                         "--screenshot",
+                         "a@b.png@12",
+                         "--screenshot=c.png@0",
+                         "--assets",
                          "/x/assets"});
   ASSERT_TRUE(r.ok()) << r.error;
   const Options& o = r.options;
@@ -89,8 +106,9 @@ TEST(CommandLine, BadLinesNameTheirFault) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = usageText();
-  for (const char* opt : {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene",
-                          "--script", "--trace", "--screenshot", "--assets", "--validate", "--version", "--help"})
+  for (const char* opt :
+       {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene", "--script",
+        "--trace", "--screenshot", "--assets", "--validate", "--version", "--help"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

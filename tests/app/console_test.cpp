@@ -12,6 +12,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace app {
@@ -33,6 +34,7 @@ class ConsoleTest : public ::testing::Test {
     engine::Trace::clearCaptured();
     engine::console().clear();
     engine::World::get().reset();
+    engine::Application::resetForTests();
     engine::Log::setQuiet(false);
   }
   // The events of one type, in order.
@@ -74,9 +76,9 @@ TEST_F(ConsoleTest, EveryLineIsTracedWithItsResult) {
 }
 
 TEST_F(ConsoleTest, FaultsAreErrorLinesNotCrashes) {
-  engine::console().registerCommand("boom", "boom", [](const engine::Console::Args&) -> engine::CommandResult {
-    throw std::runtime_error("kaput");
-  });
+  engine::console().registerCommand(
+      "boom", "boom",
+      [](const engine::Console::Args&) -> engine::CommandResult { throw std::runtime_error("kaput"); });
   const std::pair<const char*, const char*> cases[] = {
       {"warp 1 2 3", "unknown command 'warp' (try: help)"},
       {"boom", "failed: kaput"},
@@ -114,6 +116,7 @@ TEST_F(ConsoleTest, TimescaleAndPrefsTakeEffect) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt("TotalKeys"), 4);
   EXPECT_FLOAT_EQ(engine::PlayerPrefs::GetFloat("Volume"), 0.25f);
   EXPECT_TRUE(engine::console().execute("quit").ok);
+  EXPECT_TRUE(engine::Application::quitRequested());
   engine::Time::timeScale = 1;
 }
 

@@ -121,7 +121,8 @@ TEST_F(AppRun, TipsFollowOneAnotherThenClear) {
 
 TEST_F(AppRun, TipsWaitWhileTheGameIsPaused) {
   write("pause.txt", "0 do timescale 0   # paused from the start\n300 do timescale 1\n");
-  RunResult r = run({"--headless", "--scene", "Game", "--frames", "500", "--script", path("pause.txt").string()});
+  RunResult r =
+      run({"--headless", "--scene", "Game", "--frames", "500", "--script", path("pause.txt").string()});
   ASSERT_EQ(r.code, 0) << r.output;
   auto tips = tipEvents(r);
   ASSERT_EQ(tips.size(), 2u) << r.traceText;
@@ -178,8 +179,8 @@ TEST_F(AppRun, SameSeedAndScriptGiveTheSameTrace) {
         "30 axis Mouse X 0.5\n"
         "70 do scene Game\n"
         "200 do dump\n");
-  std::vector<std::string> args = {"--headless", "--seed", "77", "--frames", "300", "--script",
-                                   path("busy.txt").string()};
+  std::vector<std::string> args = {
+      "--headless", "--seed", "77", "--frames", "300", "--script", path("busy.txt").string()};
   RunResult a = run(args);
   fs::remove_all(path("data"));  // the second run starts from the same empty settings
   RunResult b = run(args);
@@ -224,7 +225,8 @@ TEST_F(AppRun, BadCommandLineScriptOrTracePathExitWithTwo) {
   for (const Case& c : cases) {
     RunResult r = run(c.args, false);
     EXPECT_EQ(r.code, 2) << c.message << "\n" << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos)
+        << "wanted: " << c.message << "\ngot: " << r.output;
   }
 }
 
@@ -251,7 +253,8 @@ TEST_F(AppRun, ValidatorListsEveryFault) {
       << bad.output;
 
   write("assets/build.json", R"([{"index": 0, "name": "A", "path": "scenes/a.json"}])");
-  write("assets/scenes/a.json", R"({"objects": [{"name": "X", "components": [{"type": "Text", "text": "hi"}]}]})");
+  write("assets/scenes/a.json",
+        R"({"objects": [{"name": "X", "components": [{"type": "Text", "text": "hi"}]}]})");
   fs::remove_all(path("assets/prefabs"));
   RunResult good = run({"--validate", "--assets", path("assets").string()}, false);
   EXPECT_EQ(good.code, 0) << good.output;

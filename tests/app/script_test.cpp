@@ -23,11 +23,13 @@ struct GoodLine {
 TEST(ScriptParser, GoodLines) {
   const int open = ScriptStep::kOpenEnded;
   const GoodLine cases[] = {
-      {"0        axis Vertical 1          # held from frame 0 until changed", Kind::Axis, 0, open, "Vertical", 1, ""},
+      {"0        axis Vertical 1          # held from frame 0 until changed", Kind::Axis, 0, open, "Vertical",
+       1, ""},
       {"10 axis Horizontal -0.5", Kind::Axis, 10, open, "Horizontal", -0.5f, ""},
       {"10-20 axis Mouse X 3.25", Kind::Axis, 10, 20, "Mouse X", 3.25f, ""},
       {"10 axis   Mouse   Y  -1 # runs of spaces", Kind::Axis, 10, open, "Mouse Y", -1, ""},
-      {"30       press Pick               # down in frame 30, up in frame 31", Kind::Press, 30, 30, "Pick", 0, ""},
+      {"30       press Pick               # down in frame 30, up in frame 31", Kind::Press, 30, 30, "Pick", 0,
+       ""},
       {"45-90    hold WaterFire", Kind::Hold, 45, 90, "WaterFire", 0, ""},
       {"7 hold Jump", Kind::Hold, 7, 7, "Jump", 0, ""},
       {"0-200    key LeftShift", Kind::Key, 0, 200, "LeftShift", 0, ""},
@@ -103,7 +105,8 @@ TEST(ScriptParser, FaultNamesItsLine) {
   EXPECT_EQ(error, "line 4: unknown step 'presss' (axis, press, hold, key, do)");
   EXPECT_TRUE(s.steps.empty());
 
-  ASSERT_TRUE(parseScript("# test\n0 axis Vertical 1\r\n\n30 press Pick\n45-90 hold WaterFire", &s, &error)) << error;
+  ASSERT_TRUE(parseScript("# test\n0 axis Vertical 1\r\n\n30 press Pick\n45-90 hold WaterFire", &s, &error))
+      << error;
   ASSERT_EQ(s.steps.size(), 3u);
   EXPECT_EQ(s.steps[0].line, 2);
   EXPECT_EQ(s.steps[1].line, 4);
@@ -143,8 +146,8 @@ Script parsed(const char* text) {
 
 TEST(ScriptPlayer, PressHoldAndKeyFollowTheirFrames) {
   Recorder in;
-  ScriptPlayer player(parsed("30 press Pick\n45-47 hold WaterFire\n2-3 key LeftShift\n46 press WaterFire\n"), &in,
-                      nullptr);
+  ScriptPlayer player(parsed("30 press Pick\n45-47 hold WaterFire\n2-3 key LeftShift\n46 press WaterFire\n"),
+                      &in, nullptr);
   std::map<int, std::string> seen;
   for (int f = 0; f <= 50; ++f) {
     player.applyFrame(f);
@@ -170,8 +173,9 @@ TEST(ScriptPlayer, PressHoldAndKeyFollowTheirFrames) {
 
 TEST(ScriptPlayer, AxisHoldsUntilChangedAndRangesLetGo) {
   Recorder in;
-  ScriptPlayer player(parsed("0 axis Vertical 1\n10-20 axis Vertical 0.5\n30 axis Vertical 0\n5-6 axis Mouse_X 2\n"),
-                      &in, nullptr);
+  ScriptPlayer player(
+      parsed("0 axis Vertical 1\n10-20 axis Vertical 0.5\n30 axis Vertical 0\n5-6 axis Mouse_X 2\n"), &in,
+      nullptr);
   auto at = [&](int f, const char* axis) {
     player.applyFrame(f);
     return in.axes[axis];

@@ -33,8 +33,10 @@ bool parseInt(const char* s, int lo, int hi, int* out) {
 }
 
 int usage(const std::string& problem) {
-  std::fprintf(stderr, "render_demo: %s\nusage: render_demo [--screenshot FILE.png] [--frames N] [--width W] "
-               "[--height H] [--close]\n", problem.c_str());
+  std::fprintf(stderr,
+               "render_demo: %s\nusage: render_demo [--screenshot FILE.png] [--frames N] [--width W] "
+               "[--height H] [--close]\n",
+               problem.c_str());
   return 2;
 }
 
@@ -103,17 +105,17 @@ int main(int argc, char** argv) {
   const TextureId gradient =
       r.createTexture(makeGradientImage(4, 128, {0.45f, 0.75f, 1.0f}, {0.2f, 0.35f, 0.8f}), {false, true});
 
-  MaterialRef floor = makeMaterial(Color::white(), checker);
+  MaterialRef floor = makeSharedMaterial(Color::white(), checker);
   floor->textureScale = {6, 6};
   floor->specular = 0.05f;
-  MaterialRef red = makeMaterial({0.92f, 0.25f, 0.22f});
-  MaterialRef blue = makeMaterial({0.25f, 0.45f, 0.95f});
-  MaterialRef green = makeMaterial({0.35f, 0.8f, 0.4f});
-  MaterialRef toy = makeMaterial(Color::white(), stripes);
-  MaterialRef sphereMat = makeMaterial({0.98f, 0.8f, 0.55f});
+  MaterialRef red = makeSharedMaterial({0.92f, 0.25f, 0.22f});
+  MaterialRef blue = makeSharedMaterial({0.25f, 0.45f, 0.95f});
+  MaterialRef green = makeSharedMaterial({0.35f, 0.8f, 0.4f});
+  MaterialRef toy = makeSharedMaterial(Color::white(), stripes);
+  MaterialRef sphereMat = makeSharedMaterial({0.98f, 0.8f, 0.55f});
   sphereMat->specular = 0.5f;
-  MaterialRef cream = makeMaterial({0.95f, 0.92f, 0.85f});
-  MaterialRef ghost = makeMaterial({0.6f, 0.9f, 1.0f, 0.45f});
+  MaterialRef cream = makeSharedMaterial({0.95f, 0.92f, 0.85f});
+  MaterialRef ghost = makeSharedMaterial({0.6f, 0.9f, 1.0f, 0.45f});
 
   std::vector<WindowEvent> events;
   bool running = true;
@@ -135,8 +137,8 @@ int main(int argc, char** argv) {
     r.setDirectionalLight(Vec3{0.45f, -1.0f, 0.55f}, {1.0f, 0.96f, 0.88f}, 1.1f, {0.42f, 0.47f, 0.58f});
 
     r.draw(plane, *floor, at({0, 0, 0}, {2, 1, 2}), {.castShadow = false});
-    r.draw(cube, *red, at({3, 0.5f, 1}));          // +X: must appear on the right
-    r.draw(cube, *blue, at({-3, 0.5f, 1}));        // -X: on the left
+    r.draw(cube, *red, at({3, 0.5f, 1}));    // +X: must appear on the right
+    r.draw(cube, *blue, at({-3, 0.5f, 1}));  // -X: on the left
     r.draw(cube, *green, at({1.2f, 1.0f, 4.5f}, {1, 2, 1}, Quat::euler(0, 30 + t * 20, 0)));
     r.draw(cube, *toy, at({-1.6f, 0.35f, -1.2f}, {0.7f, 0.7f, 0.7f}, Quat::euler(0, -20, 0)));
     r.draw(sphere, *sphereMat, at({0, 0.75f, 0.8f}, {1.5f, 1.5f, 1.5f}),
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
     std::vector<Vec3> arc, ring;
     for (int i = 0; i <= 40; ++i) {
       float u = i / 40.0f;
-      arc.push_back(lerp(Vec3{-1.6f, 0.8f, -1.2f}, Vec3{2.4f, 0.05f, 2.6f}, u) + Vec3{0, 3.2f * u * (1 - u), 0});
+      arc.push_back(lerp(Vec3{-1.6f, 0.8f, -1.2f}, Vec3{2.4f, 0.05f, 2.6f}, u) +
+                    Vec3{0, 3.2f * u * (1 - u), 0});
       float a = u * 2 * kPi;
       ring.push_back(Vec3{2.4f + 0.45f * std::cos(a), 0.03f, 2.6f + 0.45f * std::sin(a)});
     }

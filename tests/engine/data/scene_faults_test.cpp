@@ -23,20 +23,24 @@ const FaultCase kFaults[] = {
      "bad.json: /objects/0/components/0/bogus: unknown field 'bogus' of Probe"},
     {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "count": "three"}]}]})",
      "bad.json: /objects/0/components/0/count: expected an integer, found a string"},
-    {"wrong type in an array", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "words": ["a", 2]}]}]})",
+    {"wrong type in an array",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "words": ["a", 2]}]}]})",
      "bad.json: /objects/0/components/0/words/1: expected a string, found an integer"},
     {"wrong type deep in a child",
      R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "speed": [1]}]}]}]})",
      "bad.json: /objects/0/children/0/components/0/speed: expected a number, found an array"},
-    {"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": "@Nowhere"}]}]})",
+    {"dangling reference",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": "@Nowhere"}]}]})",
      "bad.json: /objects/0/components/0/target: dangling reference '@Nowhere': no object at that path"},
     {"dangling reference in an array",
      R"({"objects": [{"name": "A", "components": [{"type": "Probe", "list": ["@A", "@A/Gone"]}]}]})",
      "bad.json: /objects/0/components/0/list/1: dangling reference '@A/Gone'"},
-    {"reference to the wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "peer": "@B"}]},
+    {"reference to the wrong type",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "peer": "@B"}]},
                                                     {"name": "B"}]})",
      "bad.json: /objects/0/components/0/peer: reference '@B' has no Probe"},
-    {"reference that is not a path", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": "A"}]}]})",
+    {"reference that is not a path",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": "A"}]}]})",
      "bad.json: /objects/0/components/0/target: expected a reference"},
     {"missing prefab file", R"({"objects": [{"prefab": "prefabs/missing.json"}]})",
      "bad.json: /objects/0/prefab: bad prefab: cannot read 'prefabs/missing.json'"},
@@ -58,12 +62,15 @@ const FaultCase kFaults[] = {
      R"({"objects": [{"name": "A", "components": [{"type": "Probe",
         "onPoke": [{"target": "@A:Probe", "handler": "add", "arg": "lots"}]}]}]})",
      "bad.json: /objects/0/components/0/onPoke/0: reference '@A:Probe' has no handler 'Probe.add'"},
-    {"malformed binding", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "onPoke": ["poke"]}]}]})",
+    {"malformed binding",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "onPoke": ["poke"]}]}]})",
      "bad.json: /objects/0/components/0/onPoke/0: expected a handler binding like"},
     {"bad JSON", R"({"objects": [{"name": "A",]})", "bad.json: not valid JSON"},
     {"not an object at the top", R"([1, 2])", "bad.json: a scene file is an object"},
-    {"no objects array", R"({"name": "Empty"})", "bad.json: /objects: a scene file needs an \"objects\" array"},
-    {"unknown key in the scene", R"({"objects": [], "lights": 2})", "bad.json: /lights: unknown key 'lights'"},
+    {"no objects array", R"({"name": "Empty"})",
+     "bad.json: /objects: a scene file needs an \"objects\" array"},
+    {"unknown key in the scene", R"({"objects": [], "lights": 2})",
+     "bad.json: /lights: unknown key 'lights'"},
     {"unknown key in an object", R"({"objects": [{"name": "A", "colour": "red"}]})",
      "bad.json: /objects/0/colour: unknown key 'colour' in an object"},
     {"unknown key in a transform", R"({"objects": [{"name": "A", "transform": {"pos": [0, 0, 0]}}]})",
@@ -74,7 +81,8 @@ const FaultCase kFaults[] = {
      "bad.json: /objects/0/layer: expected a layer name or a number 0..31"},
     {"unknown layer name", R"({"objects": [{"name": "A", "layer": "Clouds"}]})",
      "bad.json: /objects/0/layer: expected a layer name or a number 0..31"},
-    {"override of a missing child", R"({"objects": [{"prefab": "prefabs/good.json", "overrides": [{"path": "Lid"}]}]})",
+    {"override of a missing child",
+     R"({"objects": [{"prefab": "prefabs/good.json", "overrides": [{"path": "Lid"}]}]})",
      "bad.json: /objects/0/overrides/0/path: no child 'Lid' in this prefab instance"},
     {"key with a slash in the pointer", R"({"objects": [{"name": "A", "a/b": 1}]})",
      "bad.json: /objects/0/a~1b: unknown key 'a/b'"},
@@ -117,9 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneFaults, ::testing::ValuesIn(kFaults),
                          });
 
 TEST_F(DataTest, RefusedSceneKeepsTheCurrentOne) {
-  write("scenes/good.json", R"({"name": "Good", "objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
-  write("scenes/bad.json", R"({"name": "Bad", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
-  SceneManager::setBuildTable({BuildEntry{0, "Good", "scenes/good.json", {}}, BuildEntry{1, "Bad", "scenes/bad.json", {}}});
+  write("scenes/good.json",
+        R"({"name": "Good", "objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
+  write("scenes/bad.json",
+        R"({"name": "Bad", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
+  SceneManager::setBuildTable(
+      {BuildEntry{0, "Good", "scenes/good.json", {}}, BuildEntry{1, "Bad", "scenes/bad.json", {}}});
   std::vector<std::string> errors;
   int sink = Log::addSink([&](LogLevel level, std::string_view msg) {
     if (level == LogLevel::Error) errors.emplace_back(msg);
@@ -160,7 +171,8 @@ TEST_F(DataTest, ValidatorFindsFaultsInScenesAndPrefabs) {
   // (A faulty prefab also gets a summary line of its own.)
   ASSERT_GE(faults.size(), 2u) << all;
   EXPECT_NE(all.find("scenes/broken.json: /objects/0/layer:"), std::string::npos) << all;
-  EXPECT_NE(all.find("prefabs/bad.json: /components/0/target: dangling reference '@Missing'"), std::string::npos)
+  EXPECT_NE(all.find("prefabs/bad.json: /components/0/target: dangling reference '@Missing'"),
+            std::string::npos)
       << all;
   // Checking builds nothing.
   EXPECT_EQ(World::get().liveObjectCount(), 0u);

@@ -53,8 +53,8 @@ TEST_F(DataTest, PrefabInstanceWithOverrides) {
   EXPECT_EQ(big->layer, 3);
   EXPECT_EQ(big->transform()->position(), Vec3(1, 2, 3));
   Probe* p = big->GetComponent<Probe>();
-  EXPECT_EQ(p->count, 7);           // overridden
-  EXPECT_EQ(p->label, "crate");     // kept from the prefab
+  EXPECT_EQ(p->count, 7);        // overridden
+  EXPECT_EQ(p->label, "crate");  // kept from the prefab
   ASSERT_NE(big->GetComponent<Marker>(), nullptr);
   EXPECT_EQ(big->GetComponent<Marker>()->note, "added");
   EXPECT_EQ(big->GetComponents<Probe>().size(), 1u);  // overridden in place, not added twice
@@ -78,7 +78,8 @@ TEST_F(DataTest, PrefabInstanceWithOverrides) {
 }
 
 TEST_F(DataTest, TemplateFieldIsCopiedByInstantiate) {
-  write("prefabs/piece.json", R"({"name": "Piece", "components": [{"type": "Probe", "count": 9, "target": "@./Tip"}],
+  write("prefabs/piece.json",
+        R"({"name": "Piece", "components": [{"type": "Probe", "count": 9, "target": "@./Tip"}],
     "children": [{"name": "Tip"}]})");
   ASSERT_TRUE(load(R"({"objects": [
     {"name": "Spawner", "components": [{"type": "Probe", "piece": "prefab:prefabs/piece.json"}]},

@@ -46,8 +46,7 @@ TEST_F(NavAgentTest, WalksUpTheStairsWithItsFeetOnTheFloor) {
   int frames = 0;
   ASSERT_TRUE(runUntil(60, [&] {
     Vec3 p = feet();
-    if (p.y > 0.3f && p.y < 2.7f)
-      offStairsInTheAir |= p.x < kStairMinX - 0.3f || p.x > kStairMaxX + 0.3f;
+    if (p.y > 0.3f && p.y < 2.7f) offStairsInTheAir |= p.x < kStairMinX - 0.3f || p.x > kStairMaxX + 0.3f;
     // Once under way it looks where it walks (angularSpeed 360°/s turns any corner in half a second).
     Vec3 v = agent->velocity();
     if (++frames % 30 == 0 && flatSpeed(v) > 1.0f && frames > 60) {
@@ -147,8 +146,8 @@ TEST_F(NavAgentTest, WarpKeepsTheDestinationAndResetPathDropsIt) {
   loadHouse();
   ASSERT_TRUE(agent->SetDestination(kSouthEast));
   run(0.5f);
-  agent->Warp({-8.0f, 0.0f, 5.0f});  // the north room
-  EXPECT_LT(horizontal(feet(), {-8.0f, 0.0f, 5.0f}), 0.05f);
+  agent->Warp({-5.0f, 0.0f, 5.0f});  // the north room
+  EXPECT_LT(horizontal(feet(), {-5.0f, 0.0f, 5.0f}), 0.05f);
   EXPECT_LT(horizontal(agent->destination(), kSouthEast), 0.05f);
   run(0.5f);
   EXPECT_GT(agent->remainingDistance(), 10.0f);  // back through the door
@@ -252,6 +251,19 @@ TEST_F(NavAgentTest, ASceneWithoutStaticCollidersHasNoMeshAndAgentsStayPut) {
   EXPECT_FALSE(Navigation::SamplePosition({1, 0, 1}, &onMesh, 2.0f));
 }
 
+TEST_F(NavAgentTest, ASceneWithNothingWalkableHasNoMeshAndAgentsStayPut) {
+  LogLines log;
+  load([&] {
+    makeBox("Pillar", {-0.1f, 0, -0.1f}, {0.1f, 2, 0.1f});  // its top is narrower than an agent
+    agent = makeAgent({1, 0, 1});
+  });
+  EXPECT_FALSE(Navigation::ready());
+  EXPECT_EQ(log.count("could not build the navigation mesh"), 1);
+  EXPECT_FALSE(agent->SetDestination({3, 0, 3}));
+  run(0.2f);
+  EXPECT_EQ(feet(), (Vec3{1, 0, 1}));
+}
+
 TEST_F(NavAgentTest, SamplePositionFindsTheFloorWithinReach) {
   loadHouse();
   Vec3 p;
@@ -259,7 +271,7 @@ TEST_F(NavAgentTest, SamplePositionFindsTheFloorWithinReach) {
   EXPECT_LT(horizontal(p, {-6, 0, -5}), 0.05f);
   EXPECT_NEAR(p.y, 0.0f, 0.1f);
   EXPECT_FALSE(Navigation::SamplePosition({-6, 1.5f, -5}, &p, 1.0f));  // too high above it
-  EXPECT_FALSE(Navigation::SamplePosition({40, 0, 40}, &p, 1.0f));  // outside the house
+  EXPECT_FALSE(Navigation::SamplePosition({40, 0, 40}, &p, 1.0f));     // outside the house
 }
 
 TEST_F(NavAgentTest, RebuildSeesNewCollidersAndKeepsAgentsGoing) {

@@ -41,7 +41,8 @@ TEST_F(NavGeometryTest, OnlyEnabledSolidCollidersWithoutBodiesCount) {
       {"disabled collider", [](BoxCollider* b) { b->setEnabled(false); }, 0},
       {"inactive object", [](BoxCollider* b) { b->gameObject()->SetActive(false); }, 0},
       {"dynamic body", [](BoxCollider* b) { b->gameObject()->AddComponent<Rigidbody>(); }, 0},
-      {"kinematic body", [](BoxCollider* b) { b->gameObject()->AddComponent<Rigidbody>()->setKinematic(true); }, 0},
+      {"kinematic body",
+       [](BoxCollider* b) { b->gameObject()->AddComponent<Rigidbody>()->setKinematic(true); }, 0},
       {"body on a parent",
        [](BoxCollider* b) {
          GameObject* p = GameObject::Create("Body");

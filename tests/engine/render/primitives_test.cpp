@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <tuple>
 
 #include "engine/render/primitives.h"
@@ -17,13 +18,14 @@ struct PrimitiveCase {
   Vec3 min, max;
 };
 
+void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
+
 // Positions welded to 0.1 mm so seams and split normals count as one vertex.
 using Key = std::tuple<long, long, long>;
-Key weld(Vec3 p) {
-  return {std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)};
-}
+Key weld(Vec3 p) { return {std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)}; }
 
 class PrimitivesTest : public ::testing::TestWithParam<PrimitiveCase> {};
+class ClosedPrimitivesTest : public PrimitivesTest {};
 
 TEST_P(PrimitivesTest, AttributesAreConsistent) {
   const MeshData m = GetParam().make();
@@ -58,9 +60,8 @@ TEST_P(PrimitivesTest, WindingAgreesWithNormalsAndNothingIsDegenerate) {
   }
 }
 
-TEST_P(PrimitivesTest, ClosedShapesAreWatertightWithOutwardNormals) {
+TEST_P(ClosedPrimitivesTest, WatertightWithOutwardNormals) {
   const PrimitiveCase& pc = GetParam();
-  if (!pc.closed) GTEST_SKIP() << "open surface";
   const MeshData m = pc.make();
   // Every directed edge must be matched by exactly one edge going back.
   std::map<std::pair<Key, Key>, int> edges;
@@ -89,24 +90,57 @@ TEST_P(PrimitivesTest, ClosedShapesAreWatertightWithOutwardNormals) {
 
 const float kSphereVolume = 4.0f / 3.0f * kPi * 0.125f;
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, PrimitivesTest,
-    ::testing::Values(
-        PrimitiveCase{"cube", [] { return primitives::cube(); }, true, 1.0f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
-        PrimitiveCase{"sphere", [] { return primitives::sphere(); }, true, kSphereVolume, {-0.5f, -0.5f, -0.5f},
-                      {0.5f, 0.5f, 0.5f}},
-        // Octagonal rings at 0, 45, 90 degrees: stacked frustums of a regular octagon.
-        PrimitiveCase{"coarseSphere", [] { return primitives::sphere(8, 4); }, true, 0.4024f, {-0.5f, -0.5f, -0.5f},
-                      {0.5f, 0.5f, 0.5f}},
-        PrimitiveCase{"capsule", [] { return primitives::capsule(); }, true, kPi * 0.25f + kSphereVolume,
-                      {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
-        PrimitiveCase{"cylinder", [] { return primitives::cylinder(); }, true, kPi * 0.25f * 2.0f, {-0.5f, -1, -0.5f},
-                      {0.5f, 1, 0.5f}},
-        PrimitiveCase{"cone", [] { return primitives::cone(); }, true, kPi * 0.25f / 3.0f, {-0.5f, -0.5f, -0.5f},
-                      {0.5f, 0.5f, 0.5f}},
-        PrimitiveCase{"plane", [] { return primitives::plane(); }, false, 0, {-5, 0, -5}, {5, 0, 5}},
-        PrimitiveCase{"quad", [] { return primitives::quad(); }, false, 0, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<PrimitiveCase> allShapes() {
+  return {
+      PrimitiveCase{
+          "cube", [] { return primitives::cube(); }, true, 1.0f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      PrimitiveCase{"sphere",
+                    [] { return primitives::sphere(); },
+                    true,
+                    kSphereVolume,
+                    {-0.5f, -0.5f, -0.5f},
+                    {0.5f, 0.5f, 0.5f}},
+      // Octagonal rings at 0, 45, 90 degrees: stacked frustums of a regular octagon.
+      PrimitiveCase{"coarseSphere",
+                    [] { return primitives::sphere(8, 4); },
+                    true,
+                    0.4024f,
+                    {-0.5f, -0.5f, -0.5f},
+                    {0.5f, 0.5f, 0.5f}},
+      PrimitiveCase{"capsule",
+                    [] { return primitives::capsule(); },
+                    true,
+                    kPi * 0.25f + kSphereVolume,
+                    {-0.5f, -1, -0.5f},
+                    {0.5f, 1, 0.5f}},
+      PrimitiveCase{"cylinder",
+                    [] { return primitives::cylinder(); },
+                    true,
+                    kPi * 0.25f * 2.0f,
+                    {-0.5f, -1, -0.5f},
+                    {0.5f, 1, 0.5f}},
+      PrimitiveCase{"cone",
+                    [] { return primitives::cone(); },
+                    true,
+                    kPi * 0.25f / 3.0f,
+                    {-0.5f, -0.5f, -0.5f},
+                    {0.5f, 0.5f, 0.5f}},
+      PrimitiveCase{"plane", [] { return primitives::plane(); }, false, 0, {-5, 0, -5}, {5, 0, 5}},
+      PrimitiveCase{"quad", [] { return primitives::quad(); }, false, 0, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+  };
+}
+
+std::vector<PrimitiveCase> closedShapes() {
+  std::vector<PrimitiveCase> out;
+  for (const PrimitiveCase& c : allShapes())
+    if (c.closed) out.push_back(c);
+  return out;
+}
+
+std::string caseName(const ::testing::TestParamInfo<PrimitiveCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PrimitivesTest, ::testing::ValuesIn(allShapes()), caseName);
+INSTANTIATE_TEST_SUITE_P(Shapes, ClosedPrimitivesTest, ::testing::ValuesIn(closedShapes()), caseName);
 
 TEST(Primitives, OpenSurfacesFaceTheirDocumentedWay) {
   for (const Vec3& n : primitives::plane(3).normals) EXPECT_EQ(n, Vec3::up());
@@ -166,7 +200,8 @@ TEST(MeshData, SmoothNormalsFollowTheWinding) {
   MeshData m = primitives::cube();
   std::vector<Vec3> n = computeSmoothNormals(m);
   ASSERT_EQ(n.size(), m.positions.size());
-  for (size_t i = 0; i < n.size(); ++i) EXPECT_GT(dot(n[i], m.positions[i]), 0.0f) << "points inward at " << i;
+  for (size_t i = 0; i < n.size(); ++i)
+    EXPECT_GT(dot(n[i], m.positions[i]), 0.0f) << "points inward at " << i;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ class RenderWindowTest : public ::testing::Test {
     Vec3 ndc = (proj_ * view_).transformPoint(p);
     return {(ndc.x * 0.5f + 0.5f) * kW, (0.5f - ndc.y * 0.5f) * kH};
   }
-  Color at(const Image& img, Vec2 px) const { return img.pixel(static_cast<int>(px.x), static_cast<int>(px.y)); }
+  Color at(const Image& img, Vec2 px) const {
+    return img.pixel(static_cast<int>(px.x), static_cast<int>(px.y));
+  }
 
   static Window* window_;
   static Renderer* renderer_;
@@ -199,9 +201,11 @@ TEST_F(RenderWindowTest, BoxCastsAShadowOnTheFloor) {
   const float shadowed = brightness(at(with, toPixel(shadowSpot)));
   const float lit = brightness(at(with, toPixel(litSpot)));
   EXPECT_LT(shadowed, lit * 0.75f) << "no visible shadow";
-  EXPECT_NEAR(brightness(at(without, toPixel(shadowSpot))), lit, 0.03f) << "dark without shadows: not a shadow";
+  EXPECT_NEAR(brightness(at(without, toPixel(shadowSpot))), lit, 0.03f)
+      << "dark without shadows: not a shadow";
   // The box's own sunlit top must not shadow itself (acne).
-  EXPECT_NEAR(brightness(at(with, toPixel({0, 0.5f, 0}))), brightness(at(without, toPixel({0, 0.5f, 0}))), 0.03f);
+  EXPECT_NEAR(brightness(at(with, toPixel({0, 0.5f, 0}))), brightness(at(without, toPixel({0, 0.5f, 0}))),
+              0.03f);
 
   // Shadow bounds given by hand work as well.
   r().setShadowBounds({0, -1, 0}, {6, 2, 6});
@@ -305,7 +309,7 @@ TEST_F(RenderWindowTest, BadResourcesAreRefusedAndSkipped) {
 }
 
 TEST_F(RenderWindowTest, SharedMaterialChangesEveryUser) {
-  MaterialRef shared = makeMaterial({1, 0, 0, 1});
+  MaterialRef shared = makeSharedMaterial({1, 0, 0, 1});
   shared->unlit = true;
   auto frame = [&] {
     begin();
@@ -318,6 +322,22 @@ TEST_F(RenderWindowTest, SharedMaterialChangesEveryUser) {
   Image img = frame();
   EXPECT_TRUE(near(at(img, toPixel({-1, 0, 3.5f})), {0, 0, 1, 1}, 0.01f));
   EXPECT_TRUE(near(at(img, toPixel({1, 0, 3.5f})), {0, 0, 1, 1}, 0.01f));
+}
+
+TEST_F(RenderWindowTest, FogFadesDistantSurfacesToTheFogColour) {
+  Material red;
+  red.color = {1, 0, 0, 1};
+  FogSettings fog;
+  fog.enabled = true;
+  fog.color = {0, 1, 0, 1};
+  fog.start = 1;
+  fog.end = 2;  // the box at 5 m is fully fogged
+  r().setFog(fog);
+  begin();
+  r().draw(cube_, red, Mat4::trs({0, 0, 5}, Quat::identity(), Vec3::one()));
+  Image img = finish();
+  r().setFog({});
+  EXPECT_TRUE(near(img.pixel(kW / 2, kH / 2), {0, 1, 0, 1}, 0.02f));
 }
 
 TEST_F(RenderWindowTest, ScreenshotWritesAPng) {

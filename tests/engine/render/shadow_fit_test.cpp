@@ -13,7 +13,8 @@ struct Camera {
 
 Camera camera() {
   Vec3 eye{0, 3, -6};
-  return {Mat4::view(eye, Quat::lookRotation(Vec3{0, 0, 4} - eye)), Mat4::perspective(60, 16.0f / 9.0f, 0.1f, 500)};
+  return {Mat4::view(eye, Quat::lookRotation(Vec3{0, 0, 4} - eye)),
+          Mat4::perspective(60, 16.0f / 9.0f, 0.1f, 500)};
 }
 
 void expectInside(const Mat4& m, Vec3 p, const char* what) {

@@ -15,9 +15,9 @@ class PickThrow : public PlayerScene {
  protected:
   // A 0.4 m box resting on the floor whose near face is `reach` metres in
   // front of a level camera at x = 10.
-  GameObject* boxAtReach(float reach, const char* name = "Vase") {
+  GameObject* boxAtReach(float reach, const char* name = "Vase", int layer = kPickableLayer) {
     placeCamera({10, kEyeHeight, 0}, Vec3::forward());
-    return makePickable(name, {10, 0.2f, reach + 0.2f}, 0.4f);
+    return makePickable(name, {10, 0.2f, reach + 0.2f}, 0.4f, layer);
   }
 
   Outline* outlineOf(GameObject* go) { return go->GetComponent<Outline>(); }
@@ -45,8 +45,7 @@ class PickReach : public PickThrow, public ::testing::WithParamInterface<ReachCa
 
 TEST_P(PickReach, OnlyPickablesWithinFiveMetresAreHighlightedAndPicked) {
   const ReachCase& c = GetParam();
-  GameObject* box = boxAtReach(c.reach);
-  box->layer = c.layer;
+  GameObject* box = boxAtReach(c.reach, "Vase", c.layer);
   tick(2);
   EXPECT_EQ(picker->currentHighlighted.get() == box, c.reachable);
   EXPECT_EQ(outlineOf(box)->enabled(), c.reachable);
@@ -185,6 +184,7 @@ TEST_F(PickThrow, PauseFreezesTheCarryAndTheFlight) {
   press("Pick");
   tick(1);
   Time::timeScale = 0;
+  tick(1);  // the step of the frame before the pause still lands
   Vec3 frozen = box->transform()->position();
   tick(60);
   EXPECT_EQ(box->transform()->position(), frozen) << "the carry waits while paused";

@@ -175,11 +175,11 @@ GameObject* PlayerScene::makeBox(const std::string& name, Vec3 position, Vec3 si
   return go;
 }
 
-GameObject* PlayerScene::makePickable(const std::string& name, Vec3 position, float size) {
+GameObject* PlayerScene::makePickable(const std::string& name, Vec3 position, float size, int layer) {
   Batch batch;
   GameObject* go = makeBox(name, position, {size, size, size}, true);
   go->tag = "Pickable";
-  go->layer = kPickableLayer;
+  go->layer = layer;
   go->AddComponent<Outline>()->setEnabled(false);
   go->AddComponent<ThrowableObject>();
   return go;

@@ -84,7 +84,8 @@ class PlayerScene : public ::testing::Test {
   engine::GameObject* makeBox(const std::string& name, engine::Vec3 position, engine::Vec3 size, bool dynamic,
                               float mass = 1);
   // A dynamic box on the pickable layer tagged "Pickable", with an outline and a ThrowableObject.
-  engine::GameObject* makePickable(const std::string& name, engine::Vec3 position, float size = 0.4f);
+  engine::GameObject* makePickable(const std::string& name, engine::Vec3 position, float size = 0.4f,
+                                   int layer = kPickableLayer);
   // A template (for brokenVersion) with `pieces` small dynamic boxes as children.
   engine::GameObject* makeBrokenTemplate(int pieces);
 

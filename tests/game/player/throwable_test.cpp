@@ -13,6 +13,11 @@ using namespace engine;
 namespace player_test {
 namespace {
 
+struct Probe : public Behaviour {
+  void OnCollisionEnter(const Collision& c) override {
+    printf("probe %s rel %f %f %f\n", c.gameObject ? c.gameObject->name.c_str() : "?", c.relativeVelocity.x, c.relativeVelocity.y, c.relativeVelocity.z);
+  }
+};
 class Impacts : public PlayerScene {
  protected:
   void SetUp() override {
@@ -107,7 +112,11 @@ TEST_F(Impacts, AFlowerDroppedOntoTheFloorBreaksOnceWithOneSound) {
   flower->GetComponent<ThrowableObject>()->brokenVersion = makeBrokenTemplate(2);
   flower->GetComponent<Rigidbody>()->setVelocity({0, -8, 0});
   Ref<GameObject> ref = flower;
-  tickSeconds(1);
+  flower->AddComponent<Probe>();
+  for (int i = 0; i < 60 && ref; ++i) {
+    tick(1);
+    if (ref) printf("y %f vy %f col %d\n", flower->transform()->position().y, flower->GetComponent<Rigidbody>()->velocity().y, flower->GetComponent<ThrowableObject>()->hasCollided);
+  }
   EXPECT_FALSE(ref);
   EXPECT_EQ(oneShots, 1);
   EXPECT_EQ(liveNamed("Piece1"), 1);

@@ -1,0 +1,147 @@
+#include "engine/audio/audio_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+namespace engine {
+
+AudioSource::AudioSource(const AudioSource& other)
+    : Component(other),
+      clip(other.clip),
+      playOnAwake(other.playOnAwake),
+      loop(other.loop),
+      mute(other.mute),
+      volume(other.volume),
+      music(other.music) {}
+
+AudioSource::~AudioSource() {
+  // Normally OnDisable has released the source; objects dropped without
+  // callbacks (the world going away) still must not leave a loop sounding.
+  release();
+}
+
+int AudioSource::liveSource() const {
+  if (nativeSource < 0 || nativeGeneration_ != Audio::generation()) return -1;
+  AudioSystem* sys = Audio::tryGet();
+  return sys && sys->isValid(nativeSource) ? nativeSource : -1;
+}
+
+int AudioSource::ensureSource(const char* what) {
+  if (int id = liveSource(); id >= 0) return id;
+  // A component on a template or a hidden object never sounds. Before its own
+  // OnEnable (another component's Awake calling Play) it may, as it is shown.
+  GameObject* go = gameObject();
+  if (!go || go->isTemplate() || !isActiveAndEnabled()) {
+    Log::warning(std::string("AudioSource.") + what + " on '" + name() +
+                 "' ignored: the source is disabled or its object inactive; enable it first.");
+    return -1;
+  }
+  AudioSystem& sys = Audio::get();
+  nativeSource = sys.createSource(music ? AudioCategory::Music : AudioCategory::Effect);
+  nativeGeneration_ = Audio::generation();
+  applySettings(nativeSource);
+  return nativeSource;
+}
+
+void AudioSource::applySettings(int source) {
+  AudioSystem& sys = Audio::get();
+  if (sys.isMuted(source) != mute) {
+    sys.setMute(source, mute);
+    trace(mute ? "mute" : "unmute", clip, loop);
+  }
+  if (!std::isfinite(volume)) {
+    Log::warning("AudioSource on '" + name() + "': volume is not a number; using 1.");
+    volume = 1;
+  }
+  float v = std::clamp(volume, 0.0f, 1.0f);
+  if (sys.volume(source) != v) sys.setVolume(source, v);
+}
+
+void AudioSource::release() {
+  int id = liveSource();
+  nativeSource = -1;
+  if (id < 0) return;
+  Audio::tryGet()->destroySource(id);
+}
+
+void AudioSource::trace(const char* kind, const ClipHandle& c, bool looped) const {
+  if (!Trace::active()) return;
+  Trace::record("sound", {{"object", name()},
+                          {"clip", c ? c->name() : std::string()},
+                          {"loop", looped},
+                          {"kind", std::string(kind)},
+                          {"muted", mute}});
+}
+
+void AudioSource::Play() {
+  if (!clip) {
+    Log::warning("AudioSource.Play on '" + name() +
+                 "' has no clip; assign one (a SoundBank name or a WAV file).");
+    return;
+  }
+  int id = ensureSource("Play");
+  if (id < 0) return;
+  applySettings(id);
+  Audio::get().play(id, clip, loop);
+  trace("play", clip, loop);
+}
+
+void AudioSource::PlayOneShot(const ClipHandle& oneShot, float volumeScale) {
+  if (!oneShot) {
+    Log::warning("AudioSource.PlayOneShot on '" + name() + "' without a clip; nothing played.");
+    return;
+  }
+  int id = ensureSource("PlayOneShot");
+  if (id < 0) return;
+  applySettings(id);
+  Audio::get().playOneShot(id, oneShot, volumeScale);
+  trace("oneshot", oneShot, false);
+}
+
+void AudioSource::Stop() {
+  int id = liveSource();
+  if (id < 0) return;  // nothing can be sounding
+  Audio::get().stop(id);
+  trace("stop", clip, loop);
+}
+
+bool AudioSource::isPlaying() const {
+  int id = liveSource();
+  return id >= 0 && Audio::get().isPlaying(id);
+}
+
+void AudioSource::setMute(bool m) {
+  mute = m;
+  if (int id = liveSource(); id >= 0) applySettings(id);
+}
+
+void AudioSource::setVolume(float v) {
+  if (!std::isfinite(v)) {
+    Log::warning("AudioSource.setVolume on '" + name() +
+                 "' got a value that is not a number; volume unchanged.");
+    return;
+  }
+  volume = std::clamp(v, 0.0f, 1.0f);
+  if (int id = liveSource(); id >= 0) applySettings(id);
+}
+
+void AudioSource::OnEnable() {
+  if (ensureSource("OnEnable") < 0) return;
+  if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() {
+  if (isPlaying()) Stop();
+  release();
+}
+
+void AudioListener::setVolume(float v) { Audio::get().setMasterVolume(v); }
+
+float AudioListener::volume() { return Audio::get().masterVolume(); }
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+#pragma once
+// The frame side of physics: one PhysicsWorld, kept in step with the
+// Rigidbody, Collider and ParticleSystem components (components.h).
+//
+// Mapping: a Rigidbody is a dynamic or kinematic body (body user = the
+// component's instance id); each Collider is a collider of the nearest live
+// Rigidbody at or above its object, at its pose relative to that body, or
+// else a static body of its own (collider user = the component's instance
+// id). Hits and contacts are resolved back through Object::find, so a
+// destroyed component is never touched.
+//
+// Each fixed step (after FixedUpdate):
+//  1. push: trigger flags, layers and shape sizes that game code changed;
+//     static colliders whose world pose moved are placed there; kinematic
+//     bodies are moved to their transforms; dynamic bodies whose transform
+//     game code moved since the last write-back are teleported there
+//     (velocity kept); pending MovePosition / MoveRotation are applied;
+//  2. one world step;
+//  3. every playing ParticleSystem follows its object and advances, its
+//     particles tested against the world;
+//  4. dynamic poses are written back to their objects' world position and
+//     rotation (and kinematic ones moved by MovePosition).
+// Then deliverContacts calls, on components still alive: OnCollisionEnter
+// on the behaviours of both objects (the object owning the Rigidbody, else
+// the collider's object); OnTriggerEnter(other) on both sides (the trigger's
+// own object as well when it differs from its body's); OnParticleCollision
+// once per step per emitter and object hit, on the hit object (with the
+// emitter's object) and on the emitter (with the hit object).
+//
+// Particle seeds: FNV-1a of the emitter object's path mixed with how many
+// emitters were enabled since the last reset, so a scene replays the same
+// sprays run after run.
+//
+// Game code uses the components; this header is for the engine (the
+// renderer's interpolation) and tests.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/physics/components.h"
+#include "engine/physics/particles_sim.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+class PhysicsSystem : public System {
+ public:
+  // The one system (never destroyed, so components may leave it at exit).
+  // Made on first use and added to the World then.
+  static PhysicsSystem& instance();
+
+  int order() const override { return 0; }
+  void fixedStep(float dt) override;
+  void deliverContacts() override;
+  // A scene change that left no physics component alive starts a fresh
+  // world (layer matrix and gravity kept); survivors keep theirs.
+  void sceneUnloaded() override;
+
+  // A fresh world with the default layer matrix and gravity (tests). Live
+  // components are added to it again.
+  static void reset();
+  // Where to draw `t` this frame: between the last two fixed-step poses of
+  // the dynamic body at or above it, `alpha` (0..1) of the way. False when no
+  // dynamic body moves it, or game code placed it since the last step: draw
+  // the transform as it is.
+  static bool interpolatedPose(const Transform* t, float alpha, Vec3* position, Quat* rotation);
+
+  physics::PhysicsWorld& world() { return *world_; }
+  const physics::PhysicsWorld& world() const { return *world_; }
+
+  // --- the components' side -------------------------------------------------
+  void addBody(Rigidbody* rb);
+  // moveColliders: its colliders join a body further up or turn static when
+  // its object stays up (false from destructors: the hierarchy may be half gone).
+  void removeBody(Rigidbody* rb, bool moveColliders = true);
+  void addCollider(Collider* c);
+  void removeCollider(Collider* c);
+  void addEmitter(ParticleSystem* ps);
+  void removeEmitter(ParticleSystem* ps);
+
+  physics::BodyId bodyOf(const Rigidbody* rb) const;  // invalid when it has none
+  physics::ColliderId colliderOf(const Collider* c) const;
+  Rigidbody* attachedBody(const Collider* c) const;
+  Collider* colliderByUser(uint64_t user) const;
+  void queueMove(Rigidbody* rb, Vec3 position);
+  void queueRotation(Rigidbody* rb, Quat rotation);
+  // Takes the component's settings (kinematic, mass, drag, gravity,
+  // rotation freeze; trigger flag and layer) into the world now.
+  void syncBody(Rigidbody* rb);
+  void syncCollider(Collider* c);
+  void ignorePair(Collider* a, Collider* b, bool ignore);
+  physics::ParticleEmitter* emitterOf(const ParticleSystem* ps);
+  // Copies the emitter's particles into the component for drawing.
+  void syncParticles(ParticleSystem* ps);
+
+  size_t bodyCount() const { return bodies_.size(); }
+  size_t colliderCount() const { return colliders_.size(); }
+
+ private:
+  PhysicsSystem();
+  void rebuildWorld(bool keepSettings);
+
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+  };
+  struct BodyState {
+    physics::BodyId id;
+    bool kinematic = false;
+    float mass = 1, drag = 0, angularDrag = 0;
+    bool useGravity = true, freezeRotation = false;
+    Pose written;     // the transform's world pose as the system last left it
+    Pose prev, curr;  // body poses after the last two steps (drawing)
+    std::optional<Vec3> movePosition;
+    std::optional<Quat> moveRotation;
+    bool movedByCode = false;  // kinematic: placed by MovePosition/MoveRotation this step
+    std::optional<Vec3> velocityBeforeMove;  // dynamic: restored (horizontally) after the step
+  };
+  // What the collider was built from; a change rebuilds it.
+  struct ShapeKey {
+    physics::ShapeType type = physics::ShapeType::Box;
+    Vec3 halfExtents, center;
+    float radius = 0, height = 0;
+    int axis = 1;
+    std::string mesh;
+    size_t meshVertices = 0, meshIndices = 0;
+    Vec3 scale{1, 1, 1};
+    Pose local;  // relative to its body (rigid bodies only)
+  };
+  static bool sameKey(const ShapeKey& a, const ShapeKey& b);
+  struct ColliderState {
+    physics::ColliderId id;
+    physics::BodyId ownBody;  // the static body of a collider with no Rigidbody
+    uint64_t rigidbody = 0;   // the Rigidbody's instance id, 0 when static
+    bool trigger = false;
+    int layer = 0;
+    Pose pushed;  // world pose of a static collider's object at the last push
+    ShapeKey key;
+  };
+  struct EmitterState {
+    std::unique_ptr<physics::ParticleEmitter> emitter;
+    physics::ParticleEmitterDesc applied;
+  };
+
+  Rigidbody* nearestBody(const Collider* c) const;
+  bool makeCollider(Collider* c, ColliderState* out);
+  ShapeKey keyOf(const Collider* c, const Rigidbody* rb) const;
+  void dropCollider(uint64_t id, ColliderState& st);
+  void reattachUnder(GameObject* root);
+  void pushColliders();
+  void pushBodies();
+  void stepParticles(float dt);
+  void writeBack();
+  physics::ParticleEmitterDesc emitterDesc(const ParticleSystem* ps) const;
+
+  std::unique_ptr<physics::PhysicsWorld> world_;
+  std::map<uint64_t, BodyState> bodies_;  // by component instance id: creation order
+  std::map<uint64_t, ColliderState> colliders_;
+  std::map<uint64_t, EmitterState> emitters_;
+  std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
+  uint64_t emittersMade_ = 0;
+
+  std::vector<physics::ContactEvent> pendingContacts_;
+  std::vector<physics::ParticleHit> pendingParticleHits_;
+  std::vector<physics::ParticleHit> hitScratch_;
+};
+
+}  // namespace engine

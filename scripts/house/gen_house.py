@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Writes the game scene (assets/scenes/game.json) and the prop prefabs from
+the floor plan in floorplan.py. Run it after changing the house:
+
+    python3 scripts/house/gen_house.py          # write the files
+    python3 scripts/house/gen_house.py --check  # fail if they are out of date
+"""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import floorplan as fp  # noqa: E402
+import geometry  # noqa: E402
+import hud  # noqa: E402
+import props  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ASSETS = os.path.join(ROOT, "assets")
+
+OBJECTIVES = [
+    "Throw any object at GrandPa 1 time and do not get caught.",
+    "Break any one Flower.",
+    "Pick up the football and throw it in the net.",
+]
+TIPS = [
+    "Pick up objects and throw them at GrandPa!",
+    "Avoid GrandPa! If she catches you, the game is over!",
+    "Annoy GrandPa for as long as possible!",
+]
+
+
+def player():
+    x, y, z = fp.PLAYER_START
+    return {
+        "name": "Player", "tag": "Player", "layer": "Player", "prefab": "prefabs/characters/baby.json",
+        "transform": {"position": [x, y + 0.02, z], "rotation": [0, -90, 0]},
+        "components": [
+            {"type": "Rigidbody", "mass": 10, "freezeRotation": True, "angularDrag": 0},
+            {"type": "CapsuleCollider", "radius": 0.22, "height": 0.75, "direction": 2, "center": [0, 0.24, 0]},
+            {"type": "AnimalController", "walkSpeed": 1.6, "runSpeed": 3.4, "rotationSpeed": 9, "jumpForce": 32,
+             "groundDistance": 0.14, "groundCheck": "@./GroundCheck",
+             "groundMask": ["Default", "Ground", "Wall", "Pickable"]},
+            {"type": "AnimationStyleSwitcher", "animator": "@.",
+             "overrideController": {"clips": {}},
+             "crawlIdle1": "anim/baby/crawl_idle1.json", "crawlWalk": "anim/baby/crawl_walk.json",
+             "crawlRun": "anim/baby/crawl_run.json", "newIdle": "anim/baby/carry_idle.json",
+             "newWalk": "anim/baby/carry_walk.json", "newRun": "anim/baby/carry_run.json"},
+            {"type": "TrajectoryRenderer"},
+            {"type": "LineRenderer", "width": 0.035, "color": [1, 1, 1, 0.85]},
+            {"type": "AudioSource"},
+            {"type": "PickAndThrow", "grandPa": "@GrandPa", "thirdPersonScript": "@.", "styleSwitcher": "@.",
+             "trajectoryRenderer": "@.", "pickableLayer": ["Pickable"], "hand": "@./ArmR/Hand/HoldPoint",
+             "headphonePos": "@./Head/HeadTop", "audioSource": "@.",
+             "pickButtonHighlighter": "@Canvas/PlayerControls/PickButton", "aimDot": "@Canvas/PlayerControls/AimDot"},
+        ],
+        "overrides": [],
+    }
+
+
+def ground_check():
+    return {"name": "GroundCheck", "transform": {"position": [0, 0.06, 0]}}
+
+
+def camera():
+    return {
+        "name": "MainCamera", "tag": "MainCamera",
+        "transform": {"position": [fp.PLAYER_START[0], 1.5, fp.PLAYER_START[2] - 2.5]},
+        "components": [
+            {"type": "Camera", "fieldOfView": 62, "nearClip": 0.05, "farClip": 120},
+            {"type": "TouchOrbitCamera", "target": "@Player", "distance": 2.5, "yaw": -90, "pitch": 12},
+        ],
+    }
+
+
+def grandpa():
+    x, y, z = fp.GRANDPA_START
+    return {
+        "name": "GrandPa", "tag": "GrandPa", "layer": "GrandPa", "prefab": "prefabs/characters/grandpa.json",
+        "transform": {"position": [x, y, z]},
+        "components": [
+            {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+            {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
+            {"type": "NavMeshAgent", "speed": 0.8, "acceleration": 6, "angularSpeed": 240, "radius": 0.35,
+             "height": 1.8},
+            {"type": "AudioSource"},
+            {"type": "GrandPa", "agent": "@.", "animator": "@.", "baby": "@Player",
+             "dummyBaby": "@./BabyHoldPoint/DummyBaby", "grandpaCamera": "@./GrandpaCamera",
+             "babyCamera": "@MainCamera", "damagePNG": "@Canvas/DamagePNG", "fadeInImage": "@Canvas/FadeInImage",
+             "pariticleBang": "@./Bang", "PlayerControls": "@Canvas/PlayerControls",
+             "chaseFillSlider": "@Canvas/ProximityBar", "rightHandRig": "@./ArmR/HandR",
+             "leftHandRig": "@./ArmL/HandL",
+             "KitchenWaypoints": [f"@Waypoints/Kitchen/WP{i}" for i in range(len(fp.WAYPOINTS["KitchenWaypoints"]))],
+             "TVLawnWaypoints": [f"@Waypoints/TVLawn/WP{i}" for i in range(len(fp.WAYPOINTS["TVLawnWaypoints"]))],
+             "BedRoomWaypoints": [f"@Waypoints/BedRoom/WP{i}" for i in range(len(fp.WAYPOINTS["BedRoomWaypoints"]))],
+             "LaundryRoomWaypoints": [f"@Waypoints/LaundryRoom/WP{i}"
+                                      for i in range(len(fp.WAYPOINTS["LaundryRoomWaypoints"]))],
+             "audioSource": "@.", "angry": "angry", "hit": "grunt", "babyLaugh": "pop"},
+        ],
+    }
+
+
+def waypoints():
+    rooms = {"KitchenWaypoints": "Kitchen", "TVLawnWaypoints": "TVLawn", "BedRoomWaypoints": "BedRoom",
+             "LaundryRoomWaypoints": "LaundryRoom"}
+    children = []
+    for key, room in rooms.items():
+        pts = [{"name": f"WP{i}", "transform": {"position": [x, y, z], "rotation": [0, yaw, 0]}}
+               for i, (x, y, z, yaw) in enumerate(fp.WAYPOINTS[key])]
+        children.append({"name": room, "children": pts})
+    return {"name": "Waypoints", "children": children}
+
+
+def game_manager():
+    return {
+        "name": "GameManager",
+        "components": [
+            {"type": "AudioSource", "music": True, "loop": True, "mute": True, "volume": 0.6},
+            {"type": "ObjectiveManager", "objectives": OBJECTIVES},
+            {"type": "GameManager", "LoadingPanel": "@Canvas/LoadingPanel", "FailPanel": "@Canvas/FailPanel",
+             "PausePanel": "@Canvas/PausePanel", "GamePlayButtons": "@Canvas/PlayerControls",
+             "HeadPhone": "@Headphones", "HeadPhoneOPenBtn": "@Canvas/HeadPhoneOPenBtn",
+             "HeadPhoneUI": "@Canvas/HeadPhoneUI", "popupPanel": "@Canvas/PopupPanel",
+             "popupText": "@Canvas/PopupPanel/PopupText", "messageText": "@Canvas/MessageText",
+             "pickThrowManager": "@Player:PickAndThrow", "headphoneUiAnimator": "@Canvas/HeadPhoneUI",
+             "audioSource": "@.", "audioClips": ["music_0", "music_1", "music_2"],
+             "chests": [], "arcCurve": [[0, 0], [0.5, 1], [1, 0]], "arcHeight": 0.5},
+            {"type": "ShowTextSequentially", "textDisplay": "@Canvas/TipText", "delayBetweenTexts": 2,
+             "messages": TIPS},
+        ],
+    }
+
+
+def headphones():
+    return {
+        "name": "Headphones", "active": False, "transform": {"position": [-1.0, 0.55, 4.0]},
+        "components": [{"type": "Animator", "controller": "anim/headphone/headphone.controller.json"}],
+        "children": [
+            {"name": "Band", "transform": {"position": [0, 0.09, 0], "scale": [0.22, 0.03, 0.05]},
+             "components": [{"type": "MeshRenderer", "mesh": "cube", "materials": ["#8e6bd6"]}]},
+            {"name": "EarL", "transform": {"position": [-0.11, 0, 0], "scale": [0.05, 0.1, 0.1]},
+             "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#5b3fa8"]}]},
+            {"name": "EarR", "transform": {"position": [0.11, 0, 0], "scale": [0.05, 0.1, 0.1]},
+             "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#5b3fa8"]}]},
+        ],
+    }
+
+
+def lights():
+    return {"name": "Sun", "transform": {"rotation": [52, -35, 0]},
+            "components": [{"type": "Light", "intensity": 1.05, "color": "#fff4e0", "ambient": "#8a8fa8"}]}
+
+
+def scene():
+    p = player()
+    p["children"] = [ground_check()]
+    g = grandpa()
+    g["children"] = [
+        {"name": "GrandpaCamera", "transform": {"position": [0, 1.6, 1.6], "rotation": [10, 180, 0]},
+         "components": [{"type": "Camera", "enabled": False, "fieldOfView": 60},
+                        {"type": "Animator", "enabled": False,
+                         "controller": "anim/camera/catch_camera.controller.json"}]},
+        {"name": "Bang", "active": False, "transform": {"position": [0, 1.9, 0.3]},
+         "components": [{"type": "ParticleSystem", "look": "bang", "looping": False, "burstCount": 30,
+                         "rateOverTime": 0, "startSpeed": 2, "startLifetime": 0.6, "startSize": 0.12,
+                         "coneAngle": 80, "collision": False, "startColor": "#ffd23f"}]},
+    ]
+    g["overrides"] = [
+        {"path": "BabyHoldPoint", "children": [
+            {"name": "DummyBaby", "active": False, "prefab": "prefabs/characters/baby.json",
+             "transform": {"rotation": [0, 180, 0], "scale": 0.8}}]},
+        {"path": "ArmR/HandR", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
+        {"path": "ArmL/HandL", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
+    ]
+    return {
+        "name": "Game",
+        "objects": [
+            lights(), geometry.house(), waypoints(), camera(), p, g, headphones(), props.football_net(),
+            {"name": "Props", "children": props.placed_instances()},
+            hud.hud(), game_manager(),
+        ],
+    }
+
+
+def write(path, data, check):
+    text = json.dumps(data, indent=1) + "\n"
+    full = os.path.join(ASSETS, path)
+    if check:
+        with open(full) as f:
+            if f.read() != text:
+                print(f"{path} is out of date: run python3 scripts/house/gen_house.py")
+                return False
+        return True
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        f.write(text)
+    return True
+
+
+def main():
+    check = "--check" in sys.argv
+    ok = True
+    for kind in props.KINDS:
+        ok &= write(f"prefabs/props/{kind.lower()}.json", props.prop_prefab(kind), check)
+        if props.KINDS[kind][6]:
+            ok &= write(f"prefabs/broken/{kind.lower()}_broken.json", props.broken_prefab(kind), check)
+    ok &= write("scenes/game.json", scene(), check)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

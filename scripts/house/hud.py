@@ -1,0 +1,117 @@
+"""The game scene's HUD: on-screen controls, the hub's panels and widgets.
+Positions are reference pixels of a 1920x1080 canvas, y up, anchored so that
+phone (19.5:9) and desktop aspect ratios both fit."""
+
+
+def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
+    return {"type": "UIRect", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+            "anchoredPosition": list(pos), "sizeDelta": list(size), "pivot": list(pivot)}
+
+
+def at(ax, ay, pos, size):
+    return rect((ax, ay), (ax, ay), pos, size)
+
+
+def full():
+    return rect((0, 0), (1, 1))
+
+
+def text(name, r, value, size=40, colour="#ffffff", align="MiddleCenter", active=True, extra=()):
+    return {"name": name, "active": active, "components": [
+        r, {"type": "Text", "text": value, "fontSize": size, "color": colour, "alignment": align}, *extra]}
+
+
+def image(name, r, colour, sprite="", active=True, fill=None, children=()):
+    img = {"type": "Image", "color": colour, "sprite": sprite}
+    if fill:
+        img.update({"fillMethod": fill, "fillAmount": 1.0})
+    return {"name": name, "active": active, "components": [r, img], "children": list(children)}
+
+
+def button(name, r, label, handler, colour="#ff8c2b", active=True, sprite="", size=40, extra=()):
+    children = [text("Label", full(), label, size)] if label else []
+    return {"name": name, "active": active,
+            "components": [r, {"type": "Image", "color": colour, "sprite": sprite},
+                           {"type": "Button", "onClick": handler}, *extra],
+            "children": children}
+
+
+def panel(name, r, colour, children, active=True):
+    return {"name": name, "active": active, "components": [r, {"type": "Panel", "color": colour}],
+            "children": children}
+
+
+GM = "@GameManager:GameManager"
+
+
+def hud():
+    controls = {
+        "name": "PlayerControls", "components": [full()],
+        "children": [
+            {"name": "Stick", "components": [rect((0, 0), (0.45, 0.75)),
+                                              {"type": "OnScreenStick", "horizontalAxis": "Horizontal",
+                                               "verticalAxis": "Vertical", "radius": 110, "deadZone": 0.12}]},
+            {"name": "LookArea", "components": [rect((0.45, 0), (1, 0.85)),
+                                                 {"type": "LookArea", "horizontalAxis": "Mouse X",
+                                                  "verticalAxis": "Mouse Y", "sensitivity": 0.12}]},
+            button("JumpButton", at(1, 0, (-150, 140), (150, 150)), "Jump", [], colour="#4aa3df",
+                   extra=({"type": "OnScreenButton", "button": "Jump"},)),
+            button("PickButton", at(1, 0, (-340, 240), (170, 170)), "Pick!", [], colour="#ff8c2b", active=False,
+                   extra=({"type": "OnScreenButton", "button": "Pick"},)),
+            button("RunButton", at(1, 0, (-150, 330), (130, 130)), "Run", [], colour="#7bc67b",
+                   extra=({"type": "OnScreenButton", "key": "LeftShift", "toggle": True},)),
+            image("AimDot", at(0.5, 0.5, (0, 0), (18, 18)), "#ffffffdd", sprite="circle"),
+        ],
+    }
+    top = [
+        button("PauseButton", at(1, 1, (-90, -80), (110, 110)), "II", [GM + ".onclickPause"], colour="#3d4a66"),
+        button("RestartButton", at(1, 1, (-220, -80), (110, 110)), "R", [GM + ".onclickRestart"], colour="#3d4a66"),
+        button("HomeButton", at(1, 1, (-350, -80), (110, 110)), "H", [GM + ".onClickHome"], colour="#3d4a66"),
+        button("HeadPhoneOPenBtn", at(0, 1, (90, -80), (110, 110)), "", [GM + ".HeadPhonePutOn"], colour="#8e6bd6",
+               sprite="headphones"),
+    ]
+    headphone_ui = panel("HeadPhoneUI", at(0, 1, (300, -210), (420, 150)), "#2b2f45dd", [
+        text("Title", at(0.5, 1, (0, -30), (400, 50)), "Music", 34),
+        button("MusicChange", at(0.5, 0, (-90, 50), (180, 70)), "Next song", [GM + ".onClickMusicChange"],
+               colour="#8e6bd6", size=30),
+        button("HeadPhoneOff", at(0.5, 0, (110, 50), (160, 70)), "Off", [GM + ".HeadPhonePutOff"],
+               colour="#e05d5d", size=30),
+    ], active=False)
+    headphone_ui["components"].append({"type": "Animator", "controller": "anim/ui/headphone_ui.controller.json"})
+    message = text("MessageText", at(0.5, 1, (0, -200), (1200, 80)), "", 48, active=False,
+                   extra=({"type": "TextManager"},))
+    tips = text("TipText", at(0.5, 1, (0, -120), (1500, 80)), "", 44, colour="#fff8e1")
+    popup = panel("PopupPanel", at(0.5, 0.5, (0, 0), (900, 420)), "#2b2f45ee", [
+        text("PopupText", at(0.5, 0.5, (0, 40), (820, 240)), "", 44),
+        button("PopupClose", at(0.5, 0, (0, 70), (260, 90)), "OK", ["@Canvas/PopupPanel:SetActiveSwitch.hide"]),
+    ], active=False)
+    popup["components"].append({"type": "SetActiveSwitch"})
+    pause = panel("PausePanel", full(), "#000000aa", [
+        text("PauseTitle", at(0.5, 0.5, (0, 180), (800, 120)), "Paused", 90),
+        button("ResumeButton", at(0.5, 0.5, (0, 20), (420, 110)), "Resume", ["@Canvas/PausePanel:PausePanel.onClickResume"]),
+        button("PauseRestart", at(0.5, 0.5, (-120, -130), (220, 100)), "Restart", [GM + ".onclickRestart"], colour="#4aa3df"),
+        button("PauseHome", at(0.5, 0.5, (120, -130), (220, 100)), "Home", [GM + ".onClickHome"], colour="#4aa3df"),
+    ], active=False)
+    pause["components"].append({"type": "PausePanel"})
+    fail = panel("FailPanel", full(), "#5b1010cc", [
+        text("FailTitle", at(0.5, 0.5, (0, 200), (1200, 140)), "GrandPa caught you!", 96),
+        text("FailHint", at(0.5, 0.5, (0, 90), (1200, 80)), "Crawl faster next time...", 44, colour="#ffd7d7"),
+        button("FailRestart", at(0.5, 0.5, (-170, -80), (300, 120)), "Restart", [GM + ".onclickRestart"]),
+        button("FailHome", at(0.5, 0.5, (170, -80), (300, 120)), "Home", [GM + ".onClickHome"], colour="#4aa3df"),
+    ], active=False)
+    loading = panel("LoadingPanel", full(), "#1d2333", [
+        text("LoadingText", at(0.5, 0.5, (0, 0), (800, 120)), "Loading...", 72),
+    ], active=False)
+    bar = {"name": "ProximityBar", "active": False,
+           "components": [at(0.5, 1, (0, -290), (700, 44)), {"type": "Image", "color": "#00000088"},
+                          {"type": "Slider", "fillRect": "@Canvas/ProximityBar/Fill", "interactable": False}],
+           "children": [
+               image("Fill", rect((0, 0), (1, 1)), "#ff3b30", fill="Horizontal"),
+               text("BarLabel", at(0.5, 0.5, (0, 50), (700, 50)), "GrandPa is coming!", 34, colour="#ffdddd"),
+           ]}
+    damage = image("DamagePNG", full(), "#ff000055", active=False)
+    fade = image("FadeInImage", full(), "#00000066", active=False)
+    return {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]},
+                                             {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}],
+            "children": [controls, *top, headphone_ui, message, tips, popup, bar, damage, fade, pause, fail,
+                         loading]}
