@@ -1,8 +1,15 @@
 #include "app/registration.h"
 
+#include "app/game_links.h"
+
 #include "app/scene_hop.h"
 #include "engine/core/registry.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/data/scene_loader.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/physics/components.h"
+#include "engine/render/components.h"
 #include "engine/ui/register_ui.h"
 #include "game/core/Registration.h"
 
@@ -21,15 +28,16 @@ void registerAllComponents() {
   // Codecs and the loader first: module register functions may add codecs of their own.
   engine::data::installSceneLoader();
 
-  // Engine modules, one line each as they join the app (link them in app/CMakeLists.txt):
-  //   engine::registerPhysicsComponents();   engine/physics
-  //   engine::registerNavComponents();       engine/nav
-  //   engine::registerAnimComponents();      engine/anim
-  //   engine::registerRenderComponents();    engine/render
-  //   engine::registerAudioComponents();     engine/audio
+  // Engine modules (each linked in app/CMakeLists.txt).
+  engine::registerPhysicsComponents();
+  engine::registerNavComponents();
+  engine::registerAnimComponents();
+  engine::registerRenderComponents();
+  engine::registerAudioComponents();
   engine::registerUiComponents();
   // Game folders after the engine: their types may refer to engine types.
   registerGameCoreComponents();
+  registerGameComponents();
   registerAppComponents();
 }
 

@@ -1,36 +1,230 @@
+#include "app/windowed.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/modes.h"
+#include "app/session.h"
+#include "engine/core/console.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/core/world.h"
+#include "engine/input/input_system.h"
+#include "engine/platform/application.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
 
 namespace app {
 
+WindowHooks& windowHooks() {
+  static WindowHooks hooks;
+  return hooks;
+}
+
 namespace {
+
+// Long frames (a breakpoint, a dragged window) would make the game jump.
+constexpr float kMaxFrameSeconds = 0.1f;
+
 bool hasDisplay() {
   for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* v = std::getenv(var); v && *v) return true;
   return false;
 }
+
+// The one-line developer console: back-quote opens and closes it, Enter runs
+// the line, Escape closes it. While open it takes the keyboard.
+class ConsoleLine {
+ public:
+  bool open() const { return open_; }
+
+  // True when the console took the event.
+  bool handle(const engine::WindowEvent& e, engine::Window& window) {
+    using T = engine::WindowEvent::Type;
+    using engine::KeyCode;
+    if (e.type == T::KeyDown && e.key == KeyCode::BackQuote) {
+      setOpen(!open_, window);
+      return true;
+    }
+    if (!open_) return false;
+    if (e.type == T::KeyDown) {
+      if (e.key == KeyCode::Escape) setOpen(false, window);
+      else if (e.key == KeyCode::Backspace && !line_.empty()) eraseLastChar();
+      else if (e.key == KeyCode::Return && !line_.empty()) {
+        engine::CommandResult r = engine::console().execute(line_);
+        last_ = (r.ok ? "" : "error: ") + r.text;
+        history_ = line_;
+        line_.clear();
+      } else if (e.key == KeyCode::UpArrow) {
+        line_ = history_;
+      }
+      return true;
+    }
+    if (e.type == T::TextInput) {
+      for (char c : e.text)
+        if (c != '`') line_ += c;
+      return true;
+    }
+    return e.type == T::KeyUp;
+  }
+
+  void draw(engine::UiPainter& p, engine::Vec2 screen) const {
+    if (!open_) return;
+    const float h = 34, size = 20;
+    p.rect(0, 0, screen.x, last_.empty() ? h : h * 2, {0.05f, 0.06f, 0.1f, 0.85f});
+    p.text(12, h * 0.5f, size, {0.9f, 1.0f, 0.9f, 1}, "> " + line_ + "_", engine::TextAnchor::MiddleLeft);
+    if (!last_.empty()) p.text(12, h * 1.5f, size, {0.75f, 0.8f, 0.9f, 1}, last_, engine::TextAnchor::MiddleLeft);
+  }
+
+ private:
+  void setOpen(bool on, engine::Window& window) {
+    open_ = on;
+    window.setTextInput(on);
+    // Keys held when the console opens would stay down for the game.
+    if (on) engine::InputSystem::instance().keyboardMouse().releaseAll();
+  }
+  void eraseLastChar() {
+    // Whole UTF-8 characters: drop continuation bytes with their lead byte.
+    while (!line_.empty() && (static_cast<unsigned char>(line_.back()) & 0xC0) == 0x80) line_.pop_back();
+    if (!line_.empty()) line_.pop_back();
+  }
+
+  bool open_ = false;
+  std::string line_, last_, history_;
+};
+
+void feedInput(const engine::WindowEvent& e) {
+  using T = engine::WindowEvent::Type;
+  engine::InputSystem& input = engine::InputSystem::instance();
+  engine::KeyboardMouseSource& km = input.keyboardMouse();
+  switch (e.type) {
+    case T::KeyDown:
+      km.keyDown(e.key);
+      break;
+    case T::KeyUp:
+      km.keyUp(e.key);
+      break;
+    case T::MouseMove:
+      km.mouseMoved({e.x, e.y}, {e.dx, e.dy});
+      break;
+    case T::MouseDown:
+    case T::MouseUp:
+      km.mouseButton(e.button, e.type == T::MouseDown);
+      break;
+    case T::FocusLost:
+      input.focusLost();
+      break;
+    case T::Resized:
+      input.setScreenSize(e.width, e.height);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
-// The windowed run. To wire it in:
-//   1. open the window (engine/render) here, after the display check;
-//   2. Session session; session.screenshotWriter = <the renderer's PNG writer>;
-//      session.scriptInput stays as the input module sets it;
-//   3. loop: poll window events (quit on close), measure the frame time,
-//      cap it, session.frame(dt), present; until session.finished();
-//   4. return session.finish().
-// The render System joins the World's frame, so Session::frame renders too.
-int runWindowed(const Options& /*options*/) {
+int runWindowed(const Options& options) {
   if (!hasDisplay()) {
     std::fprintf(stderr,
                  "nappy-havoc: no display found (DISPLAY and WAYLAND_DISPLAY are not set): "
                  "run with --headless, or start it from a desktop session\n");
     return kExitFailure;
   }
-  std::fprintf(stderr, "nappy-havoc: the windowed mode is not part of this build yet: run with --headless\n");
-  return kExitFailure;
+  std::string error;
+  engine::WindowDesc desc;  // "Nappy Havoc", 1280x720, resizable
+  // Screenshot runs are checked by tests: no waiting on a display refresh.
+  desc.vsync = options.screenshots.empty();
+  std::unique_ptr<engine::Window> window = engine::Window::create(desc, &error);
+  if (!window) {
+    std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  std::unique_ptr<engine::Renderer> renderer = engine::Renderer::create(*window, &error);
+  if (!renderer) {
+    std::fprintf(stderr, "nappy-havoc: %s: run with --headless\n", error.c_str());
+    return kExitFailure;
+  }
+  WindowHooks& hooks = windowHooks();
+  if (hooks.onWindowCreated) hooks.onWindowCreated(*window, *renderer);
+
+  engine::RenderSystem renderSystem(*window, *renderer);
+  ConsoleLine consoleLine;
+  renderSystem.drawUi = [&hooks](engine::UiPainter& p, engine::Vec2 s) {
+    if (hooks.drawUi) hooks.drawUi(p, s);
+  };
+  renderSystem.drawOverlay = [&consoleLine](engine::UiPainter& p, engine::Vec2 s) { consoleLine.draw(p, s); };
+
+  Session session;
+  session.screenshotWriter = [&renderer](const std::string& file, std::string* why) {
+    if (renderer->saveScreenshot(file)) return true;
+    *why = "the PNG could not be written (check the folder exists and is writable)";
+    return false;
+  };
+  // `screenshot FILE` from the console or a script: written once the frame is drawn.
+  std::vector<std::string> pendingShots;
+  engine::console().registerCommand("screenshot", "screenshot FILE", [&pendingShots](const engine::Console::Args& a)
+                                                                         -> engine::CommandResult {
+    if (a.size() != 1 || a[0].empty()) return engine::CommandResult::fail("expected one file name");
+    pendingShots.push_back(a[0]);
+    return "screenshot " + a[0] + " after this frame";
+  });
+  engine::Application::setChangeHook([&window] {
+    window->setRelativeMouse(engine::Application::pointerLocked());
+    window->showCursor(engine::Application::pointerVisible());
+  });
+
+  int code = session.start(options, &error);
+  if (code != kExitOk) {
+    std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
+  } else {
+    engine::World::get().addSystem(&renderSystem);
+    const engine::WindowSize size = window->size();
+    engine::InputSystem::instance().setScreenSize(size.width, size.height);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    std::vector<engine::WindowEvent> events;
+    bool firstFrame = true;
+    while (!session.finished()) {
+      events.clear();
+      window->pollEvents(&events);
+      for (const engine::WindowEvent& e : events) {
+        if (e.type == engine::WindowEvent::Type::Quit) session.requestQuit();
+        if (hooks.onEvent) hooks.onEvent(e);
+        if (!consoleLine.handle(e, *window)) feedInput(e);
+      }
+      if (session.finished()) break;
+
+      Clock::time_point now = Clock::now();
+      float dt = firstFrame ? options.frameTime : std::chrono::duration<float>(now - last).count();
+      firstFrame = false;
+      last = now;
+      session.frame(std::min(std::max(dt, 0.0f), kMaxFrameSeconds));
+
+      for (const std::string& file : pendingShots) {
+        if (renderer->saveScreenshot(file)) engine::Trace::record("screenshot", {{"file", file}});
+        else engine::Log::error("Screenshot '" + file + "' not written: check the folder exists and is writable");
+      }
+      pendingShots.clear();
+      window->swap();
+
+      if (int fps = engine::Application::targetFrameRate(); fps > 0) {
+        auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        std::this_thread::sleep_until(due);
+      }
+    }
+    code = session.finish();
+  }
+  engine::World::get().removeSystem(&renderSystem);
+  engine::console().unregisterCommand("screenshot");
+  engine::Application::setChangeHook(nullptr);
+  return code;
 }
 
 }  // namespace app

@@ -187,8 +187,12 @@ class FileLoader : public LoadContext {
       const json& cs = j["components"];
       std::string cp = ptrAdd(ptr, "components");
       if (!cs.is_array()) return fail(cp, "expected an array of components, found " + describe(cs));
+      // Only components the object had before this entry (from its prefab) can be
+      // overridden, each once; two of a type written here are two components.
+      std::vector<Component*> overridable;
+      for (size_t i = 1; i < go->components().size(); ++i) overridable.push_back(go->components()[i].get());
       for (size_t i = 0; i < cs.size(); ++i)
-        if (!applyComponent(go, cs[i], ptrAdd(cp, i))) return false;
+        if (!applyComponent(go, cs[i], ptrAdd(cp, i), overridable)) return false;
     }
     if (j.contains("children")) {
       if (!allowChildren) return fail(ptrAdd(ptr, "children"), "an override cannot add children");
@@ -223,7 +227,7 @@ class FileLoader : public LoadContext {
     return true;
   }
 
-  bool applyComponent(GameObject* go, const json& j, const std::string& ptr) {
+  bool applyComponent(GameObject* go, const json& j, const std::string& ptr, std::vector<Component*>& overridable) {
     if (!j.is_object()) return fail(ptr, "expected a component object, found " + describe(j));
     if (!j.contains("type") || !j["type"].is_string()) return fail(ptrAdd(ptr, "type"), "a component needs a \"type\" string");
     std::string type = j["type"].get<std::string>();
@@ -231,9 +235,10 @@ class FileLoader : public LoadContext {
     if (!info || !info->create) return fail(ptrAdd(ptr, "type"), "unknown component type '" + type + "'");
     Component* c = nullptr;
     // A prefab instance overrides the fields of a component it already has.
-    for (auto& existing : go->components())
-      if (registry().typeOf(*existing) == info) {
-        c = existing.get();
+    for (auto it = overridable.begin(); it != overridable.end(); ++it)
+      if (registry().typeOf(**it) == info) {
+        c = *it;
+        overridable.erase(it);
         break;
       }
     if (!c) c = go->addComponent(info->create());

@@ -45,6 +45,7 @@ class Input {
   // Look areas: adds to "Mouse X"/"Mouse Y" for the next sampled frame.
   static void addVirtualAxisDelta(std::string_view name, float delta);
   static void setVirtualButton(std::string_view name, bool held);
+  static void setVirtualKey(KeyCode key, bool held);
 
   // Nothing held, nothing sampled, no names warned about.
   static void resetForTests();

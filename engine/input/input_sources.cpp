@@ -78,6 +78,14 @@ void VirtualSource::addAxisDelta(InputAxis axis, float delta) {
 void VirtualSource::setButton(InputButton button, bool held) {
   if (validButton(button)) buttons_[ix(button)].set(held);
 }
+void VirtualSource::setKey(KeyCode key, bool held) {
+  auto i = static_cast<size_t>(key);
+  if (i < kKeyCount && key != KeyCode::None) keys_[i].set(held);
+}
+bool VirtualSource::sampleKey(KeyCode key) {
+  auto i = static_cast<size_t>(key);
+  return i < kKeyCount && keys_[i].sample();
+}
 void VirtualSource::releaseAll() { *this = VirtualSource(); }
 
 float VirtualSource::takeAxis(InputAxis a) {
@@ -86,5 +94,26 @@ float VirtualSource::takeAxis(InputAxis a) {
   deltas_[ix(a)] = 0;
   return v;
 }
+
+// ---- gamepad --------------------------------------------------------------
+
+namespace {
+// Rescaled past the dead zone so a push starts from zero, clamped to the unit circle.
+Vec2 padStick(Vec2 v) {
+  v = {sane(v.x), sane(v.y)};
+  float m = v.length();
+  if (m <= GamepadSource::kDeadZone) return {};
+  float out = std::fmin(1.0f, (m - GamepadSource::kDeadZone) / (1.0f - GamepadSource::kDeadZone));
+  return v * (out / m);
+}
+}  // namespace
+
+void GamepadSource::setButton(InputButton button, bool held) {
+  if (validButton(button)) buttons_[ix(button)].set(held);
+}
+void GamepadSource::setRun(bool held) { run_.set(held); }
+void GamepadSource::setMoveStick(Vec2 v) { move_ = padStick(v); }
+void GamepadSource::setLookStick(Vec2 v) { look_ = padStick(v); }
+void GamepadSource::releaseAll() { *this = GamepadSource(); }
 
 }  // namespace engine

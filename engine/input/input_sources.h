@@ -76,22 +76,50 @@ class ScriptSource {
   std::array<Latch, kKeyCount> keys_{};
 };
 
-// On-screen controls for touch: a stick writes axes, buttons write buttons,
-// a look area adds per-frame look deltas.
+// On-screen controls for touch: a stick writes axes, buttons write buttons
+// (or keys: the run toggle holds LeftShift), a look area adds per-frame look
+// deltas.
 class VirtualSource {
  public:
   void setAxis(InputAxis axis, float value);       // held until changed, -1..1
   void addAxisDelta(InputAxis axis, float delta);  // look axes: summed until the next sample
   void setButton(InputButton button, bool held);
+  void setKey(KeyCode key, bool held);
   void releaseAll();
 
   float takeAxis(InputAxis a);  // held value, or the summed delta of a look axis (then cleared)
   bool sampleButton(InputButton b) { return buttons_[static_cast<size_t>(b)].sample(); }
+  bool sampleKey(KeyCode key);
 
  private:
   std::array<float, kAxisCount> axes_{};
   std::array<float, kAxisCount> deltas_{};
   std::array<Latch, kButtonCount> buttons_{};
+  std::array<Latch, kKeyCount> keys_{};
+};
+
+// A game controller, already mapped to the game's controls by the UI layer
+// (which also decides when A drives a menu instead of a jump).
+class GamepadSource {
+ public:
+  void setButton(InputButton button, bool held);
+  void setRun(bool held);  // held as LeftShift
+  // Sticks -1..1 each way, y up; a small dead zone hides resting drift.
+  void setMoveStick(Vec2 v);
+  void setLookStick(Vec2 v);
+  void releaseAll();
+
+  bool sampleButton(InputButton b) { return buttons_[static_cast<size_t>(b)].sample(); }
+  bool sampleRun() { return run_.sample(); }
+  Vec2 moveStick() const { return move_; }
+  Vec2 lookStick() const { return look_; }
+
+  static constexpr float kDeadZone = 0.15f;  // 0..1 of full deflection
+
+ private:
+  std::array<Latch, kButtonCount> buttons_{};
+  Latch run_;
+  Vec2 move_, look_;
 };
 
 }  // namespace engine

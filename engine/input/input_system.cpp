@@ -35,8 +35,10 @@ void InputSystem::sample(float dt) {
     // Sample both: each latch must be consumed this frame.
     bool fromKeys = keyboardMouse_.sampleKey(key);
     bool fromScript = script_.sampleKey(key);
-    f.keys[k] = fromKeys || fromScript;
+    bool fromTouch = virtual_.sampleKey(key);
+    f.keys[k] = fromKeys || fromScript || fromTouch;
   }
+  if (gamepad_.sampleRun()) f.keys[ix(KeyCode::LeftShift)] = true;
   for (size_t m = 0; m < kMouseButtonCount; ++m)
     f.mouse[m] = keyboardMouse_.sampleMouse(static_cast<MouseButton>(m));
   f.mousePosition = keyboardMouse_.mousePosition();
@@ -52,7 +54,8 @@ void InputSystem::sample(float dt) {
   for (size_t b = 0; b < kButtonCount; ++b) {
     bool s = script_.sampleButton(static_cast<InputButton>(b));
     bool v = virtual_.sampleButton(static_cast<InputButton>(b));
-    f.buttons[b] = fromKeys[b] || s || v;
+    bool p = gamepad_.sampleButton(static_cast<InputButton>(b));
+    f.buttons[b] = fromKeys[b] || s || v || p;
   }
 
   std::array<float, kAxisCount> keyAxes{};
@@ -61,6 +64,11 @@ void InputSystem::sample(float dt) {
   keyAxes[ix(InputAxis::Vertical)] = static_cast<float>((key(KeyCode::W) || key(KeyCode::UpArrow)) -
                                                         (key(KeyCode::S) || key(KeyCode::DownArrow)));
   Vec2 mouse = keyboardMouse_.takeMouseDelta();
+  std::array<float, kAxisCount> pad{};
+  pad[ix(InputAxis::Horizontal)] = gamepad_.moveStick().x;
+  pad[ix(InputAxis::Vertical)] = gamepad_.moveStick().y;
+  pad[ix(InputAxis::MouseX)] = gamepad_.lookStick().x * gamepadLookSpeed * dt;
+  pad[ix(InputAxis::MouseY)] = gamepad_.lookStick().y * gamepadLookSpeed * dt;
   for (size_t a = 0; a < kAxisCount; ++a) {
     auto axis = static_cast<InputAxis>(a);
     float scripted = script_.axis(axis);
@@ -68,11 +76,11 @@ void InputSystem::sample(float dt) {
     if (isDeltaAxis(axis)) {
       // Screen y grows downward; looking up is a positive Mouse Y.
       float m = axis == InputAxis::MouseX ? mouse.x : -mouse.y;
-      f.rawAxes[a] = f.axes[a] = m * mouseSensitivity + scripted + touch;
+      f.rawAxes[a] = f.axes[a] = m * mouseSensitivity + scripted + touch + pad[a];
       continue;
     }
     smoothedKeys_[a] = smoothKey(smoothedKeys_[a], keyAxes[a], keySensitivity, keyGravity, dt);
-    float others = strongest(scripted, touch);
+    float others = strongest(strongest(scripted, touch), pad[a]);
     f.rawAxes[a] = mathf::clamp(strongest(keyAxes[a], others), -1, 1);
     f.axes[a] = mathf::clamp(strongest(smoothedKeys_[a], others), -1, 1);
   }
@@ -82,6 +90,7 @@ void InputSystem::sample(float dt) {
 void InputSystem::focusLost() {
   keyboardMouse_.releaseAll();
   virtual_.releaseAll();
+  gamepad_.releaseAll();
 }
 
 void InputSystem::setScreenSize(int width, int height) {
@@ -92,11 +101,13 @@ void InputSystem::reset() {
   keyboardMouse_ = KeyboardMouseSource();
   script_.clear();
   virtual_.releaseAll();
+  gamepad_.releaseAll();
   cur_ = prev_ = InputFrame();
   smoothedKeys_ = {};
   screen_ = {1920, 1080};
   mouseSensitivity = 0.1f;
   keySensitivity = keyGravity = 3.0f;
+  gamepadLookSpeed = 50.0f;
 }
 
 }  // namespace engine

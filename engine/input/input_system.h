@@ -12,7 +12,9 @@
 // E or the left mouse button Pick, Q Scratch, F or the right mouse button
 // WaterFire; mouse motion drives Mouse X/Y. Scripted keys go through the
 // same map. Sources combine per axis by the largest magnitude (look axes
-// add up) and per button by "any held".
+// add up) and per button by "any held". The gamepad source arrives already
+// mapped (engine/ui does that); its right stick turns into a look delta of
+// gamepadLookSpeed per second at full push.
 
 #include <array>
 
@@ -46,6 +48,7 @@ class InputSystem : public System {
   KeyboardMouseSource& keyboardMouse() { return keyboardMouse_; }
   ScriptSource& script() { return script_; }
   VirtualSource& virtualControls() { return virtual_; }
+  GamepadSource& gamepad() { return gamepad_; }
 
   // The window lost focus: every held key, mouse button and touch control is
   // let go now, so nothing sticks down when the player comes back.
@@ -63,12 +66,14 @@ class InputSystem : public System {
   float mouseSensitivity = 0.1f;  // axis units per pixel of mouse motion
   float keySensitivity = 3.0f;    // units per second a key axis moves toward its target, > 0
   float keyGravity = 3.0f;        // units per second a released key axis falls back to 0, > 0
+  float gamepadLookSpeed = 50.0f; // look axis units per second at full right-stick push
 
  private:
   InputSystem() = default;
   KeyboardMouseSource keyboardMouse_;
   ScriptSource script_;
   VirtualSource virtual_;
+  GamepadSource gamepad_;
   InputFrame cur_, prev_;
   std::array<float, kAxisCount> smoothedKeys_{};
   Vec2 screen_{1920, 1080};

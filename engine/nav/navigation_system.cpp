@@ -85,8 +85,10 @@ bool NavigationSystem::rebuild(bool useCache) {
   const Scene scene = SceneManager::GetActiveScene();
   const NavGeometry geometry = gatherStaticGeometry();
   if (geometry.empty()) {
-    Log::info("nav: " + sceneLabel(scene) +
-              " has no static colliders, so no navigation mesh; its agents stay put");
+    // Menus and splash screens have neither: only a scene with agents is news.
+    if (!agents_.empty())
+      Log::info("nav: " + sceneLabel(scene) +
+                " has no static colliders, so no navigation mesh; its agents stay put");
     return false;
   }
 

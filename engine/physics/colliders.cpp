@@ -15,14 +15,22 @@ namespace {
 PhysicsSystem& sys() { return PhysicsSystem::instance(); }
 
 bool primitiveByName(const std::string& name, MeshData* out) {
-  if (name == "cube") *out = primitives::cube();
-  else if (name == "plane") *out = primitives::plane();
-  else if (name == "quad") *out = primitives::quad();
-  else if (name == "sphere") *out = primitives::sphere();
-  else if (name == "capsule") *out = primitives::capsule();
-  else if (name == "cylinder") *out = primitives::cylinder();
-  else if (name == "cone") *out = primitives::cone();
-  else return false;
+  if (name == "cube")
+    *out = primitives::cube();
+  else if (name == "plane")
+    *out = primitives::plane();
+  else if (name == "quad")
+    *out = primitives::quad();
+  else if (name == "sphere")
+    *out = primitives::sphere();
+  else if (name == "capsule")
+    *out = primitives::capsule();
+  else if (name == "cylinder")
+    *out = primitives::cylinder();
+  else if (name == "cone")
+    *out = primitives::cone();
+  else
+    return false;
   return true;
 }
 }  // namespace
@@ -92,12 +100,14 @@ bool MeshCollider::describe(physics::ShapeDesc& out) const {
     const size_t n = vertices.size();
     if (indices.empty()) {
       // A plain triangle list.
-      for (size_t i = 0; i + 2 < n; i += 3) out.indices.insert(out.indices.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+      for (size_t i = 0; i + 2 < n; i += 3)
+        out.indices.insert(out.indices.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
     } else {
       size_t skipped = 0;
       for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         bool ok = true;
-        for (size_t k = 0; k < 3; ++k) ok = ok && indices[t + k] >= 0 && static_cast<size_t>(indices[t + k]) < n;
+        for (size_t k = 0; k < 3; ++k)
+          ok = ok && indices[t + k] >= 0 && static_cast<size_t>(indices[t + k]) < n;
         if (!ok) {
           ++skipped;
           continue;
@@ -109,7 +119,8 @@ bool MeshCollider::describe(physics::ShapeDesc& out) const {
                      " triangles point past its vertices and were left out; fix its indices");
     }
     if (out.indices.empty()) {
-      Log::warning("MeshCollider on '" + who + "' has vertices but no whole triangle; it takes no part in physics");
+      Log::warning("MeshCollider on '" + who +
+                   "' has vertices but no whole triangle; it takes no part in physics");
       return false;
     }
     return true;

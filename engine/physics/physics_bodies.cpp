@@ -30,11 +30,23 @@ int PhysicsWorld::Impl::bodyLayer(const BodyRec& b) const {
 }
 
 void PhysicsWorld::Impl::refreshProxy(btCollisionObject* obj, int layer) {
-  btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
-  if (!proxy) return;
-  proxy->m_collisionFilterGroup = groupOf(layer);
-  proxy->m_collisionFilterMask = maskOf(layer);
-  broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+  if (!obj->getBroadphaseHandle()) return;
+  // Bullet judges the filter only when it makes a pair, and a pair whose
+  // bounds keep overlapping (a crate resting on the floor) is never made
+  // again: re-adding the object makes all its pairs anew under the new masks.
+  if (auto* r = btRigidBody::upcast(obj)) {
+    const btVector3 g = r->getGravity();
+    world->removeRigidBody(r);
+    world->addRigidBody(r, groupOf(layer), maskOf(layer));
+    r->setGravity(g);
+    if (!r->isStaticOrKinematicObject()) r->activate(true);
+  } else {
+    world->removeCollisionObject(obj);
+    world->addCollisionObject(obj, groupOf(layer), maskOf(layer));
+    btVector3 mn, mx;
+    obj->getCollisionShape()->getAabb(obj->getWorldTransform(), mn, mx);
+    wakeAround(mn, mx);
+  }
 }
 
 void PhysicsWorld::Impl::wakeAround(const btVector3& aabbMin, const btVector3& aabbMax) {

@@ -32,7 +32,9 @@ void behavioursOf(const GameObject* go, std::vector<uint64_t>& out) {
 }
 
 // The object a collision reports to: the body's owner, else the collider's.
-GameObject* ownerOf(const Collider* c, const Rigidbody* rb) { return rb ? rb->gameObject() : c->gameObject(); }
+GameObject* ownerOf(const Collider* c, const Rigidbody* rb) {
+  return rb ? rb->gameObject() : c->gameObject();
+}
 
 }  // namespace
 
@@ -57,7 +59,8 @@ void PhysicsSystem::deliverContacts() {
         targets.clear();
         behavioursOf(self->gameObject(), targets);
         if (body && body->gameObject() != self->gameObject()) behavioursOf(body->gameObject(), targets);
-        for (uint64_t t : targets) calls.push_back({CallKind::Trigger, t, self->instanceId(), other->instanceId()});
+        for (uint64_t t : targets)
+          calls.push_back({CallKind::Trigger, t, self->instanceId(), other->instanceId()});
       };
       side(a, ra, b);
       side(b, rbB, a);

@@ -18,9 +18,15 @@ void registerPhysicsComponents() {
         .field("isKinematic", &Rigidbody::isKinematic)
         .field("freezeRotation", &Rigidbody::freezeRotation)
         .field("continuous", &Rigidbody::continuous);
-    registry().addAbstract<Collider>("Collider").field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+    registry()
+        .addAbstract<Collider>("Collider")
+        .field("isTrigger", &Collider::isTrigger)
+        .field("center", &Collider::center);
     registry().add<BoxCollider>("BoxCollider").inherits("Collider").field("size", &BoxCollider::size);
-    registry().add<SphereCollider>("SphereCollider").inherits("Collider").field("radius", &SphereCollider::radius);
+    registry()
+        .add<SphereCollider>("SphereCollider")
+        .inherits("Collider")
+        .field("radius", &SphereCollider::radius);
     registry()
         .add<CapsuleCollider>("CapsuleCollider")
         .inherits("Collider")

@@ -77,13 +77,15 @@ void PhysicsSystem::pushBodies() {
       st.movedByCode = st.movePosition || st.moveRotation;
       world_->moveKinematic(st.id, target.position, target.rotation);
     } else {
-      if (!samePosition(now.position, st.written.position) || !sameRotation(now.rotation, st.written.rotation)) {
+      if (!samePosition(now.position, st.written.position) ||
+          !sameRotation(now.rotation, st.written.rotation)) {
         // Game code placed it: teleport, velocity kept.
         world_->setTransform(st.id, now.position, now.rotation);
         st.written = now;
         st.prev = st.curr = now;
       }
-      if (st.moveRotation) world_->setTransform(st.id, world_->getTransform(st.id).position, *st.moveRotation);
+      if (st.moveRotation)
+        world_->setTransform(st.id, world_->getTransform(st.id).position, *st.moveRotation);
       if (st.movePosition) {
         st.velocityBeforeMove = world_->velocity(st.id);
         world_->moveTowards(st.id, *st.movePosition);
@@ -163,7 +165,8 @@ bool PhysicsSystem::interpolatedPose(const Transform* t, float alpha, Vec3* posi
       if (st.kinematic) return false;
       const Transform* bt = rb->transform();
       const Pose now{bt->position(), bt->rotation()};
-      if (!samePosition(now.position, st.written.position) || !sameRotation(now.rotation, st.written.rotation))
+      if (!samePosition(now.position, st.written.position) ||
+          !sameRotation(now.rotation, st.written.rotation))
         return false;
       const float k = std::isfinite(alpha) ? mathf::clamp01(alpha) : 1.0f;
       const Vec3 p = lerp(st.prev.position, st.curr.position, k);

@@ -117,7 +117,8 @@ void PhysicsSystem::sceneUnloaded() {
     it = bodies_.erase(it);
   }
   std::erase_if(emitters_, [](const auto& e) { return !findAs<ParticleSystem>(e.first); });
-  std::erase_if(ignored_, [](const auto& p) { return !Object::isAlive(p.first) || !Object::isAlive(p.second); });
+  std::erase_if(ignored_,
+                [](const auto& p) { return !Object::isAlive(p.first) || !Object::isAlive(p.second); });
   if (bodies_.empty() && colliders_.empty() && emitters_.empty()) rebuildWorld(true);
 }
 
@@ -189,7 +190,8 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
     Collider* c = findAs<Collider>(cid);
     if (!c) continue;
     c->nativeId = 0;
-    if (subtreeStays && c->enabledInWorld() && usable(c) && c->gameObject()->activeInHierarchy()) addCollider(c);
+    if (subtreeStays && c->enabledInWorld() && usable(c) && c->gameObject()->activeInHierarchy())
+      addCollider(c);
   }
 }
 
@@ -431,7 +433,8 @@ void PhysicsSystem::ignorePair(Collider* a, Collider* b, bool ignore) {
     Log::warning("Physics::IgnoreCollision needs two different colliders; nothing changed");
     return;
   }
-  auto key = std::minmax(a->instanceId(), b->instanceId());
+  const uint64_t ida = a->instanceId(), idb = b->instanceId();
+  const std::pair<uint64_t, uint64_t> key = ida < idb ? std::pair{ida, idb} : std::pair{idb, ida};
   if (ignore) {
     ignored_.insert(key);
   } else {
@@ -456,10 +459,10 @@ uint64_t fnv1a(const std::string& s) {
 
 bool sameDesc(const physics::ParticleEmitterDesc& a, const physics::ParticleEmitterDesc& b) {
   return a.rate == b.rate && a.burst == b.burst && a.startSpeed == b.startSpeed && a.lifetime == b.lifetime &&
-         a.gravityModifier == b.gravityModifier && a.spreadAngle == b.spreadAngle && a.startSize == b.startSize &&
-         a.color == b.color && a.maxParticles == b.maxParticles && a.collide == b.collide &&
-         a.collisionMask == b.collisionMask && a.collideWithTriggers == b.collideWithTriggers &&
-         a.bounce == b.bounce;
+         a.gravityModifier == b.gravityModifier && a.spreadAngle == b.spreadAngle &&
+         a.startSize == b.startSize && a.color == b.color && a.maxParticles == b.maxParticles &&
+         a.collide == b.collide && a.collisionMask == b.collisionMask &&
+         a.collideWithTriggers == b.collideWithTriggers && a.bounce == b.bounce;
 }
 
 // Share of speed a bouncing particle keeps.

@@ -120,7 +120,7 @@ class PhysicsSystem : public System {
     Pose prev, curr;  // body poses after the last two steps (drawing)
     std::optional<Vec3> movePosition;
     std::optional<Quat> moveRotation;
-    bool movedByCode = false;  // kinematic: placed by MovePosition/MoveRotation this step
+    bool movedByCode = false;                // kinematic: placed by MovePosition/MoveRotation this step
     std::optional<Vec3> velocityBeforeMove;  // dynamic: restored (horizontally) after the step
   };
   // What the collider was built from; a change rebuilds it.

@@ -174,10 +174,18 @@ void PhysicsWorld::Impl::recordPreTick() {
   for (size_t i = 1; i < bodies.size(); ++i) {
     BodyRec& b = bodies[i];
     if (!b.alive || !b.isRigid() || !b.inWorld) continue;
+    b.prevLinear = b.preLinear;
+    b.prevAngular = b.preAngular;
+    b.prevCentre = b.preCentre;
     b.preLinear = b.rigid->getLinearVelocity();
     b.preAngular = b.rigid->getAngularVelocity();
     b.preCentre = b.rigid->getCenterOfMassPosition();
   }
+}
+
+Vec3 PhysicsWorld::Impl::previousVelocityAt(const BodyRec& b, const btVector3& point) const {
+  if (!b.isRigid() || !b.inWorld) return {};
+  return fromBt(b.prevLinear + b.prevAngular.cross(point - b.prevCentre));
 }
 
 Vec3 PhysicsWorld::Impl::velocityAt(const BodyRec& b, const btVector3& point) const {
@@ -229,7 +237,11 @@ void PhysicsWorld::Impl::scanContacts() {
         e.bodyUserB = bodies[cb.body].user;
         e.isTrigger = trigger;
         const btVector3& at = pt.getPositionWorldOnB();
-        e.relativeVelocity = velocityAt(bodies[cb.body], at) - velocityAt(bodies[ca.body], at);
+        // The faster of this step's and the previous step's approach: the
+        // speed just before the touch, whichever step the solver met it in.
+        Vec3 now = velocityAt(bodies[cb.body], at) - velocityAt(bodies[ca.body], at);
+        Vec3 before = previousVelocityAt(bodies[cb.body], at) - previousVelocityAt(bodies[ca.body], at);
+        e.relativeVelocity = before.sqrMagnitude() > now.sqrMagnitude() ? before : now;
         found.push_back(std::move(e));
       }
       ContactEvent& e = found[it->second];
@@ -306,9 +318,11 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   set(b, a);
   // Existing proxies carry the old masks: refresh them and drop their pairs
   // so the broadphase judges them again.
-  auto& objects = impl_->world->getCollisionObjectArray();
-  for (int i = 0; i < objects.size(); ++i) {
-    btCollisionObject* obj = objects[i];
+  // refreshProxy re-adds objects, which reorders Bullet's array: walk a copy.
+  const auto& array = impl_->world->getCollisionObjectArray();
+  std::vector<btCollisionObject*> objects;
+  for (int i = 0; i < array.size(); ++i) objects.push_back(array[i]);
+  for (btCollisionObject* obj : objects) {
     int layer = obj->getUserIndex() > 0 ? impl_->colliders[obj->getUserIndex()].desc.layer
                                         : impl_->bodyLayer(impl_->bodies[obj->getUserIndex2()]);
     impl_->refreshProxy(obj, layer);

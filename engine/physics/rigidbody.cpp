@@ -128,7 +128,8 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
   if (id.valid()) sys().world().addTorque(id, torque, native(mode));
 }
 
-void Rigidbody::AddExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier, ForceMode mode) {
+void Rigidbody::AddExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier,
+                                  ForceMode mode) {
   if (!finiteOrLog(centre, "AddExplosionForce")) return;
   physics::BodyId id = sys().bodyOf(this);
   if (id.valid()) sys().world().addExplosionForce(id, force, centre, radius, upwardsModifier, native(mode));

@@ -71,6 +71,11 @@ struct BodyRec {
   btVector3 preLinear{0, 0, 0};
   btVector3 preAngular{0, 0, 0};
   btVector3 preCentre{0, 0, 0};
+  // The same one step earlier: a contact is often seen only one step after
+  // the solver met it, when the pre-tick speed is already the slowed one.
+  btVector3 prevLinear{0, 0, 0};
+  btVector3 prevAngular{0, 0, 0};
+  btVector3 prevCentre{0, 0, 0};
   bool isRigid() const { return rigid != nullptr; }
 };
 
@@ -144,6 +149,7 @@ struct PhysicsWorld::Impl {
   // --- stepping (physics_world.cpp) ---
   void recordPreTick();
   void scanContacts();
+  Vec3 previousVelocityAt(const BodyRec& b, const btVector3& point) const;
   Vec3 velocityAt(const BodyRec& b, const btVector3& point) const;
 
   // --- queries (physics_queries.cpp) ---

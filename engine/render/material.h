@@ -4,6 +4,7 @@
 // the renderer reads it when the object is drawn.
 
 #include <memory>
+#include <string>
 
 #include "engine/core/math.h"
 #include "engine/render/handles.h"
@@ -13,6 +14,9 @@ namespace engine {
 struct Material {
   Color color = Color::white();  ///< multiplies the texture; alpha < 1 draws blended, after opaque
   TextureId mainTexture;         ///< none: plain colour
+  // The texture by name (procedural or a file under assets/): the render
+  // system makes it and fills mainTexture when mainTexture is none.
+  std::string texture;
   Vec2 textureScale{1, 1};       ///< uv tiling
   Vec2 textureOffset{0, 0};      ///< uv offset, 0..1 wraps
   float specular = 0.2f;         ///< 0..1 highlight strength

@@ -5,81 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// KeyCode and MouseButton are the input module's: one set of key names for
+// the window, the input system, scripts and the console.
+#include "engine/input/key_code.h"
+
 namespace engine {
-
-// Physical keys, named as the mainstream engines name them. Letters follow
-// the key position of a US layout, so WASD stays under the left hand on
-// every layout.
-enum class KeyCode : uint8_t {
-  None,
-  A,
-  B,
-  C,
-  D,
-  E,
-  F,
-  G,
-  H,
-  I,
-  J,
-  K,
-  L,
-  M,
-  N,
-  O,
-  P,
-  Q,
-  R,
-  S,
-  T,
-  U,
-  V,
-  W,
-  X,
-  Y,
-  Z,
-  Alpha0,
-  Alpha1,
-  Alpha2,
-  Alpha3,
-  Alpha4,
-  Alpha5,
-  Alpha6,
-  Alpha7,
-  Alpha8,
-  Alpha9,
-  LeftArrow,
-  RightArrow,
-  UpArrow,
-  DownArrow,
-  Space,
-  Escape,
-  Return,
-  BackQuote,
-  Tab,
-  Backspace,
-  LeftShift,
-  RightShift,
-  LeftControl,
-  RightControl,
-  LeftAlt,
-  RightAlt,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  Count
-};
-
-enum class MouseButton : uint8_t { Left, Middle, Right, X1, X2 };
 
 enum class GamepadButton : uint8_t {
   South,

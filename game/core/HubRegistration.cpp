@@ -1,6 +1,7 @@
 #include "game/core/HubRegistration.h"
 
 #include "engine/core/registry.h"
+#include "engine/ui/text.h"
 #include "game/core/GameManager.h"
 #include "game/core/ObjectiveManager.h"
 

@@ -1,6 +1,7 @@
 #include "game/grandpa/Registration.h"
 
 #include "engine/core/registry.h"
+#include "engine/ui/slider.h"
 #include "game/grandpa/GrandPa.h"
 
 namespace game {

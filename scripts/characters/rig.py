@@ -156,14 +156,18 @@ class Rig:
     attach: part -> where it joins the body, in Body's local frame.
     follows: parts whose rotation is composed with the body's (they turn with it).
     subparts: deeper paths whose rotation is animated too (rest position kept).
+    derived: deeper path -> fn(pose) -> (local position, quaternion), for a
+      part placed from others (a hand that hangs off the arm but follows its
+      elbow).
     """
 
-    def __init__(self, rest, follows, subparts=()):
+    def __init__(self, rest, follows, subparts=(), derived=None):
         self.rest = rest
         self.body = rest["Body"]
         self.attach = {p: v_sub(v, self.body) for p, v in rest.items() if p != "Body"}
         self.follows = set(follows)
         self.subparts = list(subparts)
+        self.derived = dict(derived or {})
 
     def solve(self, pose):
         """pose: part -> {"rot": euler (relative to the body for followers),
@@ -181,7 +185,13 @@ class Rig:
             out[p] = (v_add(v_add(bp, q_rot(bq, off)), pp.get("pos", (0, 0, 0))), q)
         for p in self.subparts:
             out[p] = (None, q_euler(pose.get(p, {}).get("rot", (0, 0, 0))))
+        for p, fn in self.derived.items():
+            out[p] = fn(pose)
         return out
+
+    def animated(self):
+        """Every path the clips key."""
+        return list(self.rest) + self.subparts + list(self.derived)
 
 
 def blend_pose(a, b, t):
@@ -216,6 +226,8 @@ def clip(rig, name, length, loop, pose_at, samples, comment, events=None, extra_
     tracks = {p: {"path": p, "position": [], "rotation": []} for p in rig.rest}
     for p in rig.subparts:
         tracks[p] = {"path": p, "rotation": []}
+    for p in rig.derived:
+        tracks[p] = {"path": p, "position": [], "rotation": []}
     for t in times:
         phase = t / length
         solved = rig.solve(pose_at(t, phase))

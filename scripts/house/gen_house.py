@@ -64,13 +64,19 @@ def ground_check():
     return {"name": "GroundCheck", "transform": {"position": [0, 0.06, 0]}}
 
 
+def camera_target():
+    # The camera orbits a point at the baby's head height, not its belly on the floor.
+    return {"name": "CameraTarget", "transform": {"position": [0, 0.45, 0]}}
+
+
 def camera():
     return {
         "name": "MainCamera", "tag": "MainCamera",
         "transform": {"position": [fp.PLAYER_START[0], 1.5, fp.PLAYER_START[2] - 2.5]},
         "components": [
             {"type": "Camera", "fieldOfView": 62, "nearClip": 0.05, "farClip": 120},
-            {"type": "TouchOrbitCamera", "target": "@Player", "distance": 2.5, "yaw": -90, "pitch": 12},
+            {"type": "TouchOrbitCamera", "target": "@Player/CameraTarget", "distance": 2.5, "yaw": -90,
+             "pitch": 18},
         ],
     }
 
@@ -155,7 +161,7 @@ def lights():
 
 def scene():
     p = player()
-    p["children"] = [ground_check()]
+    p["children"] = [ground_check(), camera_target()]
     g = grandpa()
     g["children"] = [
         {"name": "GrandpaCamera", "transform": {"position": [0, 1.6, 1.6], "rotation": [10, 180, 0]},

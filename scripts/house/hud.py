@@ -86,13 +86,26 @@ def hud():
         button("PopupClose", at(0.5, 0, (0, 70), (260, 90)), "OK", ["@Canvas/PopupPanel:SetActiveSwitch.hide"]),
     ], active=False)
     popup["components"].append({"type": "SetActiveSwitch"})
+    def slider(name, y, label, lo, hi, value):
+        return {"name": name, "components": [at(0.5, 0.5, (80, y), (560, 40)), {"type": "Image", "color": "#ffffff33"},
+                                              {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value,
+                                               "fillRect": f"@Canvas/PausePanel/{name}/Fill"}],
+                "children": [image("Fill", rect((0, 0), (1, 1)), "#ffb347", fill="Horizontal"),
+                             text("Label", at(0, 0.5, (-170, 0), (300, 50)), label, 36, align="MiddleRight")]}
+
     pause = panel("PausePanel", full(), "#000000aa", [
-        text("PauseTitle", at(0.5, 0.5, (0, 180), (800, 120)), "Paused", 90),
-        button("ResumeButton", at(0.5, 0.5, (0, 20), (420, 110)), "Resume", ["@Canvas/PausePanel:PausePanel.onClickResume"]),
-        button("PauseRestart", at(0.5, 0.5, (-120, -130), (220, 100)), "Restart", [GM + ".onclickRestart"], colour="#4aa3df"),
-        button("PauseHome", at(0.5, 0.5, (120, -130), (220, 100)), "Home", [GM + ".onClickHome"], colour="#4aa3df"),
+        text("PauseTitle", at(0.5, 0.5, (0, 300), (800, 120)), "Paused", 90),
+        slider("SoundSlider", 170, "Sound", 0, 1, 1),
+        slider("SensitivitySlider", 90, "Look speed", 0.5, 8, 4),
+        button("ResumeButton", at(0.5, 0.5, (0, -40), (420, 110)), "Resume",
+               ["@Canvas/PausePanel:PausePanel.Resume"]),
+        button("PauseRestart", at(0.5, 0.5, (-130, -190), (240, 100)), "Restart", [GM + ".onclickRestart"],
+               colour="#4aa3df"),
+        button("PauseHome", at(0.5, 0.5, (130, -190), (240, 100)), "Home", [GM + ".onClickHome"], colour="#4aa3df"),
     ], active=False)
-    pause["components"].append({"type": "PausePanel"})
+    pause["components"].append({"type": "PausePanel", "soundSlider": "@Canvas/PausePanel/SoundSlider",
+                                "sensitivitySlider": "@Canvas/PausePanel/SensitivitySlider",
+                                "TPController": "@MainCamera"})
     fail = panel("FailPanel", full(), "#5b1010cc", [
         text("FailTitle", at(0.5, 0.5, (0, 200), (1200, 140)), "GrandPa caught you!", 96),
         text("FailHint", at(0.5, 0.5, (0, 90), (1200, 80)), "Crawl faster next time...", 44, colour="#ffd7d7"),

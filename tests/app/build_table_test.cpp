@@ -1,3 +1,5 @@
+#include <unistd.h>
+#include <string>
 #include "app/build_table.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ namespace {
 class BuildTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "nh_build_table_test";
+    dir_ = std::filesystem::temp_directory_path() / ("nh_build_table_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "scenes");
     for (const char* f : {"a.json", "b.json"}) std::ofstream(dir_ / "scenes" / f) << "{}";
   }

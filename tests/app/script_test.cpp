@@ -1,3 +1,5 @@
+#include <unistd.h>
+#include <string>
 #include "app/script.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +117,7 @@ TEST(ScriptParser, FaultNamesItsLine) {
 }
 
 TEST(ScriptParser, FileFaultsNameTheFileAndLine) {
-  auto dir = std::filesystem::temp_directory_path() / "nh_script_test";
+  auto dir = std::filesystem::temp_directory_path() / ("nh_script_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto path = (dir / "run.txt").string();
   std::ofstream(path) << "0 do dump\n1 hold\n";

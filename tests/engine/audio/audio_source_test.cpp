@@ -2,6 +2,7 @@
 // sources are enabled, played, muted, disabled, copied and destroyed, and how
 // scene files name clips.
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,8 +91,8 @@ class AudioSourceTest : public ::testing::Test {
 TEST_F(AudioSourceTest, SceneObjectWithPlayOnAwakePlaysItsClipWhenEnabled) {
   std::vector<data::LoadError> errors;
   auto prepared = data::prepareSceneText(R"({"objects": [{"name": "Radio", "components": [
-      {"type": "AudioSource", "clip": "buzz", "playOnAwake": true, "loop": true, "music": true, "volume": 0.5},
-      {"type": "AudioSource", "clip": "thud"}]}]})",
+      {"type": "AudioSource", "clip": "buzz", "playOnAwake": true, "loop": true, "music": true, "volume": 0.5}],
+      "children": [{"name": "Knob", "components": [{"type": "AudioSource", "clip": "thud"}]}]}]})",
                                          "radio.json", &errors);
   ASSERT_TRUE(prepared) << (errors.empty() ? "" : errors[0].text());
   prepared.build();
@@ -319,7 +320,7 @@ class ClipFormsTest : public AudioSourceTest {
  protected:
   void SetUp() override {
     AudioSourceTest::SetUp();
-    root_ = std::filesystem::temp_directory_path() / "nh_audio_clip_forms";
+    root_ = std::filesystem::temp_directory_path() / ("nh_audio_clip_forms_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "sounds");
     writeWav(root_ / "sounds" / "door.wav", 441);

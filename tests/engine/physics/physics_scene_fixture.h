@@ -48,7 +48,8 @@ class ContactRecorder : public Behaviour {
   void OnParticleCollision(GameObject* other) override { heard->push_back({"particle", other->name}); }
 };
 
-inline size_t countOf(const std::vector<Heard>& list, const std::string& kind, const std::string& other = "") {
+inline size_t countOf(const std::vector<Heard>& list, const std::string& kind,
+                      const std::string& other = "") {
   size_t n = 0;
   for (const Heard& h : list) n += h.kind == kind && (other.empty() || h.other == other);
   return n;
@@ -76,7 +77,8 @@ class PhysicsSceneTest : public ::testing::Test {
 
   // Builds the object hidden and shows it once set up, like a scene load.
   template <class Setup>
-  static GameObject* make(const std::string& name, Vec3 position, Setup&& setup, Transform* parent = nullptr) {
+  static GameObject* make(const std::string& name, Vec3 position, Setup&& setup,
+                          Transform* parent = nullptr) {
     GameObject* go = GameObject::Create(name, parent);
     go->SetActive(false);
     if (parent) {

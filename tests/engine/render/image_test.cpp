@@ -1,3 +1,5 @@
+#include <unistd.h>
+#include <string>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -72,7 +74,7 @@ TEST(Image, BadSizesAreClampedAndOutOfRangePixelsAreSafe) {
 }
 
 TEST(Image, SavePngWritesAFileAndRefusesBadInput) {
-  const auto dir = std::filesystem::temp_directory_path() / "nh_render_image_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("nh_render_image_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "checker.png").string();
   ASSERT_TRUE(savePng(makeCheckerImage(16, 16, 2, kA, kB), path));

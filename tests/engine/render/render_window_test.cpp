@@ -1,6 +1,8 @@
 // Renders small frames in a real window and checks pixels. Skips itself
 // without a display; scripts/xvfb-run.sh provides one.
 
+#include <unistd.h>
+#include <string>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -343,7 +345,7 @@ TEST_F(RenderWindowTest, FogFadesDistantSurfacesToTheFogColour) {
 TEST_F(RenderWindowTest, ScreenshotWritesAPng) {
   begin();
   finish();
-  const auto path = std::filesystem::temp_directory_path() / "nh_render_window_test.png";
+  const auto path = std::filesystem::temp_directory_path() / ("nh_render_window_test_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(r().saveScreenshot(path.string()));
   EXPECT_GT(std::filesystem::file_size(path), 100u);
   std::filesystem::remove(path);

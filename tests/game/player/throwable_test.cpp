@@ -13,11 +13,6 @@ using namespace engine;
 namespace player_test {
 namespace {
 
-struct Probe : public Behaviour {
-  void OnCollisionEnter(const Collision& c) override {
-    printf("probe %s rel %f %f %f\n", c.gameObject ? c.gameObject->name.c_str() : "?", c.relativeVelocity.x, c.relativeVelocity.y, c.relativeVelocity.z);
-  }
-};
 class Impacts : public PlayerScene {
  protected:
   void SetUp() override {
@@ -112,12 +107,8 @@ TEST_F(Impacts, AFlowerDroppedOntoTheFloorBreaksOnceWithOneSound) {
   flower->GetComponent<ThrowableObject>()->brokenVersion = makeBrokenTemplate(2);
   flower->GetComponent<Rigidbody>()->setVelocity({0, -8, 0});
   Ref<GameObject> ref = flower;
-  flower->AddComponent<Probe>();
-  for (int i = 0; i < 60 && ref; ++i) {
-    tick(1);
-    if (ref) printf("y %f vy %f col %d\n", flower->transform()->position().y, flower->GetComponent<Rigidbody>()->velocity().y, flower->GetComponent<ThrowableObject>()->hasCollided);
-  }
-  EXPECT_FALSE(ref);
+  tickSeconds(1);
+  EXPECT_FALSE(ref) << "it reached the floor at about 11 m/s";
   EXPECT_EQ(oneShots, 1);
   EXPECT_EQ(liveNamed("Piece1"), 1);
   EXPECT_EQ(objectives.completed, 0) << "breaking counts only while it is the current objective";

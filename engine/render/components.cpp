@@ -1,0 +1,63 @@
+#include "engine/render/components.h"
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+// Screens of zero size (a minimised window, a headless query) act as 1x1.
+Vec2 safeScreen(Vec2 s) { return {s.x >= 1 ? s.x : 1.0f, s.y >= 1 ? s.y : 1.0f}; }
+
+float safeFov(float degrees) { return std::isfinite(degrees) ? mathf::clamp(degrees, 1, 179) : 60.0f; }
+
+Vec3 camPosition(const Camera& c) { return c.transform() ? c.transform()->position() : Vec3{}; }
+Quat camRotation(const Camera& c) { return c.transform() ? c.transform()->rotation() : Quat::identity(); }
+
+}  // namespace
+
+Camera* Camera::main() {
+  for (const auto& go : World::get().objects()) {
+    if (go->isTemplate() || !go->activeInHierarchy() || !go->CompareTag("MainCamera")) continue;
+    for (Camera* c : go->GetComponents<Camera>())
+      if (c->enabled()) return c;
+  }
+  return nullptr;
+}
+
+Vec3 Camera::ScreenPointToRayDirection(Vec2 pixel, Vec2 screenSize) const {
+  const Vec2 s = safeScreen(screenSize);
+  const float tanHalf = std::tan(safeFov(fieldOfView) * kDeg2Rad * 0.5f);
+  const float ndcX = 2.0f * pixel.x / s.x - 1.0f;
+  const float ndcY = 1.0f - 2.0f * pixel.y / s.y;  // pixels grow downward, Y grows up
+  Vec3 local{ndcX * tanHalf * (s.x / s.y), ndcY * tanHalf, 1.0f};
+  return (camRotation(*this) * local).normalized();
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize) const {
+  const Vec2 s = safeScreen(screenSize);
+  const Vec3 local = camRotation(*this).inverse() * (world - camPosition(*this));
+  const float tanHalf = std::tan(safeFov(fieldOfView) * kDeg2Rad * 0.5f);
+  // Points on the camera plane would divide by zero: keep them far off screen.
+  const float z = std::fabs(local.z) < 1e-6f ? std::copysign(1e-6f, local.z) : local.z;
+  const float ndcX = local.x / (z * tanHalf * (s.x / s.y));
+  const float ndcY = local.y / (z * tanHalf);
+  return {(ndcX + 1.0f) * 0.5f * s.x, (1.0f - ndcY) * 0.5f * s.y, local.z};
+}
+
+Mat4 Camera::projection(float aspect) const {
+  const float a = std::isfinite(aspect) && aspect > 1e-3f ? aspect : 1.0f;
+  const float n = std::isfinite(nearClip) && nearClip > 1e-4f ? nearClip : 0.05f;
+  const float f = std::isfinite(farClip) && farClip > n * 1.001f ? farClip : n * 1000.0f;
+  return Mat4::perspective(safeFov(fieldOfView), a, n, f);
+}
+
+void MeshRenderer::setMaterial(MaterialRef m) {
+  if (materials.empty()) materials.push_back(std::move(m));
+  else materials.front() = std::move(m);
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// Registration of the drawing components and the material codec. Data
+// only: headless runs load and keep them.
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/registry.h"
+#include "engine/data/codecs.h"
+#include "engine/render/components.h"
+#include "engine/render/materials.h"
+
+namespace engine {
+namespace {
+
+using json = nlohmann::json;
+
+bool readSlot(const json& j, MaterialRef& out, data::LoadContext& ctx, const std::string& ptr) {
+  if (!j.is_string()) {
+    ctx.error(ptr, "expected a material name or a colour \"#RRGGBB\", found " + data::describe(j));
+    return false;
+  }
+  std::string why;
+  out = resolveMaterial(j.get<std::string>(), &why);
+  if (!out) ctx.error(ptr, why);
+  return out != nullptr;
+}
+
+// "materials": ["wood", "#FF8800"]; a single string is one slot.
+bool readSlots(const json& j, std::vector<MaterialRef>& out, data::LoadContext& ctx, const std::string& ptr) {
+  std::vector<MaterialRef> slots;
+  if (j.is_string()) {
+    slots.emplace_back();
+    if (!readSlot(j, slots.back(), ctx, ptr)) return false;
+  } else if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i) {
+      slots.emplace_back();
+      if (!readSlot(j[i], slots.back(), ctx, ptr + "/" + std::to_string(i))) return false;
+    }
+  } else {
+    ctx.error(ptr, "expected an array of material names or colours, found " + data::describe(j));
+    return false;
+  }
+  out = std::move(slots);
+  return true;
+}
+
+}  // namespace
+
+void registerRenderComponents() {
+  TypeRegistry& r = registry();
+  r.add<Camera>("Camera")
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("background", &Camera::background)
+      .field("depth", &Camera::depth);
+  r.add<MeshRenderer>("MeshRenderer")
+      .field("mesh", &MeshRenderer::mesh)
+      .field("materials", &MeshRenderer::materials)
+      .field("castShadows", &MeshRenderer::castShadows)
+      .field("receiveShadows", &MeshRenderer::receiveShadows);
+  r.add<Outline>("Outline").field("outlineColor", &Outline::outlineColor).field("outlineWidth", &Outline::outlineWidth);
+  r.add<Light>("Light")
+      .field("color", &Light::color)
+      .field("intensity", &Light::intensity)
+      .field("ambient", &Light::ambient)
+      .field("shadows", &Light::shadows);
+  r.add<LineRenderer>("LineRenderer")
+      .field("positions", &LineRenderer::positions)
+      .field("width", &LineRenderer::width)
+      .field("color", &LineRenderer::color);
+  data::registerCodec<std::vector<MaterialRef>>(readSlots);
+}
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/core/transform.h"
+#include "engine/physics/components.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/material.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/render/textures.h"
+#include "engine/render/window.h"
+
+namespace engine {
+namespace {
+
+// The light when a scene has none: a morning sun from behind the left shoulder.
+constexpr Vec3 kDefaultSunDirection{0.45f, -1.0f, 0.55f};
+
+struct PendingDraw {
+  MeshId mesh;
+  const Material* material;
+  Mat4 model;
+  DrawFlags flags;
+};
+
+// Nearest enabled Outline at or above `go`.
+const Outline* outlineOver(const GameObject* go) {
+  for (const Transform* t = go->transform(); t; t = t->parent())
+    for (const Outline* o : t->gameObject()->GetComponents<Outline>())
+      if (o->enabled()) return o;
+  return nullptr;
+}
+
+// Where to draw an object: between fixed steps for a dynamic body.
+Mat4 drawMatrix(const Transform* t, float alpha) {
+  Vec3 p;
+  Quat q;
+  if (PhysicsSystem::interpolatedPose(t, alpha, &p, &q)) return Mat4::trs(p, q, t->lossyScale());
+  return t->localToWorldMatrix();
+}
+
+void worldBox(const Mat4& model, const Bounds& local, Vec3* mn, Vec3* mx) {
+  *mn = Vec3{1e30f, 1e30f, 1e30f};
+  *mx = Vec3{-1e30f, -1e30f, -1e30f};
+  for (int i = 0; i < 8; ++i) {
+    Vec3 c{(i & 1) ? local.max.x : local.min.x, (i & 2) ? local.max.y : local.min.y,
+           (i & 4) ? local.max.z : local.min.z};
+    Vec3 w = model.transformPoint(c);
+    *mn = Vec3{std::min(mn->x, w.x), std::min(mn->y, w.y), std::min(mn->z, w.z)};
+    *mx = Vec3{std::max(mx->x, w.x), std::max(mx->y, w.y), std::max(mx->z, w.z)};
+  }
+}
+
+void grow(Vec3* mn, Vec3* mx, Vec3 a, Vec3 b) {
+  *mn = Vec3{std::min(mn->x, a.x), std::min(mn->y, a.y), std::min(mn->z, a.z)};
+  *mx = Vec3{std::max(mx->x, b.x), std::max(mx->y, b.y), std::max(mx->z, b.z)};
+}
+
+const Material& fallbackMaterial() {
+  static const Material m = [] {
+    Material d;
+    d.color = {0.8f, 0.8f, 0.8f, 1};
+    return d;
+  }();
+  return m;
+}
+
+struct OutlinedBox {
+  const Outline* outline;
+  Vec3 min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
+};
+
+}  // namespace
+
+Color particleLookColor(const std::string& look, size_t index, float age01, Color own) {
+  const float t = std::isfinite(age01) ? mathf::clamp01(age01) : 1.0f;
+  Color c = own;
+  if (look == "water") {
+    c = {0.45f, 0.72f, 1.0f, 0.8f};
+  } else if (look == "shock") {
+    c = index % 2 ? Color{0.35f, 0.95f, 1.0f, 0.95f} : Color{1.0f, 0.95f, 0.25f, 0.95f};
+  } else if (look == "confetti") {
+    static constexpr std::array<Color, 6> kConfetti = {{{1.0f, 0.3f, 0.35f, 1},
+                                                        {1.0f, 0.8f, 0.2f, 1},
+                                                        {0.35f, 0.85f, 0.4f, 1},
+                                                        {0.3f, 0.6f, 1.0f, 1},
+                                                        {0.8f, 0.45f, 1.0f, 1},
+                                                        {1.0f, 0.55f, 0.8f, 1}}};
+    c = kConfetti[(index * 2654435761u >> 7) % kConfetti.size()];
+  } else if (look == "bang") {
+    c = {1.0f, 0.9f - 0.45f * t, 0.3f - 0.2f * t, 0.95f};
+  }
+  // Fade over the last third of a life rather than popping out.
+  const float fade = t > 0.66f ? (1.0f - t) / 0.34f : 1.0f;
+  c.a *= mathf::clamp01(fade);
+  return c;
+}
+
+bool projectBounds(const Mat4& viewProj, Vec3 mn, Vec3 mx, Vec2 screen, Vec2* topLeft, Vec2* size) {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool any = false;
+  for (int i = 0; i < 8; ++i) {
+    Vec3 c{(i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z};
+    // Clip-space w is the view depth (row 3 of the projection).
+    const Mat4& m = viewProj;
+    float w = m.at(3, 0) * c.x + m.at(3, 1) * c.y + m.at(3, 2) * c.z + m.at(3, 3);
+    if (w <= 1e-4f) continue;  // behind the eye: the visible corners still bound it
+    float cx = m.at(0, 0) * c.x + m.at(0, 1) * c.y + m.at(0, 2) * c.z + m.at(0, 3);
+    float cy = m.at(1, 0) * c.x + m.at(1, 1) * c.y + m.at(1, 2) * c.z + m.at(1, 3);
+    float sx = (cx / w + 1.0f) * 0.5f * screen.x, sy = (1.0f - cy / w) * 0.5f * screen.y;
+    x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+    any = true;
+  }
+  if (!any) return false;
+  x0 = mathf::clamp(x0, 0, screen.x), x1 = mathf::clamp(x1, 0, screen.x);
+  y0 = mathf::clamp(y0, 0, screen.y), y1 = mathf::clamp(y1, 0, screen.y);
+  *topLeft = {x0, y0};
+  *size = {x1 - x0, y1 - y0};
+  return true;
+}
+
+RenderSystem::RenderSystem(Window& window, Renderer& renderer) : window_(window), renderer_(renderer) {}
+
+RenderSystem::~RenderSystem() {
+  for (auto& [name, id] : meshes_)
+    if (id) renderer_.destroyMesh(id);
+  for (auto& [name, id] : textures_)
+    if (id) renderer_.destroyTexture(id);
+}
+
+MeshId RenderSystem::meshFor(const std::string& name) {
+  if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
+  MeshData data;
+  if (name == "cube") data = primitives::cube();
+  else if (name == "sphere") data = primitives::sphere();
+  else if (name == "capsule") data = primitives::capsule();
+  else if (name == "cylinder") data = primitives::cylinder();
+  else if (name == "plane") data = primitives::plane();
+  else if (name == "cone") data = primitives::cone();
+  else if (name == "quad") data = primitives::quad();
+  MeshId id;
+  if (data.positions.empty())
+    Log::warning("MeshRenderer: no mesh '" + name +
+                 "' (cube, sphere, capsule, cylinder, plane, cone, quad); objects using it are not drawn");
+  else
+    id = renderer_.createMesh(data);
+  meshes_[name] = id;
+  return id;
+}
+
+void RenderSystem::resolveTexture(Material& m) {
+  if (m.mainTexture || m.texture.empty()) return;
+  auto it = textures_.find(m.texture);
+  if (it == textures_.end()) {
+    Image img;
+    std::string why;
+    TextureId id;
+    if (makeNamedTexture(m.texture, &img, &why)) id = renderer_.createTexture(img);
+    else Log::warning("material texture: " + why);
+    it = textures_.emplace(m.texture, id).first;
+  }
+  m.mainTexture = it->second;
+}
+
+void RenderSystem::render(float alpha) {
+  stats_ = {};
+  const WindowSize ws = window_.size();
+  const Vec2 screen{static_cast<float>(std::max(ws.width, 1)), static_cast<float>(std::max(ws.height, 1))};
+  const auto& objects = World::get().objects();
+
+  Camera* cam = Camera::main();
+  stats_.camera = cam != nullptr;
+  renderer_.beginFrame(cam ? cam->background : Color{0.55f, 0.75f, 0.95f, 1});
+  if (!cam && !warnedNoCamera_) {
+    Log::warning("RenderSystem: no enabled camera tagged MainCamera on an active object; only the UI is drawn");
+    warnedNoCamera_ = true;
+  }
+  if (cam) warnedNoCamera_ = false;
+
+  std::vector<PendingDraw> draws;
+  std::map<uint64_t, OutlinedBox> outlinedBoxes;
+  Vec3 sceneMin{1e30f, 1e30f, 1e30f}, sceneMax{-1e30f, -1e30f, -1e30f};
+  Mat4 viewProj;
+  if (cam) {
+    const Transform* ct = cam->transform();
+    const Vec3 eye = ct->position();
+    const Mat4 view = Mat4::view(eye, ct->rotation());
+    const Mat4 proj = cam->projection(screen.x / screen.y);
+    viewProj = proj * view;
+    renderer_.setCamera(view, proj, eye);
+
+    const Light* light = nullptr;
+    for (const auto& go : objects) {
+      if (go->isTemplate() || !go->activeInHierarchy()) continue;
+      for (const Light* l : go->GetComponents<Light>())
+        if (l->enabled()) {
+          light = l;
+          break;
+        }
+      if (light) break;
+    }
+    if (light)
+      renderer_.setDirectionalLight(light->transform()->forward(), light->color, light->intensity, light->ambient);
+    else
+      renderer_.setDirectionalLight(kDefaultSunDirection, Color::white(), 1.0f, Light{}.ambient);
+    ShadowSettings shadows;
+    shadows.enabled = !light || light->shadows;
+    renderer_.setShadows(shadows);
+
+    for (const auto& go : objects) {
+      if (go->isTemplate() || !go->activeInHierarchy()) continue;
+      for (MeshRenderer* mr : go->GetComponents<MeshRenderer>()) {
+        if (!mr->enabled()) continue;
+        MeshId mesh = meshFor(mr->mesh);
+        if (!mesh) continue;
+        Material* mat = mr->material().get();
+        if (mat) resolveTexture(*mat);
+        PendingDraw d{mesh, mat ? mat : &fallbackMaterial(), drawMatrix(go->transform(), alpha), {}};
+        d.flags.castShadow = mr->castShadows;
+        d.flags.receiveShadow = mr->receiveShadows;
+        Vec3 mn, mx;
+        worldBox(d.model, renderer_.meshBounds(mesh), &mn, &mx);
+        grow(&sceneMin, &sceneMax, mn, mx);
+        if (const Outline* o = outlineOver(go.get())) {
+          d.flags.outline = true;
+          d.flags.outlineColor = o->outlineColor;
+          d.flags.outlineWidth = mathf::clamp(o->outlineWidth, 1, 32);
+          OutlinedBox& box = outlinedBoxes.try_emplace(o->instanceId(), OutlinedBox{o}).first->second;
+          grow(&box.min, &box.max, mn, mx);
+          ++stats_.outlined;
+        }
+        draws.push_back(d);
+      }
+    }
+
+    // A small level gets shadows everywhere; a big one around the camera.
+    const Vec3 span = sceneMax - sceneMin;
+    if (!draws.empty() && std::max({span.x, span.y, span.z}) <= sceneShadowLimit)
+      renderer_.setShadowBounds((sceneMin + sceneMax) * 0.5f, span * 0.5f + Vec3{0.5f, 0.5f, 0.5f});
+    else
+      renderer_.clearShadowBounds();
+    for (const PendingDraw& d : draws) renderer_.draw(d.mesh, *d.material, d.model, d.flags);
+    stats_.meshes = static_cast<int>(draws.size());
+
+    std::vector<Vec3> pos;
+    std::vector<float> sizes;
+    std::vector<Color> cols;
+    for (const auto& go : objects) {
+      if (go->isTemplate() || !go->activeInHierarchy()) continue;
+      for (const LineRenderer* lr : go->GetComponents<LineRenderer>()) {
+        if (!lr->enabled() || lr->positions.size() < 2) continue;
+        renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
+        ++stats_.lines;
+      }
+      for (const ParticleSystem* ps : go->GetComponents<ParticleSystem>()) {
+        if (!ps->enabled() || ps->particles().empty()) continue;
+        pos.clear(), sizes.clear(), cols.clear();
+        size_t i = 0;
+        for (const ParticleSystem::Particle& p : ps->particles()) {
+          float age = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
+          pos.push_back(p.position);
+          sizes.push_back(ps->look == "bang" ? p.size * (1.0f + age) : p.size);
+          cols.push_back(particleLookColor(ps->look, i++, age, p.color));
+        }
+        renderer_.drawParticles(pos, sizes, cols);
+        ++stats_.particleSystems;
+        stats_.particles += static_cast<int>(pos.size());
+      }
+    }
+  }
+
+  if (drawUi) drawUi(renderer_.ui(), screen);
+  if (drawOverlay) drawOverlay(renderer_.ui(), screen);
+  renderer_.endFrame();
+
+  if (!traceRects || !traceRects()) {
+    tracedRects_.clear();  // switched on again: every rect is news
+    return;
+  }
+  for (const auto& [id, box] : outlinedBoxes) {
+    Vec2 tl, sz;
+    if (!projectBounds(viewProj, box.min, box.max, screen, &tl, &sz)) continue;
+    TracedRect now{tl.x, tl.y, sz.x, sz.y};
+    auto it = tracedRects_.find(id);
+    auto moved = [&](const TracedRect& a) {
+      return std::fabs(a.x - now.x) > 0.5f || std::fabs(a.y - now.y) > 0.5f || std::fabs(a.w - now.w) > 0.5f ||
+             std::fabs(a.h - now.h) > 0.5f;
+    };
+    if (it != tracedRects_.end() && !moved(it->second)) continue;
+    tracedRects_[id] = now;
+    Trace::record("object_rect", {{"path", box.outline->gameObject()->path()},
+                                  {"x", double{now.x}},
+                                  {"y", double{now.y}},
+                                  {"w", double{now.w}},
+                                  {"h", double{now.h}}});
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+// Draws the scene's components each frame (World step 7, windowed runs
+// only): Camera::main's view, the first enabled Light as the sun with its
+// shadows, every enabled MeshRenderer on an active object (dynamic bodies
+// between their last two fixed steps), outlines, line renderers, particle
+// systems, then the UI through drawUi and the app's overlay on top.
+//
+//   auto rs = std::make_unique<RenderSystem>(*window, *renderer);
+//   rs->drawUi = [](UiPainter& p, Vec2 screen) { ... };   // the UI layer
+//   World::get().addSystem(rs.get());
+//
+// An enabled Outline outlines every MeshRenderer at or below its object.
+// While traceRects() says so, an outlined object's screen bounds go into the
+// trace whenever they change: "object_rect" {path (the Outline's object),
+// x, y, w, h} in pixels from the top left, like the UI's "ui_rect".
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "engine/render/handles.h"
+#include "engine/render/mesh_data.h"
+
+namespace engine {
+
+class Window;
+class Renderer;
+class UiPainter;
+
+// A particle's colour by the emitter's look: "water" blue, "shock" electric
+// yellow and cyan, "confetti" many colours, "bang" yellow to orange with
+// age, anything else its own colour. `index` picks among a look's colours;
+// `age01` is 0 at birth, 1 at death; the alpha fades out near the end.
+Color particleLookColor(const std::string& look, size_t index, float age01, Color own);
+
+// Screen rectangle (pixels, origin top left) covered by a world box seen
+// through `viewProj`; false when the box is wholly behind the camera.
+bool projectBounds(const Mat4& viewProj, Vec3 worldMin, Vec3 worldMax, Vec2 screen, Vec2* topLeft, Vec2* size);
+
+class RenderSystem : public System {
+ public:
+  RenderSystem(Window& window, Renderer& renderer);
+  ~RenderSystem() override;
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  int order() const override { return 1000; }  // after every other system's render
+  void render(float alpha) override;
+
+  // The UI layer draws the canvases here (screen pixels, origin top left).
+  std::function<void(UiPainter&, Vec2 screenSize)> drawUi;
+  // Drawn after the UI: the app's console line.
+  std::function<void(UiPainter&, Vec2 screenSize)> drawOverlay;
+  // True while screen rects go to the trace (the app ties it to `rects on`).
+  std::function<bool()> traceRects;
+
+  struct FrameStats {
+    int meshes = 0;    ///< MeshRenderers drawn
+    int outlined = 0;  ///< of which outlined
+    int lines = 0;
+    int particleSystems = 0;
+    int particles = 0;
+    bool camera = false;  ///< a main camera was found
+  };
+  const FrameStats& lastFrame() const { return stats_; }
+
+  // Shadows fit the whole scene when its drawn objects fit in a box this
+  // wide (metres); bigger scenes get shadows around the camera.
+  float sceneShadowLimit = 60.0f;
+
+ private:
+  MeshId meshFor(const std::string& name);
+  void resolveTexture(Material& m);
+
+  Window& window_;
+  Renderer& renderer_;
+  std::map<std::string, MeshId, std::less<>> meshes_;  // none: unknown, logged once
+  std::map<std::string, TextureId, std::less<>> textures_;
+  struct TracedRect {
+    float x = 0, y = 0, w = 0, h = 0;
+  };
+  std::map<uint64_t, TracedRect> tracedRects_;  // by Outline instance id: the last one written
+  FrameStats stats_;
+  bool warnedNoCamera_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+// engine_ui_draw: the UI on the renderer's painter, and the main camera as
+// the projector of the off-screen indicators. Headless builds leave it out.
+
+#include "engine/core/transform.h"
+#include "engine/render/components.h"
+#include "engine/render/ui_painter.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+namespace {
+static_assert(static_cast<int>(TextAlign::MiddleCenter) == static_cast<int>(TextAnchor::MiddleCenter) &&
+                  static_cast<int>(TextAlign::LowerRight) == static_cast<int>(TextAnchor::LowerRight),
+              "Text alignments and painter anchors must stay in the same order");
+
+bool mainCameraProjects(Vec3 world, Vec2 screen, Vec3* screenPoint, float* distance) {
+  Camera* cam = Camera::main();
+  if (!cam) return false;
+  *screenPoint = cam->WorldToScreenPoint(world, screen);
+  *distance = engine::distance(world, cam->transform()->position());
+  return true;
+}
+
+void replay(UiPainter& p, const UiDrawList& list) {
+  int clips = 0;
+  for (const UiDrawCmd& c : list.commands()) {
+    switch (c.kind) {
+      case UiDrawCmd::Kind::Rect: p.rect(c.x, c.y, c.w, c.h, c.color, c.rounding); break;
+      case UiDrawCmd::Kind::RectOutline: p.rectOutline(c.x, c.y, c.w, c.h, c.color, c.rounding, c.thickness); break;
+      case UiDrawCmd::Kind::Circle: p.circle(c.x, c.y, c.w, c.color); break;
+      case UiDrawCmd::Kind::CircleOutline: p.circleOutline(c.x, c.y, c.w, c.color, c.thickness); break;
+      case UiDrawCmd::Kind::Line: p.line(c.x, c.y, c.w, c.h, c.color, c.thickness); break;
+      case UiDrawCmd::Kind::Arc: p.arcFill(c.x, c.y, c.w, c.h, c.fill, c.color); break;
+      case UiDrawCmd::Kind::Text:
+        p.text(c.x, c.y, c.size, c.color, c.text, static_cast<TextAnchor>(c.align), c.w);
+        break;
+      case UiDrawCmd::Kind::PushClip:
+        p.pushClip(c.x, c.y, c.w, c.h);
+        ++clips;
+        break;
+      case UiDrawCmd::Kind::PopClip:
+        if (clips > 0) {
+          p.popClip();
+          --clips;
+        }
+        break;
+    }
+  }
+  for (; clips > 0; --clips) p.popClip();
+}
+}  // namespace
+
+void UiSystem::draw(UiPainter& painter, Vec2 screen) {
+  if (!hasProjector()) setProjector(mainCameraProjects);
+  static UiDrawList list;  // reused: its storage stays warm between frames
+  buildDrawList(list, screen);
+  replay(painter, list);
+}
+
+}  // namespace engine

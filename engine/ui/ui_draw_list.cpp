@@ -1,0 +1,129 @@
+#include "engine/ui/ui_draw_list.h"
+
+#include <cmath>
+
+namespace engine {
+
+UiDrawCmd& UiDrawList::add(UiDrawCmd::Kind k) {
+  UiDrawCmd& c = cmds_.emplace_back();
+  c.kind = k;
+  c.source = source_;
+  return c;
+}
+
+void UiDrawList::rect(float x, float y, float w, float h, Color c, float rounding) {
+  if (c.a <= 0 || w <= 0 || h <= 0) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Rect);
+  d.x = x, d.y = y, d.w = w, d.h = h, d.color = c, d.rounding = rounding;
+}
+void UiDrawList::rectOutline(float x, float y, float w, float h, Color c, float rounding, float thickness) {
+  if (c.a <= 0 || w <= 0 || h <= 0) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::RectOutline);
+  d.x = x, d.y = y, d.w = w, d.h = h, d.color = c, d.rounding = rounding, d.thickness = thickness;
+}
+void UiDrawList::circle(float cx, float cy, float r, Color c) {
+  if (c.a <= 0 || r <= 0) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Circle);
+  d.x = cx, d.y = cy, d.w = r, d.color = c;
+}
+void UiDrawList::circleOutline(float cx, float cy, float r, Color c, float thickness) {
+  if (c.a <= 0 || r <= 0) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::CircleOutline);
+  d.x = cx, d.y = cy, d.w = r, d.color = c, d.thickness = thickness;
+}
+void UiDrawList::line(float x0, float y0, float x1, float y1, Color c, float thickness) {
+  if (c.a <= 0) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Line);
+  d.x = x0, d.y = y0, d.w = x1, d.h = y1, d.color = c, d.thickness = thickness;
+}
+void UiDrawList::arc(float cx, float cy, float r, float startDeg, float fill, Color c) {
+  if (c.a <= 0 || r <= 0 || !(fill > 0)) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Arc);
+  d.x = cx, d.y = cy, d.w = r, d.h = startDeg, d.fill = fill > 1 ? 1 : fill, d.color = c;
+}
+void UiDrawList::text(float x, float y, float size, Color c, std::string s, TextAlign align, float wrapWidth) {
+  if (c.a <= 0 || size <= 0 || s.empty()) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Text);
+  d.x = x, d.y = y, d.w = wrapWidth, d.size = size, d.color = c, d.text = std::move(s), d.align = align;
+}
+void UiDrawList::pushClip(float x, float y, float w, float h) {
+  UiDrawCmd& d = add(UiDrawCmd::Kind::PushClip);
+  d.x = x, d.y = y, d.w = w, d.h = h;
+}
+void UiDrawList::popClip() { add(UiDrawCmd::Kind::PopClip); }
+
+// ---- procedural sprites ---------------------------------------------------
+
+namespace {
+constexpr float kDegToRad = 0.01745329252f;
+
+Vec2 dirOf(float deg) { return {std::sin(deg * kDegToRad), -std::cos(deg * kDegToRad)}; }
+
+// A spike: a narrow pie slice with its point at `tip`, opening back along `deg` + 180.
+void spike(UiDrawList& out, Vec2 tip, float deg, float length, float spreadDeg, Color c) {
+  out.arc(tip.x, tip.y, length, deg + 180 - spreadDeg * 0.5f, spreadDeg / 360.0f, c);
+}
+
+void star(UiDrawList& out, Vec2 c, float s, Color col) {
+  for (int k = 0; k < 5; ++k) {
+    float a = static_cast<float>(k) * 72.0f;
+    Vec2 tip = c + dirOf(a) * s;
+    spike(out, tip, a, s * 0.78f, 38, col);
+  }
+  out.circle(c.x, c.y, s * 0.42f, col);
+}
+
+void key(UiDrawList& out, Vec2 c, float s, Color col) {
+  float x0 = c.x - s * 0.5f;
+  out.circleOutline(x0 + s * 0.24f, c.y, s * 0.15f, col, s * 0.1f);
+  out.rect(x0 + s * 0.37f, c.y - s * 0.055f, s * 0.6f, s * 0.11f, col, s * 0.03f);
+  out.rect(x0 + s * 0.74f, c.y, s * 0.08f, s * 0.19f, col, s * 0.02f);
+  out.rect(x0 + s * 0.87f, c.y, s * 0.08f, s * 0.14f, col, s * 0.02f);
+}
+
+void headphones(UiDrawList& out, Vec2 c, float s, Color col) {
+  float r = s * 0.34f, t = s * 0.09f;
+  Vec2 o{c.x, c.y + s * 0.06f};
+  constexpr int kSegments = 12;
+  for (int i = 0; i < kSegments; ++i) {
+    // The band: the upper half of a circle, left ear to right ear.
+    float a0 = -90.0f + 180.0f * static_cast<float>(i) / kSegments;
+    float a1 = -90.0f + 180.0f * static_cast<float>(i + 1) / kSegments;
+    Vec2 p0 = o + dirOf(a0) * r, p1 = o + dirOf(a1) * r;
+    out.line(p0.x, p0.y, p1.x, p1.y, col, t);
+  }
+  float cw = s * 0.2f, ch = s * 0.32f;
+  out.rect(o.x - r - cw * 0.5f, o.y - ch * 0.2f, cw, ch, col, cw * 0.4f);
+  out.rect(o.x + r - cw * 0.5f, o.y - ch * 0.2f, cw, ch, col, cw * 0.4f);
+}
+
+void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
+  Vec2 d = dirOf(deg);
+  Vec2 tip = c + d * (s * 0.46f), tail = c - d * (s * 0.42f), neck = c + d * (s * 0.02f);
+  out.line(tail.x, tail.y, neck.x, neck.y, col, s * 0.18f);
+  spike(out, tip, deg, s * 0.5f, 60, col);
+}
+}  // namespace
+
+bool isKnownSprite(const std::string& s) {
+  return s.empty() || s == "circle" || s == "rounded" || s == "headphones" || s == "star" || s == "key" ||
+         s == "arrow";
+}
+
+bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
+                float angleDeg) {
+  if (w <= 0 || h <= 0) return isKnownSprite(sprite);
+  Vec2 centre{x + w * 0.5f, y + h * 0.5f};
+  float side = std::fmin(w, h);
+  if (sprite.empty()) out.rect(x, y, w, h, c);
+  else if (sprite == "rounded") out.rect(x, y, w, h, c, side * 0.25f);
+  else if (sprite == "circle") out.circle(centre.x, centre.y, side * 0.5f, c);
+  else if (sprite == "star") star(out, centre, side * 0.5f, c);
+  else if (sprite == "key") key(out, centre, side, c);
+  else if (sprite == "headphones") headphones(out, centre, side, c);
+  else if (sprite == "arrow") arrow(out, centre, side, c, angleDeg);
+  else return false;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// What the UI draws in a frame, as plain commands in screen pixels (top-left
+// origin). The UiSystem builds the list headless; engine_ui_draw replays it
+// on the renderer's painter. Tests read it to see what would be on screen.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+struct UiDrawCmd {
+  enum class Kind : uint8_t { Rect, RectOutline, Circle, CircleOutline, Line, Arc, Text, PushClip, PopClip };
+  Kind kind = Kind::Rect;
+  // Rect, RectOutline, PushClip: x, y, w, h. Circle(Outline): centre x, y, radius w.
+  // Line: x, y to w, h. Arc: centre x, y, radius w, start degrees h (0 up, clockwise), fill `fill`.
+  // Text: anchor point x, y, wrap width w (0: none).
+  float x = 0, y = 0, w = 0, h = 0;
+  float rounding = 0;
+  float thickness = 1;
+  float fill = 0;
+  float size = 0;  // text pixels
+  Color color;
+  TextAlign align = TextAlign::UpperLeft;
+  std::string text;
+  uint64_t source = 0;  // instance id of the object that drew it
+};
+
+class UiDrawList {
+ public:
+  void rect(float x, float y, float w, float h, Color c, float rounding = 0);
+  void rectOutline(float x, float y, float w, float h, Color c, float rounding, float thickness);
+  void circle(float cx, float cy, float r, Color c);
+  void circleOutline(float cx, float cy, float r, Color c, float thickness);
+  void line(float x0, float y0, float x1, float y1, Color c, float thickness);
+  void arc(float cx, float cy, float r, float startDeg, float fill, Color c);
+  void text(float x, float y, float size, Color c, std::string s, TextAlign align, float wrapWidth);
+  void pushClip(float x, float y, float w, float h);
+  void popClip();
+
+  void setSource(uint64_t id) { source_ = id; }
+  const std::vector<UiDrawCmd>& commands() const { return cmds_; }
+  void clear() { cmds_.clear(); }
+
+ private:
+  UiDrawCmd& add(UiDrawCmd::Kind k);
+  std::vector<UiDrawCmd> cmds_;
+  uint64_t source_ = 0;
+};
+
+// The procedural sprites: "circle", "rounded", "headphones", "star", "key",
+// "arrow"; "" is a plain rect. False (nothing drawn) for another name.
+// `angleDeg` turns the arrow (0 up, clockwise); the others ignore it.
+bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
+                float angleDeg = 0);
+bool isKnownSprite(const std::string& sprite);
+
+}  // namespace engine

@@ -1,0 +1,512 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/console.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/input/gamepad.h"
+#include "engine/render/window_event.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/touch_controls.h"
+#include "engine/ui/ui_effects.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_walk.h"
+
+namespace engine {
+namespace {
+constexpr int kMouse = 0;
+constexpr float kTriggerHeld = 0.5f;  // 0..1 of trigger travel that counts as pulled
+
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+template <class T>
+T* enabledOn(const GameObject* go) {
+  T* c = go ? go->GetComponent<T>() : nullptr;
+  return c && c->enabled() ? c : nullptr;
+}
+
+void setSliderFrom(Slider* s, const UiBox& box, Vec2 px) {
+  if (!s || !s->interactable || !(box.width > 0)) return;
+  s->setNormalizedValue((px.x - box.x) / box.width);
+}
+}  // namespace
+
+UiSystem& UiSystem::instance() {
+  static UiSystem s;
+  return s;
+}
+
+// ---- pointers -------------------------------------------------------------
+
+bool UiSystem::hitTest(int pointer, Vec2 px, Capture* out) const {
+  std::vector<UiNode> nodes = flattenUi(screen_);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    GameObject* go = it->go;
+    if (!it->box.contains(px)) continue;
+    Capture c;
+    c.widget = go;
+    c.last = px;
+    if (enabledOn<Button>(go) || enabledOn<OnScreenButton>(go)) c.kind = Kind::Button;
+    else if (enabledOn<Slider>(go)) c.kind = Kind::Slider;
+    else if (auto* stick = enabledOn<OnScreenStick>(go)) c.kind = stick->active() ? Kind::Block : Kind::Stick;
+    else if (enabledOn<LookArea>(go) && !(pointer == kMouse && pointerLocked_)) c.kind = Kind::Look;
+    else if (enabledOn<Panel>(go)) c.kind = Kind::Block;
+    else continue;  // texts and plain images let pointers through
+    *out = c;
+    return true;
+  }
+  return false;
+}
+
+bool UiSystem::pointerDown(int pointer, Vec2 px) {
+  if (!finite(px)) return false;
+  if (auto it = captures_.find(pointer); it != captures_.end()) {
+    // A down without its up (a lost event): the old press ends without a click.
+    Capture old = it->second;
+    captures_.erase(it);
+    releaseCapture(pointer, old);
+  }
+  showFocus_ = false;
+  Capture c;
+  if (!hitTest(pointer, px, &c)) return false;
+  GameObject* go = c.widget.get();
+  switch (c.kind) {
+    case Kind::Button:
+      if (auto* osb = enabledOn<OnScreenButton>(go)) osb->press(pointer);
+      break;
+    case Kind::Slider: setSliderFrom(go->GetComponent<Slider>(), screenRect(go, screen_), px); break;
+    case Kind::Stick: go->GetComponent<OnScreenStick>()->pointerDown(pointer, px); break;
+    case Kind::Look:
+    case Kind::Block: break;
+  }
+  captures_[pointer] = c;
+  return true;
+}
+
+void UiSystem::pointerMove(int pointer, Vec2 px) {
+  auto it = captures_.find(pointer);
+  if (it == captures_.end() || !finite(px)) return;
+  Capture& c = it->second;
+  GameObject* go = c.widget.get();
+  if (!go || !go->activeInHierarchy()) {
+    Capture old = c;
+    captures_.erase(it);
+    releaseCapture(pointer, old);
+    return;
+  }
+  UiLayout l = layoutOf(go, screen_);
+  switch (c.kind) {
+    case Kind::Button: c.inside = l.screenBox.contains(px); break;
+    case Kind::Slider: setSliderFrom(go->GetComponent<Slider>(), l.screenBox, px); break;
+    case Kind::Stick:
+      if (auto* s = enabledOn<OnScreenStick>(go)) s->pointerMove(pointer, px, l.scale);
+      break;
+    case Kind::Look:
+      if (auto* a = enabledOn<LookArea>(go)) a->drag(px - c.last, l.scale);
+      break;
+    case Kind::Block: break;
+  }
+  c.last = px;
+}
+
+void UiSystem::pointerUp(int pointer, Vec2 px) {
+  pointerMove(pointer, px);
+  auto it = captures_.find(pointer);
+  if (it == captures_.end()) return;
+  Capture c = it->second;
+  captures_.erase(it);
+  releaseCapture(pointer, c);
+  GameObject* go = c.widget.get();
+  if (c.kind == Kind::Button && c.inside && go && go->activeInHierarchy())
+    if (auto* b = enabledOn<Button>(go)) b->click();
+}
+
+void UiSystem::releaseCapture(int pointer, const Capture& c) {
+  GameObject* go = c.widget.get();
+  if (!go) return;
+  if (c.kind == Kind::Button)
+    if (auto* osb = go->GetComponent<OnScreenButton>()) osb->releasePointer(pointer);
+  if (c.kind == Kind::Stick)
+    if (auto* s = go->GetComponent<OnScreenStick>(); s && s->pointer() == pointer) s->release();
+}
+
+void UiSystem::dropAllPointers() {
+  auto all = std::move(captures_);
+  captures_.clear();
+  for (auto& [p, c] : all) releaseCapture(p, c);
+  fingers_.clear();
+  mouseDown_ = false;
+}
+
+bool UiSystem::pressed(const GameObject* widget) const {
+  for (auto& [p, c] : captures_)
+    if (c.kind == Kind::Button && c.inside && c.widget.get() == widget) return true;
+  return false;
+}
+
+Vec2 UiSystem::normalisedToPixels(Vec2 n) const { return {n.x * screen_.x, n.y * screen_.y}; }
+
+bool UiSystem::fingerDown(int64_t fingerId, Vec2 n) {
+  if (fingers_.count(fingerId)) fingerUp(fingerId, n);
+  if (nextPointer_ >= std::numeric_limits<int>::max() - 1) nextPointer_ = 1;
+  int p = nextPointer_++;
+  fingers_[fingerId] = p;
+  return pointerDown(p, normalisedToPixels(n));
+}
+
+void UiSystem::fingerMove(int64_t fingerId, Vec2 n) {
+  if (auto it = fingers_.find(fingerId); it != fingers_.end()) pointerMove(it->second, normalisedToPixels(n));
+}
+
+void UiSystem::fingerUp(int64_t fingerId, Vec2 n) {
+  auto it = fingers_.find(fingerId);
+  if (it == fingers_.end()) return;
+  int p = it->second;
+  fingers_.erase(it);
+  pointerUp(p, normalisedToPixels(n));
+}
+
+void UiSystem::setScreenSize(Vec2 px) {
+  if (px.x > 0 && px.y > 0 && finite(px)) screen_ = px;
+}
+
+void UiSystem::setPointerLocked(bool locked) {
+  if (locked && !pointerLocked_ && captures_.count(kMouse)) {
+    Capture c = captures_[kMouse];
+    captures_.erase(kMouse);
+    releaseCapture(kMouse, c);
+  }
+  pointerLocked_ = locked;
+}
+
+// ---- window events --------------------------------------------------------
+
+bool UiSystem::handleEvent(const WindowEvent& e) {
+  using T = WindowEvent::Type;
+  switch (e.type) {
+    case T::Resized: setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)}); return false;
+    case T::FocusLost: dropAllPointers(); return false;
+    case T::MouseDown:
+      // The cursor is pinned while locked: a click there is the game's, not a tap.
+      if (pointerLocked_ || e.button != MouseButton::Left) return false;
+      mouseDown_ = true;
+      return pointerDown(kMouse, {e.x, e.y});
+    case T::MouseMove:
+      if (pointerLocked_ || !mouseDown_) return false;
+      pointerMove(kMouse, {e.x, e.y});
+      return pointerCaptured(kMouse);
+    case T::MouseUp: {
+      if (pointerLocked_ || e.button != MouseButton::Left || !mouseDown_) return false;
+      mouseDown_ = false;
+      bool had = pointerCaptured(kMouse);
+      pointerUp(kMouse, {e.x, e.y});
+      return had;
+    }
+    case T::FingerDown: return fingerDown(e.fingerId, {e.x, e.y});
+    case T::FingerMove: fingerMove(e.fingerId, {e.x, e.y}); return true;
+    case T::FingerUp: fingerUp(e.fingerId, {e.x, e.y}); return true;
+    case T::GamepadRemoved:
+    case T::GamepadButtonDown:
+    case T::GamepadButtonUp:
+    case T::GamepadAxisMoved: gamepadEvent(e); return false;
+    default: return false;
+  }
+}
+
+// ---- gamepad --------------------------------------------------------------
+
+void UiSystem::gamepadEvent(const WindowEvent& e) {
+  using T = WindowEvent::Type;
+  if (e.type == T::GamepadRemoved) {
+    GamepadInput::releaseAll();
+    leftStick_ = rightStick_ = {};
+    aWentToJump_ = shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
+    return;
+  }
+  if (e.type == T::GamepadAxisMoved) {
+    float v = std::isfinite(e.axisValue) ? mathf::clamp(e.axisValue, -1, 1) : 0.0f;
+    // Window sticks are +y down; the game's axes are +y up.
+    switch (e.gamepadAxis) {
+      case GamepadAxis::LeftX: leftStick_.x = v; break;
+      case GamepadAxis::LeftY: leftStick_.y = -v; break;
+      case GamepadAxis::RightX: rightStick_.x = v; break;
+      case GamepadAxis::RightY: rightStick_.y = -v; break;
+      case GamepadAxis::RightTrigger:
+        triggerWaterFire_ = v > kTriggerHeld;
+        GamepadInput::setAction(PadAction::WaterFire, shoulderWaterFire_ || triggerWaterFire_);
+        return;
+      default: return;
+    }
+    GamepadInput::setMoveStick(leftStick_);
+    GamepadInput::setLookStick(rightStick_);
+    return;
+  }
+  bool down = e.type == T::GamepadButtonDown;
+  switch (e.gamepadButton) {
+    case GamepadButton::South:
+      if (down) {
+        // In a menu (no stick to play with), A presses the focused button.
+        aWentToJump_ = stickInPlay();
+        if (!aWentToJump_) {
+          clickFocused();
+          return;
+        }
+      }
+      if (aWentToJump_) GamepadInput::setAction(PadAction::Jump, down);
+      if (!down) aWentToJump_ = false;
+      return;
+    case GamepadButton::West: GamepadInput::setAction(PadAction::Pick, down); return;
+    case GamepadButton::East: GamepadInput::setAction(PadAction::Scratch, down); return;
+    case GamepadButton::RightShoulder:
+      shoulderWaterFire_ = down;
+      GamepadInput::setAction(PadAction::WaterFire, shoulderWaterFire_ || triggerWaterFire_);
+      return;
+    case GamepadButton::LeftShoulder:
+      shoulderRun_ = down;
+      GamepadInput::setAction(PadAction::Run, shoulderRun_ || stickRun_);
+      return;
+    case GamepadButton::LeftStick:
+      stickRun_ = down;
+      GamepadInput::setAction(PadAction::Run, shoulderRun_ || stickRun_);
+      return;
+    case GamepadButton::DpadUp:
+      if (down) moveFocus({0, -1});
+      return;
+    case GamepadButton::DpadDown:
+      if (down) moveFocus({0, 1});
+      return;
+    case GamepadButton::DpadLeft:
+      if (down) moveFocus({-1, 0});
+      return;
+    case GamepadButton::DpadRight:
+      if (down) moveFocus({1, 0});
+      return;
+    case GamepadButton::Start:
+      if (down)
+        if (GameObject* go = GameObject::Find("PauseButton"))
+          if (auto* b = enabledOn<Button>(go)) b->click();
+      return;
+    default: return;
+  }
+}
+
+namespace {
+// The buttons a pointer could press now: shown, interactable and topmost at
+// their own centre (a menu panel over the HUD hides the HUD's buttons).
+std::vector<std::pair<Button*, Vec2>> reachableButtons(Vec2 screen) {
+  std::vector<UiNode> nodes = flattenUi(screen);
+  std::vector<std::pair<Button*, Vec2>> out;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    auto* b = enabledOn<Button>(nodes[i].go);
+    if (!b || !b->interactable) continue;
+    Vec2 c = nodes[i].box.center();
+    bool covered = false;
+    for (size_t j = i + 1; j < nodes.size() && !covered; ++j) {
+      const GameObject* g = nodes[j].go;
+      if (!nodes[j].box.contains(c) || g->transform()->IsChildOf(nodes[i].go->transform())) continue;
+      covered = enabledOn<Panel>(g) || enabledOn<Button>(g) || enabledOn<Slider>(g);
+    }
+    if (!covered) out.emplace_back(b, c);
+  }
+  return out;
+}
+}  // namespace
+
+Button* UiSystem::focusedButton() const {
+  Button* b = focus_.get();
+  return b && b->isActiveAndEnabled() && b->interactable ? b : nullptr;
+}
+
+void UiSystem::moveFocus(Vec2 dir) {
+  auto buttons = reachableButtons(screen_);
+  showFocus_ = true;
+  if (buttons.empty()) {
+    focus_.reset();
+    return;
+  }
+  Button* cur = focusedButton();
+  auto at = std::find_if(buttons.begin(), buttons.end(), [cur](auto& p) { return p.first == cur; });
+  if (at == buttons.end()) {
+    focus_ = buttons.front().first;  // first in hierarchy order: a menu's top item
+    return;
+  }
+  Vec2 from = at->second;
+  Button* best = nullptr;
+  float bestScore = std::numeric_limits<float>::max();
+  for (auto& [b, c] : buttons) {
+    if (b == cur) continue;
+    Vec2 d = c - from;
+    float along = d.x * dir.x + d.y * dir.y;
+    if (along <= 1) continue;
+    float across = std::fabs(d.x * dir.y - d.y * dir.x);
+    float score = along + 2 * across;  // prefer straight ahead over diagonal neighbours
+    if (score < bestScore) bestScore = score, best = b;
+  }
+  if (best) focus_ = best;
+}
+
+bool UiSystem::clickFocused() {
+  Button* b = focusedButton();
+  if (!b) {
+    moveFocus({0, 0});
+    return false;
+  }
+  return b->click();
+}
+
+bool UiSystem::stickInPlay() const {
+  std::vector<UiNode> nodes = flattenUi(screen_);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (!enabledOn<OnScreenStick>(nodes[i].go)) continue;
+    Capture c;
+    if (hitTest(-1, nodes[i].box.center(), &c) && c.widget.get() == nodes[i].go) return true;
+  }
+  return false;
+}
+
+// ---- frame ----------------------------------------------------------------
+
+void UiSystem::beginFrame() {
+  for (auto it = captures_.begin(); it != captures_.end();) {
+    GameObject* go = it->second.widget.get();
+    if (go && go->activeInHierarchy()) {
+      ++it;
+      continue;
+    }
+    Capture c = it->second;
+    int p = it->first;
+    it = captures_.erase(it);
+    releaseCapture(p, c);
+  }
+  for (UIParticleBurst* b : UIParticleBurst::live()) b->advance(Time::unscaledDeltaTime);
+}
+
+void UiSystem::endFrame() {
+  updateIndicators();
+  if (recordRects_ && Trace::active()) recordRectsNow(false, nullptr);
+}
+
+void UiSystem::sceneUnloaded() {
+  dropAllPointers();
+  focus_.reset();
+  lastRects_.clear();
+}
+
+void UiSystem::updateIndicators() {
+  if (!projector_) return;
+  std::vector<TargetIndicator*> indicators = TargetIndicator::live();  // a text observer may hide one
+  for (TargetIndicator* t : indicators) {
+    IndicatorPlacement p;
+    Transform* target = t->target.get();
+    Vec3 sp;
+    float dist = 0;
+    if (target && target->gameObject()->activeInHierarchy() &&
+        projector_(target->position(), screen_, &sp, &dist)) {
+      float scale = layoutOf(t->gameObject(), screen_).scale;
+      p = placeIndicator(sp, screen_, t->margin * scale);
+      p.distance = dist;
+    }
+    t->setPlacement(p);
+  }
+}
+
+// ---- rects in the trace ---------------------------------------------------
+
+void UiSystem::setRecordRects(bool on) {
+  recordRects_ = on;
+  lastRects_.clear();
+}
+
+void UiSystem::recordRectsNow(bool all, int* count) {
+  std::map<uint64_t, UiBox> seen;
+  int n = 0;
+  for (const UiNode& node : flattenUi(screen_)) {
+    if (!node.go->GetComponent<UIRect>()) continue;
+    uint64_t id = node.go->instanceId();
+    seen[id] = node.box;
+    auto it = lastRects_.find(id);
+    if (!all && it != lastRects_.end() && it->second == node.box) continue;
+    Trace::record("ui_rect", {{"path", node.go->path()},
+                              {"x", double{node.box.x}},
+                              {"y", double{node.box.y}},
+                              {"w", double{node.box.width}},
+                              {"h", double{node.box.height}}});
+    ++n;
+  }
+  // Hidden widgets drop out, so one shown again is recorded again.
+  lastRects_ = std::move(seen);
+  if (count) *count = n;
+}
+
+int UiSystem::dumpRects() {
+  int n = 0;
+  recordRectsNow(true, &n);
+  return n;
+}
+
+void UiSystem::reset() {
+  dropAllPointers();
+  nextPointer_ = 1;
+  screen_ = {1920, 1080};
+  pointerLocked_ = false;
+  focus_.reset();
+  showFocus_ = aWentToJump_ = false;
+  shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
+  leftStick_ = rightStick_ = {};
+  projector_ = nullptr;
+  recordRects_ = false;
+  lastRects_.clear();
+}
+
+// ---- console --------------------------------------------------------------
+
+void UiSystem::registerCommands() {
+  Console& c = console();
+  c.registerCommand("rects", "rects on|off|dump", [this](const Console::Args& a) -> CommandResult {
+    if (a.size() != 1) return CommandResult::fail("expected on, off or dump");
+    if (a[0] == "on") {
+      setRecordRects(true);
+      return Trace::active() ? "widget rects go to the trace each frame they change"
+                             : "widget rects on (no trace is written: run with --trace FILE)";
+    }
+    if (a[0] == "off") {
+      setRecordRects(false);
+      return "widget rects off";
+    }
+    if (a[0] == "dump") {
+      if (!Trace::active()) return CommandResult::fail("no trace is written: run with --trace FILE");
+      return std::to_string(dumpRects()) + " widget rects";
+    }
+    return CommandResult::fail("expected on, off or dump, got '" + a[0] + "'");
+  });
+  c.registerCommand("touch", "touch down|move|up ID X Y", [this](const Console::Args& a) -> CommandResult {
+    if (a.size() != 4) return CommandResult::fail("expected down|move|up ID X Y (X, Y 0..1 from the top left)");
+    int id = 0;
+    float x = 0, y = 0;
+    if (!parseIntArg(a[1], &id) || id < 0) return CommandResult::fail("finger id '" + a[1] + "' is not a number >= 0");
+    if (!parseFloatArg(a[2], &x) || !parseFloatArg(a[3], &y) || x < 0 || x > 1 || y < 0 || y > 1)
+      return CommandResult::fail("X and Y are 0..1 of the screen from the top left");
+    if (a[0] == "down") {
+      bool taken = fingerDown(id, {x, y});
+      auto it = fingers_.find(id);
+      const Capture* cap = nullptr;
+      if (it != fingers_.end())
+        if (auto ci = captures_.find(it->second); ci != captures_.end()) cap = &ci->second;
+      GameObject* go = cap ? cap->widget.get() : nullptr;
+      return "finger " + a[1] + " down on " + (taken && go ? go->path() : std::string("nothing"));
+    }
+    if (a[0] != "move" && a[0] != "up") return CommandResult::fail("expected down, move or up, got '" + a[0] + "'");
+    if (!fingers_.count(id)) return CommandResult::fail("finger " + a[1] + " is not down");
+    if (a[0] == "move") fingerMove(id, {x, y});
+    else fingerUp(id, {x, y});
+    return "finger " + a[1] + " " + a[0];
+  });
+}
+
+}  // namespace engine

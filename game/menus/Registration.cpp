@@ -1,0 +1,21 @@
+#include "game/menus/Registration.h"
+
+#include "engine/core/registry.h"
+#include "engine/ui/slider.h"
+#include "game/menus/PausePanel.h"
+#include "game/player/TouchOrbitCamera.h"
+
+namespace game {
+
+void registerGameMenusComponents() {
+  engine::registry()
+      .add<PausePanel>("PausePanel")
+      .field("soundSlider", &PausePanel::soundSlider)
+      .field("sensitivitySlider", &PausePanel::sensitivitySlider)
+      .field("TPController", &PausePanel::TPController)
+      .handler("SetVolume", &PausePanel::SetVolume)
+      .handler("SetSensitivity", &PausePanel::SetSensitivity)
+      .handler("Resume", &PausePanel::Resume);
+}
+
+}  // namespace game

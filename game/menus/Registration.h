@@ -1,0 +1,5 @@
+#pragma once
+namespace game {
+// Registers the menus' components.
+void registerGameMenusComponents();
+}  // namespace game

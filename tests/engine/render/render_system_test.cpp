@@ -1,0 +1,211 @@
+// The render system draws a scene of components in a real window. Skips
+// itself without a display; scripts/xvfb-run.sh provides one.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/physics/components.h"
+#include "engine/render/components.h"
+#include "engine/render/rect_trace.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+namespace engine {
+namespace {
+
+constexpr int kW = 320, kH = 240;
+const Color kSky{0.1f, 0.2f, 0.6f, 1};
+const Color kOutline{1.0f, 0.0f, 1.0f, 1};  // magenta: nothing else in the scene has it
+
+bool near(Color a, Color b, float tol) {
+  return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
+}
+
+int countNear(const engine::Image& img, Color c, float tol) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) n += near(img.pixel(x, y), c, tol);
+  return n;
+}
+
+class RenderSystemTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!displayAvailable()) return;
+    std::string error;
+    WindowDesc d;
+    d.width = kW;
+    d.height = kH;
+    d.vsync = false;
+    d.resizable = false;
+    d.highDpi = false;
+    d.msaaSamples = 0;
+    window_ = Window::create(d, &error).release();
+    if (window_) renderer_ = Renderer::create(*window_, &error).release();
+    if (!renderer_) ADD_FAILURE() << "display present but no renderer: " << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!displayAvailable()) GTEST_SKIP() << "no display (run under scripts/xvfb-run.sh)";
+    if (!renderer_) GTEST_SKIP() << "renderer unavailable";
+    World::get().reset();
+    Log::setQuiet(true);
+    system_ = std::make_unique<RenderSystem>(*window_, *renderer_);
+  }
+  void TearDown() override {
+    system_.reset();
+    World::get().reset();
+    rect_trace::request(0);
+    Trace::setCapture(false);
+    Trace::clearCaptured();
+  }
+
+  // A camera looking along +Z from 5 m back, and a floor.
+  void stage() {
+    GameObject* cam = GameObject::Create("Cam");
+    cam->tag = "MainCamera";
+    cam->transform()->setPosition({0, 1, -5});
+    cam->AddComponent<Camera>()->background = kSky;
+    GameObject* floor = GameObject::Create("Floor");
+    floor->AddComponent<MeshRenderer>()->mesh = "plane";
+    floor->GetComponent<MeshRenderer>()->setMaterial(materialNamed("#C0C0C0"));
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->setEulerAngles({50, 20, 0});
+    sun->AddComponent<Light>();
+  }
+  GameObject* box(const char* name, Vec3 at, Transform* parent = nullptr) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->transform()->setPosition(at);
+    go->AddComponent<MeshRenderer>()->setMaterial(materialNamed("#3366CC"));
+    return go;
+  }
+  Image frame() {
+    system_->render(0);
+    return renderer_->readPixels();
+  }
+
+  static Window* window_;
+  static Renderer* renderer_;
+  std::unique_ptr<RenderSystem> system_;
+};
+
+Window* RenderSystemTest::window_ = nullptr;
+Renderer* RenderSystemTest::renderer_ = nullptr;
+
+TEST_F(RenderSystemTest, DrawsTheSceneUnderTheCameraSky) {
+  stage();
+  box("Box", {0, 0.5f, 0});
+  GameObject* hidden = box("Hidden", {1.5f, 0.5f, 0});
+  hidden->SetActive(false);
+  GameObject* off = box("Off", {-1.5f, 0.5f, 0});
+  off->GetComponent<MeshRenderer>()->setEnabled(false);
+  Image img = frame();
+  ASSERT_TRUE(img.valid());
+  EXPECT_TRUE(near(img.pixel(2, 2), kSky, 0.02f)) << "the camera's background is the sky";
+  EXPECT_EQ(system_->lastFrame().meshes, 2) << "floor and box; hidden and disabled ones skipped";
+  EXPECT_TRUE(system_->lastFrame().camera);
+  Color centre = img.pixel(kW / 2, kH / 2 + 10);
+  EXPECT_GT(centre.b, centre.r) << "the blue box is in the middle";
+}
+
+TEST_F(RenderSystemTest, AnOutlineOutlinesEveryRendererAtOrBelowIt) {
+  stage();
+  GameObject* model = GameObject::Create("Model");
+  box("Part", {0, 0.5f, 0}, model->transform());
+  box("Other", {0, 1.5f, 0}, model->transform());
+  box("Plain", {2, 0.5f, 1});
+  Outline* o = model->AddComponent<Outline>();
+  o->outlineColor = kOutline;
+  o->setEnabled(false);
+  frame();
+  EXPECT_EQ(system_->lastFrame().outlined, 0);
+  EXPECT_EQ(countNear(renderer_->readPixels(), kOutline, 0.1f), 0);
+
+  o->setEnabled(true);
+  Trace::setCapture(true);
+  Trace::clearCaptured();
+  rect_trace::request(1);
+  Image img = frame();
+  EXPECT_EQ(system_->lastFrame().outlined, 2);
+  EXPECT_GT(countNear(img, kOutline, 0.1f), 40);
+
+  // The trace has the model's bounds once; its centre is outlined stuff.
+  int rects = 0;
+  for (const TraceEvent& e : Trace::captured()) {
+    if (e.type != "rect") continue;
+    ++rects;
+    EXPECT_EQ(e.str("path"), "Model");
+    EXPECT_EQ(e.str("kind"), "object");
+    double x = std::get<double>(*e.get("x")), w = std::get<double>(*e.get("w"));
+    EXPECT_GT(w, 10);
+    EXPECT_LT(x, kW / 2.0);
+    EXPECT_GT(x + w, kW / 2.0);
+  }
+  EXPECT_EQ(rects, 1);
+  Trace::clearCaptured();
+  frame();
+  for (const TraceEvent& e : Trace::captured()) EXPECT_NE(e.type, "rect") << "only the frames asked for";
+}
+
+TEST_F(RenderSystemTest, LinesParticlesAndTheUiHook) {
+  stage();
+  GameObject* arc = GameObject::Create("Arc");
+  LineRenderer* lr = arc->AddComponent<LineRenderer>();
+  lr->SetPositions({{-1, 1, 0}, {0, 2, 0}, {1, 1, 0}});
+  lr->color = {1, 1, 0, 1};
+  GameObject::Create("Short")->AddComponent<LineRenderer>()->SetPositions({{0, 0, 0}});
+
+  Vec2 seen;
+  int calls = 0;
+  system_->drawUi = [&](UiPainter& p, Vec2 screen) {
+    seen = screen;
+    ++calls;
+    p.rect(0, kH - 20, 20, 20, {0, 1, 0, 1});
+  };
+  Image img = frame();
+  EXPECT_EQ(system_->lastFrame().lines, 1) << "a line needs two points";
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, (Vec2{kW, kH}));
+  EXPECT_TRUE(near(img.pixel(5, kH - 5), {0, 1, 0, 1}, 0.02f)) << "the UI is drawn over the scene";
+}
+
+TEST_F(RenderSystemTest, WithoutACameraOnlyTheUiIsDrawn) {
+  box("Box", {0, 0.5f, 0});
+  bool ui = false;
+  system_->drawUi = [&](UiPainter&, Vec2) { ui = true; };
+  frame();
+  EXPECT_FALSE(system_->lastFrame().camera);
+  EXPECT_EQ(system_->lastFrame().meshes, 0);
+  EXPECT_TRUE(ui);
+}
+
+TEST_F(RenderSystemTest, UnknownMeshesAndTexturesAreSkippedNotFatal) {
+  stage();
+  box("Odd", {0, 0.5f, 0})->GetComponent<MeshRenderer>()->mesh = "teapot";
+  GameObject* tex = box("Textured", {1, 0.5f, 0});
+  tex->GetComponent<MeshRenderer>()->setMaterial(makeMaterial(Color::white(), "marble"));
+  GameObject* wood = box("Wood", {-1, 0.5f, 0});
+  MaterialRef w = makeMaterial(Color::white(), "wood");
+  wood->GetComponent<MeshRenderer>()->setMaterial(w);
+  frame();
+  EXPECT_EQ(system_->lastFrame().meshes, 3) << "floor, textured, wood; the teapot is unknown";
+  EXPECT_TRUE(w->mainTexture) << "the named texture was made and kept on the shared material";
+  frame();  // a second frame reuses the cache and logs nothing new
+  EXPECT_EQ(system_->lastFrame().meshes, 3);
+}
+
+}  // namespace
+}  // namespace engine
