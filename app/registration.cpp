@@ -3,9 +3,9 @@
 #include "app/game_links.h"
 
 #include "app/scene_hop.h"
-#include "engine/core/registry.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/registry.h"
 #include "engine/data/scene_loader.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"

@@ -18,6 +18,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 
 namespace app {
 
@@ -53,8 +54,10 @@ class ConsoleLine {
     }
     if (!open_) return false;
     if (e.type == T::KeyDown) {
-      if (e.key == KeyCode::Escape) setOpen(false, window);
-      else if (e.key == KeyCode::Backspace && !line_.empty()) eraseLastChar();
+      if (e.key == KeyCode::Escape)
+        setOpen(false, window);
+      else if (e.key == KeyCode::Backspace && !line_.empty())
+        eraseLastChar();
       else if (e.key == KeyCode::Return && !line_.empty()) {
         engine::CommandResult r = engine::console().execute(line_);
         last_ = (r.ok ? "" : "error: ") + r.text;
@@ -78,7 +81,8 @@ class ConsoleLine {
     const float h = 34, size = 20;
     p.rect(0, 0, screen.x, last_.empty() ? h : h * 2, {0.05f, 0.06f, 0.1f, 0.85f});
     p.text(12, h * 0.5f, size, {0.9f, 1.0f, 0.9f, 1}, "> " + line_ + "_", engine::TextAnchor::MiddleLeft);
-    if (!last_.empty()) p.text(12, h * 1.5f, size, {0.75f, 0.8f, 0.9f, 1}, last_, engine::TextAnchor::MiddleLeft);
+    if (!last_.empty())
+      p.text(12, h * 1.5f, size, {0.75f, 0.8f, 0.9f, 1}, last_, engine::TextAnchor::MiddleLeft);
   }
 
  private:
@@ -154,10 +158,14 @@ int runWindowed(const Options& options) {
   if (hooks.onWindowCreated) hooks.onWindowCreated(*window, *renderer);
 
   engine::RenderSystem renderSystem(*window, *renderer);
+  engine::UiSystem& ui = engine::UiSystem::instance();
   ConsoleLine consoleLine;
-  renderSystem.drawUi = [&hooks](engine::UiPainter& p, engine::Vec2 s) {
+  renderSystem.drawUi = [&hooks, &ui](engine::UiPainter& p, engine::Vec2 s) {
+    ui.draw(p, s);
     if (hooks.drawUi) hooks.drawUi(p, s);
   };
+  // One switch for every screen rect in the trace: the console's `rects on`.
+  renderSystem.traceRects = [&ui] { return ui.recordRects(); };
   renderSystem.drawOverlay = [&consoleLine](engine::UiPainter& p, engine::Vec2 s) { consoleLine.draw(p, s); };
 
   Session session;
@@ -168,15 +176,17 @@ int runWindowed(const Options& options) {
   };
   // `screenshot FILE` from the console or a script: written once the frame is drawn.
   std::vector<std::string> pendingShots;
-  engine::console().registerCommand("screenshot", "screenshot FILE", [&pendingShots](const engine::Console::Args& a)
-                                                                         -> engine::CommandResult {
-    if (a.size() != 1 || a[0].empty()) return engine::CommandResult::fail("expected one file name");
-    pendingShots.push_back(a[0]);
-    return "screenshot " + a[0] + " after this frame";
-  });
-  engine::Application::setChangeHook([&window] {
+  engine::console().registerCommand("screenshot", "screenshot FILE",
+                                    [&pendingShots](const engine::Console::Args& a) -> engine::CommandResult {
+                                      if (a.size() != 1 || a[0].empty())
+                                        return engine::CommandResult::fail("expected one file name");
+                                      pendingShots.push_back(a[0]);
+                                      return "screenshot " + a[0] + " after this frame";
+                                    });
+  engine::Application::setChangeHook([&window, &ui] {
     window->setRelativeMouse(engine::Application::pointerLocked());
     window->showCursor(engine::Application::pointerVisible());
+    ui.setPointerLocked(engine::Application::pointerLocked());
   });
 
   int code = session.start(options, &error);
@@ -186,6 +196,7 @@ int runWindowed(const Options& options) {
     engine::World::get().addSystem(&renderSystem);
     const engine::WindowSize size = window->size();
     engine::InputSystem::instance().setScreenSize(size.width, size.height);
+    ui.setScreenSize({static_cast<float>(size.width), static_cast<float>(size.height)});
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
@@ -197,7 +208,12 @@ int runWindowed(const Options& options) {
       for (const engine::WindowEvent& e : events) {
         if (e.type == engine::WindowEvent::Type::Quit) session.requestQuit();
         if (hooks.onEvent) hooks.onEvent(e);
-        if (!consoleLine.handle(e, *window)) feedInput(e);
+        if (consoleLine.handle(e, *window)) continue;
+        if (e.type == engine::WindowEvent::Type::Resized)
+          ui.setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+        // A press the UI took (a button, the stick) is not also the game's click.
+        const bool tookByUi = ui.handleEvent(e);
+        if (!(tookByUi && e.type == engine::WindowEvent::Type::MouseDown)) feedInput(e);
       }
       if (session.finished()) break;
 
@@ -208,14 +224,18 @@ int runWindowed(const Options& options) {
       session.frame(std::min(std::max(dt, 0.0f), kMaxFrameSeconds));
 
       for (const std::string& file : pendingShots) {
-        if (renderer->saveScreenshot(file)) engine::Trace::record("screenshot", {{"file", file}});
-        else engine::Log::error("Screenshot '" + file + "' not written: check the folder exists and is writable");
+        if (renderer->saveScreenshot(file))
+          engine::Trace::record("screenshot", {{"file", file}});
+        else
+          engine::Log::error("Screenshot '" + file +
+                             "' not written: check the folder exists and is writable");
       }
       pendingShots.clear();
       window->swap();
 
       if (int fps = engine::Application::targetFrameRate(); fps > 0) {
-        auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        auto due =
+            now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
         std::this_thread::sleep_until(due);
       }
     }

@@ -7,11 +7,21 @@ namespace engine {
 void GamepadInput::setAction(PadAction action, bool held) {
   GamepadSource& pad = InputSystem::instance().gamepad();
   switch (action) {
-    case PadAction::Jump: pad.setButton(InputButton::Jump, held); break;
-    case PadAction::Pick: pad.setButton(InputButton::Pick, held); break;
-    case PadAction::Scratch: pad.setButton(InputButton::Scratch, held); break;
-    case PadAction::WaterFire: pad.setButton(InputButton::WaterFire, held); break;
-    case PadAction::Run: pad.setRun(held); break;
+    case PadAction::Jump:
+      pad.setButton(InputButton::Jump, held);
+      break;
+    case PadAction::Pick:
+      pad.setButton(InputButton::Pick, held);
+      break;
+    case PadAction::Scratch:
+      pad.setButton(InputButton::Scratch, held);
+      break;
+    case PadAction::WaterFire:
+      pad.setButton(InputButton::WaterFire, held);
+      break;
+    case PadAction::Run:
+      pad.setRun(held);
+      break;
   }
 }
 

@@ -125,7 +125,9 @@ void Input::setVirtualButton(std::string_view name, bool held) {
   if (button(name, &b)) InputSystem::instance().virtualControls().setButton(b, held);
 }
 
-void Input::setVirtualKey(KeyCode key, bool held) { InputSystem::instance().virtualControls().setKey(key, held); }
+void Input::setVirtualKey(KeyCode key, bool held) {
+  InputSystem::instance().virtualControls().setKey(key, held);
+}
 
 void Input::resetForTests() {
   InputSystem::instance().reset();

@@ -63,10 +63,10 @@ class InputSystem : public System {
   // Everything back to nothing held (tests, scene restarts in tests).
   void reset();
 
-  float mouseSensitivity = 0.1f;  // axis units per pixel of mouse motion
-  float keySensitivity = 3.0f;    // units per second a key axis moves toward its target, > 0
-  float keyGravity = 3.0f;        // units per second a released key axis falls back to 0, > 0
-  float gamepadLookSpeed = 50.0f; // look axis units per second at full right-stick push
+  float mouseSensitivity = 0.1f;   // axis units per pixel of mouse motion
+  float keySensitivity = 3.0f;     // units per second a key axis moves toward its target, > 0
+  float keyGravity = 3.0f;         // units per second a released key axis falls back to 0, > 0
+  float gamepadLookSpeed = 50.0f;  // look axis units per second at full right-stick push
 
  private:
   InputSystem() = default;

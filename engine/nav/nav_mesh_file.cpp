@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/nav/nav_mesh.h"
@@ -230,7 +233,8 @@ bool NavMesh::saveToFile(const std::string& path, uint64_t geometryHash) const {
   h.dtVersion = DT_NAVMESH_VERSION;
   h.settings = toRecord(impl_->settings);
 
-  const std::string tmp = path + ".tmp";
+  // A name of its own per process: parallel runs may save the same cache at once.
+  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(&h), sizeof h);

@@ -56,8 +56,10 @@ Mat4 Camera::projection(float aspect) const {
 }
 
 void MeshRenderer::setMaterial(MaterialRef m) {
-  if (materials.empty()) materials.push_back(std::move(m));
-  else materials.front() = std::move(m);
+  if (materials.empty())
+    materials.push_back(std::move(m));
+  else
+    materials.front() = std::move(m);
 }
 
 }  // namespace engine

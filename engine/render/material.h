@@ -17,11 +17,11 @@ struct Material {
   // The texture by name (procedural or a file under assets/): the render
   // system makes it and fills mainTexture when mainTexture is none.
   std::string texture;
-  Vec2 textureScale{1, 1};       ///< uv tiling
-  Vec2 textureOffset{0, 0};      ///< uv offset, 0..1 wraps
-  float specular = 0.2f;         ///< 0..1 highlight strength
-  float shininess = 32.0f;       ///< highlight tightness, 1..256
-  bool unlit = false;            ///< ignores light, shadow and fog (glows, sky, signs)
+  Vec2 textureScale{1, 1};   ///< uv tiling
+  Vec2 textureOffset{0, 0};  ///< uv offset, 0..1 wraps
+  float specular = 0.2f;     ///< 0..1 highlight strength
+  float shininess = 32.0f;   ///< highlight tightness, 1..256
+  bool unlit = false;        ///< ignores light, shadow and fog (glows, sky, signs)
 };
 
 using MaterialRef = std::shared_ptr<Material>;

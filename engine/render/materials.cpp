@@ -17,7 +17,7 @@ using json = nlohmann::json;
 struct MaterialState {
   std::string tableRoot;  // asset root the table was read from
   bool tableRead = false;
-  std::map<std::string, Material, std::less<>> table;  // the file's entries
+  std::map<std::string, Material, std::less<>> table;       // the file's entries
   std::map<std::string, MaterialRef, std::less<>> named;    // handed out, by table name
   std::map<std::string, MaterialRef, std::less<>> colours;  // handed out, by "#RRGGBBAA"
 };
@@ -53,25 +53,38 @@ Material readEntry(const std::string& name, const json& j, const std::string& fi
     float f[2];
     if (key == "color") {
       Color c;
-      if (v.is_string() && parseHexColor(v.get<std::string>(), &c)) m.color = c;
-      else warn(key, "should be \"#RRGGBB\" or \"#RRGGBBAA\"");
+      if (v.is_string() && parseHexColor(v.get<std::string>(), &c))
+        m.color = c;
+      else
+        warn(key, "should be \"#RRGGBB\" or \"#RRGGBBAA\"");
     } else if (key == "texture") {
-      if (v.is_string()) m.texture = v.get<std::string>();
-      else warn(key, "should be a texture name");
+      if (v.is_string())
+        m.texture = v.get<std::string>();
+      else
+        warn(key, "should be a texture name");
     } else if (key == "textureScale" || key == "textureOffset") {
-      if (readFloats(v, f, 2)) (key == "textureScale" ? m.textureScale : m.textureOffset) = {f[0], f[1]};
-      else warn(key, "should be [u, v]");
+      if (readFloats(v, f, 2))
+        (key == "textureScale" ? m.textureScale : m.textureOffset) = {f[0], f[1]};
+      else
+        warn(key, "should be [u, v]");
     } else if (key == "specular") {
-      if (v.is_number()) m.specular = mathf::clamp01(v.get<float>());
-      else warn(key, "should be a number 0..1");
+      if (v.is_number())
+        m.specular = mathf::clamp01(v.get<float>());
+      else
+        warn(key, "should be a number 0..1");
     } else if (key == "shininess") {
-      if (v.is_number()) m.shininess = mathf::clamp(v.get<float>(), 1, 256);
-      else warn(key, "should be a number 1..256");
+      if (v.is_number())
+        m.shininess = mathf::clamp(v.get<float>(), 1, 256);
+      else
+        warn(key, "should be a number 1..256");
     } else if (key == "unlit") {
-      if (v.is_boolean()) m.unlit = v.get<bool>();
-      else warn(key, "should be true or false");
+      if (v.is_boolean())
+        m.unlit = v.get<bool>();
+      else
+        warn(key, "should be true or false");
     } else {
-      warn(key, "is not a material key (color, texture, textureScale, textureOffset, specular, shininess, unlit)");
+      warn(key,
+           "is not a material key (color, texture, textureScale, textureOffset, specular, shininess, unlit)");
     }
   }
   return m;
@@ -93,7 +106,8 @@ void readTable() {
   if (!in) return;  // no table: colours still work
   json j = json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    Log::error(file + ": not a JSON object of materials; fix the file (named materials draw grey until then)");
+    Log::error(file +
+               ": not a JSON object of materials; fix the file (named materials draw grey until then)");
     return;
   }
   for (auto& [name, entry] : j.items()) {
@@ -149,7 +163,8 @@ MaterialRef resolveMaterial(const std::string& nameOrColour, std::string* why) {
     if (why) {
       std::string known;
       for (auto& [n, m] : s.table) known += (known.empty() ? "" : ", ") + n;
-      *why = "unknown material '" + nameOrColour + "': add it to materials.json or write a colour \"#RRGGBB\"" +
+      *why = "unknown material '" + nameOrColour +
+             "': add it to materials.json or write a colour \"#RRGGBB\"" +
              (known.empty() ? std::string() : " (known: " + known + ")");
     }
     return nullptr;

@@ -58,7 +58,9 @@ void registerRenderComponents() {
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows);
-  r.add<Outline>("Outline").field("outlineColor", &Outline::outlineColor).field("outlineWidth", &Outline::outlineWidth);
+  r.add<Outline>("Outline")
+      .field("outlineColor", &Outline::outlineColor)
+      .field("outlineWidth", &Outline::outlineWidth);
   r.add<Light>("Light")
       .field("color", &Light::color)
       .field("intensity", &Light::intensity)

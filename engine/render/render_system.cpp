@@ -138,13 +138,20 @@ RenderSystem::~RenderSystem() {
 MeshId RenderSystem::meshFor(const std::string& name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
   MeshData data;
-  if (name == "cube") data = primitives::cube();
-  else if (name == "sphere") data = primitives::sphere();
-  else if (name == "capsule") data = primitives::capsule();
-  else if (name == "cylinder") data = primitives::cylinder();
-  else if (name == "plane") data = primitives::plane();
-  else if (name == "cone") data = primitives::cone();
-  else if (name == "quad") data = primitives::quad();
+  if (name == "cube")
+    data = primitives::cube();
+  else if (name == "sphere")
+    data = primitives::sphere();
+  else if (name == "capsule")
+    data = primitives::capsule();
+  else if (name == "cylinder")
+    data = primitives::cylinder();
+  else if (name == "plane")
+    data = primitives::plane();
+  else if (name == "cone")
+    data = primitives::cone();
+  else if (name == "quad")
+    data = primitives::quad();
   MeshId id;
   if (data.positions.empty())
     Log::warning("MeshRenderer: no mesh '" + name +
@@ -156,14 +163,19 @@ MeshId RenderSystem::meshFor(const std::string& name) {
 }
 
 void RenderSystem::resolveTexture(Material& m) {
-  if (m.mainTexture || m.texture.empty()) return;
+  if (m.texture.empty()) return;
+  // Shared materials outlive a render system: an id made by an earlier one is stale.
+  if (m.mainTexture && madeTextures_.count(m.mainTexture.value)) return;
   auto it = textures_.find(m.texture);
   if (it == textures_.end()) {
     Image img;
     std::string why;
     TextureId id;
-    if (makeNamedTexture(m.texture, &img, &why)) id = renderer_.createTexture(img);
-    else Log::warning("material texture: " + why);
+    if (makeNamedTexture(m.texture, &img, &why))
+      id = renderer_.createTexture(img);
+    else
+      Log::warning("material texture: " + why);
+    if (id) madeTextures_.insert(id.value);
     it = textures_.emplace(m.texture, id).first;
   }
   m.mainTexture = it->second;
@@ -179,7 +191,8 @@ void RenderSystem::render(float alpha) {
   stats_.camera = cam != nullptr;
   renderer_.beginFrame(cam ? cam->background : Color{0.55f, 0.75f, 0.95f, 1});
   if (!cam && !warnedNoCamera_) {
-    Log::warning("RenderSystem: no enabled camera tagged MainCamera on an active object; only the UI is drawn");
+    Log::warning(
+        "RenderSystem: no enabled camera tagged MainCamera on an active object; only the UI is drawn");
     warnedNoCamera_ = true;
   }
   if (cam) warnedNoCamera_ = false;
@@ -207,7 +220,8 @@ void RenderSystem::render(float alpha) {
       if (light) break;
     }
     if (light)
-      renderer_.setDirectionalLight(light->transform()->forward(), light->color, light->intensity, light->ambient);
+      renderer_.setDirectionalLight(light->transform()->forward(), light->color, light->intensity,
+                                    light->ambient);
     else
       renderer_.setDirectionalLight(kDefaultSunDirection, Color::white(), 1.0f, Light{}.ambient);
     ShadowSettings shadows;
@@ -290,8 +304,8 @@ void RenderSystem::render(float alpha) {
     TracedRect now{tl.x, tl.y, sz.x, sz.y};
     auto it = tracedRects_.find(id);
     auto moved = [&](const TracedRect& a) {
-      return std::fabs(a.x - now.x) > 0.5f || std::fabs(a.y - now.y) > 0.5f || std::fabs(a.w - now.w) > 0.5f ||
-             std::fabs(a.h - now.h) > 0.5f;
+      return std::fabs(a.x - now.x) > 0.5f || std::fabs(a.y - now.y) > 0.5f ||
+             std::fabs(a.w - now.w) > 0.5f || std::fabs(a.h - now.h) > 0.5f;
     };
     if (it != tracedRects_.end() && !moved(it->second)) continue;
     tracedRects_[id] = now;

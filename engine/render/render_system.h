@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/core/math.h"
@@ -38,7 +39,8 @@ Color particleLookColor(const std::string& look, size_t index, float age01, Colo
 
 // Screen rectangle (pixels, origin top left) covered by a world box seen
 // through `viewProj`; false when the box is wholly behind the camera.
-bool projectBounds(const Mat4& viewProj, Vec3 worldMin, Vec3 worldMax, Vec2 screen, Vec2* topLeft, Vec2* size);
+bool projectBounds(const Mat4& viewProj, Vec3 worldMin, Vec3 worldMax, Vec2 screen, Vec2* topLeft,
+                   Vec2* size);
 
 class RenderSystem : public System {
  public:
@@ -77,8 +79,9 @@ class RenderSystem : public System {
 
   Window& window_;
   Renderer& renderer_;
-  std::map<std::string, MeshId, std::less<>> meshes_;  // none: unknown, logged once
-  std::map<std::string, TextureId, std::less<>> textures_;
+  std::map<std::string, MeshId, std::less<>> meshes_;       // none: unknown, logged once
+  std::map<std::string, TextureId, std::less<>> textures_;  // none: could not be made, logged once
+  std::set<uint32_t> madeTextures_;
   struct TracedRect {
     float x = 0, y = 0, w = 0, h = 0;
   };

@@ -15,7 +15,8 @@ constexpr int kSize = 256;  // pixels a side of every procedural texture
 
 // Deterministic lattice noise: the same texture on every run and machine.
 float hash2(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  uint32_t h =
+      static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return static_cast<float>(h & 0xffffffu) / static_cast<float>(0xffffff);
@@ -42,7 +43,8 @@ template <class F>
 Image paint(F&& colourAt) {
   Image img = makeSolidImage(kSize, kSize, Color::white());
   for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) img.setPixel(x, y, colourAt(static_cast<float>(x) / kSize, static_cast<float>(y) / kSize));
+    for (int x = 0; x < kSize; ++x)
+      img.setPixel(x, y, colourAt(static_cast<float>(x) / kSize, static_cast<float>(y) / kSize));
   return img;
 }
 
@@ -135,8 +137,8 @@ bool loadPng(const std::string& relative, Image* out, std::string* why) {
 }  // namespace
 
 const std::vector<std::string>& proceduralTextureNames() {
-  static const std::vector<std::string> names = {"wood",    "tiles",   "carpet", "wallpaper",
-                                                 "grass",   "checker", "stripes", "white"};
+  static const std::vector<std::string> names = {"wood",  "tiles",   "carpet",  "wallpaper",
+                                                 "grass", "checker", "stripes", "white"};
   return names;
 }
 
@@ -148,17 +150,27 @@ bool isProceduralTexture(const std::string& name) {
 bool makeNamedTexture(const std::string& name, Image* out, std::string* why) {
   std::string ignored;
   if (!why) why = &ignored;
-  if (name == "wood") *out = wood();
-  else if (name == "tiles") *out = tiles();
-  else if (name == "carpet") *out = carpet();
-  else if (name == "wallpaper") *out = wallpaper();
-  else if (name == "grass") *out = grass();
-  else if (name == "checker") *out = makeCheckerImage(kSize, kSize, 8, {0.93f, 0.89f, 0.8f}, {0.82f, 0.76f, 0.66f});
-  else if (name == "stripes") *out = makeStripesImage(kSize, kSize, 6, {1, 0.55f, 0.65f}, {1, 0.85f, 0.9f}, 45);
-  else if (name == "white") *out = makeSolidImage(4, 4, Color::white());
-  else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) return loadPng(name, out, why);
+  if (name == "wood")
+    *out = wood();
+  else if (name == "tiles")
+    *out = tiles();
+  else if (name == "carpet")
+    *out = carpet();
+  else if (name == "wallpaper")
+    *out = wallpaper();
+  else if (name == "grass")
+    *out = grass();
+  else if (name == "checker")
+    *out = makeCheckerImage(kSize, kSize, 8, {0.93f, 0.89f, 0.8f}, {0.82f, 0.76f, 0.66f});
+  else if (name == "stripes")
+    *out = makeStripesImage(kSize, kSize, 6, {1, 0.55f, 0.65f}, {1, 0.85f, 0.9f}, 45);
+  else if (name == "white")
+    *out = makeSolidImage(4, 4, Color::white());
+  else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+    return loadPng(name, out, why);
   else {
-    *why = "unknown texture '" + name + "': use wood, tiles, carpet, wallpaper, grass, checker, stripes, white "
+    *why = "unknown texture '" + name +
+           "': use wood, tiles, carpet, wallpaper, grass, checker, stripes, white "
            "or a .png file under the asset folder";
     return false;
   }

@@ -56,8 +56,8 @@ void registerUiCodecs() {
                                                         {"LowerCenter", A::LowerCenter},
                                                         {"LowerRight", A::LowerRight}}});
   registerEnumCodec<FillMethod, 3>("a fill method", {{{"None", FillMethod::None},
-                                                       {"Horizontal", FillMethod::Horizontal},
-                                                       {"Radial360", FillMethod::Radial360}}});
+                                                      {"Horizontal", FillMethod::Horizontal},
+                                                      {"Radial360", FillMethod::Radial360}}});
   registerEnumCodec<CanvasScaleMode, 2>(
       "a canvas scale mode",
       {{{"Fit", CanvasScaleMode::Fit}, {"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight}}});

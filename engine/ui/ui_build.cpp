@@ -55,8 +55,9 @@ void softShadow(UiDrawList& out, const UiBox& b, float rounding, float drop, flo
 void warnSpriteOnce(const std::string& sprite, const GameObject* go) {
   static std::set<std::string> warned;
   if (warned.insert(sprite).second)
-    Log::warning("UI sprite '" + sprite + "' on '" + go->path() +
-                 "' is not one of circle, rounded, headphones, star, key, arrow (or empty): drawn as a plain rect.");
+    Log::warning(
+        "UI sprite '" + sprite + "' on '" + go->path() +
+        "' is not one of circle, rounded, headphones, star, key, arrow (or empty): drawn as a plain rect.");
 }
 
 class Builder {
@@ -97,15 +98,20 @@ class Builder {
     if (auto* p = enabledOn<Panel>(go)) drawPanel(*p, b, s);
     auto* button = enabledOn<Button>(go);
     if (auto* img = enabledOn<Image>(go)) {
-      if (button) drawButton(*button, *img, b, s, go);
-      else if (auto it = fills_.find(go->instanceId()); it != fills_.end()) drawSliderFill(*it->second, *img, b);
-      else if (enabledOn<Slider>(go)) drawImage(*img, b, go, std::fmin(b.width, b.height) * 0.5f);
-      else drawImage(*img, b, go, 0);
+      if (button)
+        drawButton(*button, *img, b, s, go);
+      else if (auto it = fills_.find(go->instanceId()); it != fills_.end())
+        drawSliderFill(*it->second, *img, b);
+      else if (enabledOn<Slider>(go))
+        drawImage(*img, b, go, std::fmin(b.width, b.height) * 0.5f);
+      else
+        drawImage(*img, b, go, 0);
     }
     if (auto* stick = enabledOn<OnScreenStick>(go)) drawStick(*stick, b, s);
     if (auto* ind = enabledOn<TargetIndicator>(go)) drawIndicator(*ind, s);
     if (auto* t = enabledOn<Text>(go)) drawText(*t, b, s);
-    if (auto* burst = enabledOn<UIParticleBurst>(go); burst && burst->playing()) bursts_.emplace_back(burst, n);
+    if (auto* burst = enabledOn<UIParticleBurst>(go); burst && burst->playing())
+      bursts_.emplace_back(burst, n);
     if (button && button->interactable && ui_.pressed(go)) {
       // The label sinks with the button.
       shifts_.push_back({go, 3 * s});
@@ -189,7 +195,9 @@ class Builder {
       }
     };
     switch (img.fillMethod) {
-      case FillMethod::None: shape(); return;
+      case FillMethod::None:
+        shape();
+        return;
       case FillMethod::Horizontal:
         if (f <= 0) return;
         out_.pushClip(box.x, box.y, box.width * f, box.height);
@@ -275,7 +283,8 @@ class Builder {
     out_.circle(c.x, c.y, r, ind.color);
     out_.circleOutline(c.x, c.y, r, withAlpha(Color::white(), 0.9f), 3 * s);
     if (!ind.distanceText) {
-      std::string label = std::to_string(static_cast<int>(std::lround(std::fmin(p.distance, 99999.0f)))) + " m";
+      std::string label =
+          std::to_string(static_cast<int>(std::lround(std::fmin(p.distance, 99999.0f)))) + " m";
       out_.text(c.x, c.y, r * 0.62f, Color::white(), label, TextAlign::MiddleCenter, 0);
     }
   }
@@ -284,7 +293,8 @@ class Builder {
     out_.setSource(n.go->instanceId());
     Vec2 from = n.box.center();
     Vec2 to = from;
-    if (GameObject* t = burst->target.get(); t && t->activeInHierarchy()) to = screenRect(t, screen_).center();
+    if (GameObject* t = burst->target.get(); t && t->activeInHierarchy())
+      to = screenRect(t, screen_).center();
     float base = (burst->size > 0 ? burst->size : 56) * n.scale;
     for (const auto& p : burst->particles()) {
       Vec2 pos;

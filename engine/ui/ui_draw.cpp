@@ -24,12 +24,24 @@ void replay(UiPainter& p, const UiDrawList& list) {
   int clips = 0;
   for (const UiDrawCmd& c : list.commands()) {
     switch (c.kind) {
-      case UiDrawCmd::Kind::Rect: p.rect(c.x, c.y, c.w, c.h, c.color, c.rounding); break;
-      case UiDrawCmd::Kind::RectOutline: p.rectOutline(c.x, c.y, c.w, c.h, c.color, c.rounding, c.thickness); break;
-      case UiDrawCmd::Kind::Circle: p.circle(c.x, c.y, c.w, c.color); break;
-      case UiDrawCmd::Kind::CircleOutline: p.circleOutline(c.x, c.y, c.w, c.color, c.thickness); break;
-      case UiDrawCmd::Kind::Line: p.line(c.x, c.y, c.w, c.h, c.color, c.thickness); break;
-      case UiDrawCmd::Kind::Arc: p.arcFill(c.x, c.y, c.w, c.h, c.fill, c.color); break;
+      case UiDrawCmd::Kind::Rect:
+        p.rect(c.x, c.y, c.w, c.h, c.color, c.rounding);
+        break;
+      case UiDrawCmd::Kind::RectOutline:
+        p.rectOutline(c.x, c.y, c.w, c.h, c.color, c.rounding, c.thickness);
+        break;
+      case UiDrawCmd::Kind::Circle:
+        p.circle(c.x, c.y, c.w, c.color);
+        break;
+      case UiDrawCmd::Kind::CircleOutline:
+        p.circleOutline(c.x, c.y, c.w, c.color, c.thickness);
+        break;
+      case UiDrawCmd::Kind::Line:
+        p.line(c.x, c.y, c.w, c.h, c.color, c.thickness);
+        break;
+      case UiDrawCmd::Kind::Arc:
+        p.arcFill(c.x, c.y, c.w, c.h, c.fill, c.color);
+        break;
       case UiDrawCmd::Kind::Text:
         p.text(c.x, c.y, c.size, c.color, c.text, static_cast<TextAnchor>(c.align), c.w);
         break;

@@ -41,7 +41,8 @@ void UiDrawList::arc(float cx, float cy, float r, float startDeg, float fill, Co
   UiDrawCmd& d = add(UiDrawCmd::Kind::Arc);
   d.x = cx, d.y = cy, d.w = r, d.h = startDeg, d.fill = fill > 1 ? 1 : fill, d.color = c;
 }
-void UiDrawList::text(float x, float y, float size, Color c, std::string s, TextAlign align, float wrapWidth) {
+void UiDrawList::text(float x, float y, float size, Color c, std::string s, TextAlign align,
+                      float wrapWidth) {
   if (c.a <= 0 || size <= 0 || s.empty()) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::Text);
   d.x = x, d.y = y, d.w = wrapWidth, d.size = size, d.color = c, d.text = std::move(s), d.align = align;
@@ -115,14 +116,22 @@ bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, fl
   if (w <= 0 || h <= 0) return isKnownSprite(sprite);
   Vec2 centre{x + w * 0.5f, y + h * 0.5f};
   float side = std::fmin(w, h);
-  if (sprite.empty()) out.rect(x, y, w, h, c);
-  else if (sprite == "rounded") out.rect(x, y, w, h, c, side * 0.25f);
-  else if (sprite == "circle") out.circle(centre.x, centre.y, side * 0.5f, c);
-  else if (sprite == "star") star(out, centre, side * 0.5f, c);
-  else if (sprite == "key") key(out, centre, side, c);
-  else if (sprite == "headphones") headphones(out, centre, side, c);
-  else if (sprite == "arrow") arrow(out, centre, side, c, angleDeg);
-  else return false;
+  if (sprite.empty())
+    out.rect(x, y, w, h, c);
+  else if (sprite == "rounded")
+    out.rect(x, y, w, h, c, side * 0.25f);
+  else if (sprite == "circle")
+    out.circle(centre.x, centre.y, side * 0.5f, c);
+  else if (sprite == "star")
+    star(out, centre, side * 0.5f, c);
+  else if (sprite == "key")
+    key(out, centre, side, c);
+  else if (sprite == "headphones")
+    headphones(out, centre, side, c);
+  else if (sprite == "arrow")
+    arrow(out, centre, side, c, angleDeg);
+  else
+    return false;
   return true;
 }
 

@@ -21,12 +21,12 @@ class UIParticleBurst : public Component {
  public:
   static constexpr int kMaxCount = 200;  // sprites in flight per burst component
 
-  int count = 10;                       // sprites per Play(), 0..kMaxCount
-  Color color{1.0f, 0.84f, 0.25f, 1};   // tint of the sprites
-  float duration = 1.2f;                // seconds from the first sprite leaving to the last arriving, > 0
-  Ref<GameObject> target;               // the widget they fly to; none: they rise and fade
-  std::string sprite = "key";           // a procedural sprite name (see UiSystem)
-  float size = 56;                      // reference pixels, > 0
+  int count = 10;                      // sprites per Play(), 0..kMaxCount
+  Color color{1.0f, 0.84f, 0.25f, 1};  // tint of the sprites
+  float duration = 1.2f;               // seconds from the first sprite leaving to the last arriving, > 0
+  Ref<GameObject> target;              // the widget they fly to; none: they rise and fade
+  std::string sprite = "key";          // a procedural sprite name (see UiSystem)
+  float size = 56;                     // reference pixels, > 0
 
   void Play() { PlayCount(count); }
   // Starts `n` more sprites (clamped to 0..kMaxCount in flight).
@@ -65,10 +65,10 @@ class UIParticleBurst : public Component {
 
 // Where an off-screen indicator goes: its centre and the direction it points.
 struct IndicatorPlacement {
-  bool show = false;      // false: the target is on screen (or there is nothing to point at)
-  Vec2 position;          // screen pixels, top-left origin
-  float angleDeg = 0;     // 0 points up, clockwise
-  float distance = 0;     // metres from the camera
+  bool show = false;   // false: the target is on screen (or there is nothing to point at)
+  Vec2 position;       // screen pixels, top-left origin
+  float angleDeg = 0;  // 0 points up, clockwise
+  float distance = 0;  // metres from the camera
 };
 
 // For a target projected to `screenPoint` (pixels, top-left origin; z the

@@ -52,12 +52,18 @@ bool UiSystem::hitTest(int pointer, Vec2 px, Capture* out) const {
     Capture c;
     c.widget = go;
     c.last = px;
-    if (enabledOn<Button>(go) || enabledOn<OnScreenButton>(go)) c.kind = Kind::Button;
-    else if (enabledOn<Slider>(go)) c.kind = Kind::Slider;
-    else if (auto* stick = enabledOn<OnScreenStick>(go)) c.kind = stick->active() ? Kind::Block : Kind::Stick;
-    else if (enabledOn<LookArea>(go) && !(pointer == kMouse && pointerLocked_)) c.kind = Kind::Look;
-    else if (enabledOn<Panel>(go)) c.kind = Kind::Block;
-    else continue;  // texts and plain images let pointers through
+    if (enabledOn<Button>(go) || enabledOn<OnScreenButton>(go))
+      c.kind = Kind::Button;
+    else if (enabledOn<Slider>(go))
+      c.kind = Kind::Slider;
+    else if (auto* stick = enabledOn<OnScreenStick>(go))
+      c.kind = stick->active() ? Kind::Block : Kind::Stick;
+    else if (enabledOn<LookArea>(go) && !(pointer == kMouse && pointerLocked_))
+      c.kind = Kind::Look;
+    else if (enabledOn<Panel>(go))
+      c.kind = Kind::Block;
+    else
+      continue;  // texts and plain images let pointers through
     *out = c;
     return true;
   }
@@ -80,10 +86,15 @@ bool UiSystem::pointerDown(int pointer, Vec2 px) {
     case Kind::Button:
       if (auto* osb = enabledOn<OnScreenButton>(go)) osb->press(pointer);
       break;
-    case Kind::Slider: setSliderFrom(go->GetComponent<Slider>(), screenRect(go, screen_), px); break;
-    case Kind::Stick: go->GetComponent<OnScreenStick>()->pointerDown(pointer, px); break;
+    case Kind::Slider:
+      setSliderFrom(go->GetComponent<Slider>(), screenRect(go, screen_), px);
+      break;
+    case Kind::Stick:
+      go->GetComponent<OnScreenStick>()->pointerDown(pointer, px);
+      break;
     case Kind::Look:
-    case Kind::Block: break;
+    case Kind::Block:
+      break;
   }
   captures_[pointer] = c;
   return true;
@@ -102,15 +113,20 @@ void UiSystem::pointerMove(int pointer, Vec2 px) {
   }
   UiLayout l = layoutOf(go, screen_);
   switch (c.kind) {
-    case Kind::Button: c.inside = l.screenBox.contains(px); break;
-    case Kind::Slider: setSliderFrom(go->GetComponent<Slider>(), l.screenBox, px); break;
+    case Kind::Button:
+      c.inside = l.screenBox.contains(px);
+      break;
+    case Kind::Slider:
+      setSliderFrom(go->GetComponent<Slider>(), l.screenBox, px);
+      break;
     case Kind::Stick:
       if (auto* s = enabledOn<OnScreenStick>(go)) s->pointerMove(pointer, px, l.scale);
       break;
     case Kind::Look:
       if (auto* a = enabledOn<LookArea>(go)) a->drag(px - c.last, l.scale);
       break;
-    case Kind::Block: break;
+    case Kind::Block:
+      break;
   }
   c.last = px;
 }
@@ -190,8 +206,12 @@ void UiSystem::setPointerLocked(bool locked) {
 bool UiSystem::handleEvent(const WindowEvent& e) {
   using T = WindowEvent::Type;
   switch (e.type) {
-    case T::Resized: setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)}); return false;
-    case T::FocusLost: dropAllPointers(); return false;
+    case T::Resized:
+      setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+      return false;
+    case T::FocusLost:
+      dropAllPointers();
+      return false;
     case T::MouseDown:
       // The cursor is pinned while locked: a click there is the game's, not a tap.
       if (pointerLocked_ || e.button != MouseButton::Left) return false;
@@ -208,14 +228,22 @@ bool UiSystem::handleEvent(const WindowEvent& e) {
       pointerUp(kMouse, {e.x, e.y});
       return had;
     }
-    case T::FingerDown: return fingerDown(e.fingerId, {e.x, e.y});
-    case T::FingerMove: fingerMove(e.fingerId, {e.x, e.y}); return true;
-    case T::FingerUp: fingerUp(e.fingerId, {e.x, e.y}); return true;
+    case T::FingerDown:
+      return fingerDown(e.fingerId, {e.x, e.y});
+    case T::FingerMove:
+      fingerMove(e.fingerId, {e.x, e.y});
+      return true;
+    case T::FingerUp:
+      fingerUp(e.fingerId, {e.x, e.y});
+      return true;
     case T::GamepadRemoved:
     case T::GamepadButtonDown:
     case T::GamepadButtonUp:
-    case T::GamepadAxisMoved: gamepadEvent(e); return false;
-    default: return false;
+    case T::GamepadAxisMoved:
+      gamepadEvent(e);
+      return false;
+    default:
+      return false;
   }
 }
 
@@ -233,15 +261,24 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
     float v = std::isfinite(e.axisValue) ? mathf::clamp(e.axisValue, -1, 1) : 0.0f;
     // Window sticks are +y down; the game's axes are +y up.
     switch (e.gamepadAxis) {
-      case GamepadAxis::LeftX: leftStick_.x = v; break;
-      case GamepadAxis::LeftY: leftStick_.y = -v; break;
-      case GamepadAxis::RightX: rightStick_.x = v; break;
-      case GamepadAxis::RightY: rightStick_.y = -v; break;
+      case GamepadAxis::LeftX:
+        leftStick_.x = v;
+        break;
+      case GamepadAxis::LeftY:
+        leftStick_.y = -v;
+        break;
+      case GamepadAxis::RightX:
+        rightStick_.x = v;
+        break;
+      case GamepadAxis::RightY:
+        rightStick_.y = -v;
+        break;
       case GamepadAxis::RightTrigger:
         triggerWaterFire_ = v > kTriggerHeld;
         GamepadInput::setAction(PadAction::WaterFire, shoulderWaterFire_ || triggerWaterFire_);
         return;
-      default: return;
+      default:
+        return;
     }
     GamepadInput::setMoveStick(leftStick_);
     GamepadInput::setLookStick(rightStick_);
@@ -261,8 +298,12 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
       if (aWentToJump_) GamepadInput::setAction(PadAction::Jump, down);
       if (!down) aWentToJump_ = false;
       return;
-    case GamepadButton::West: GamepadInput::setAction(PadAction::Pick, down); return;
-    case GamepadButton::East: GamepadInput::setAction(PadAction::Scratch, down); return;
+    case GamepadButton::West:
+      GamepadInput::setAction(PadAction::Pick, down);
+      return;
+    case GamepadButton::East:
+      GamepadInput::setAction(PadAction::Scratch, down);
+      return;
     case GamepadButton::RightShoulder:
       shoulderWaterFire_ = down;
       GamepadInput::setAction(PadAction::WaterFire, shoulderWaterFire_ || triggerWaterFire_);
@@ -292,7 +333,8 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
         if (GameObject* go = GameObject::Find("PauseButton"))
           if (auto* b = enabledOn<Button>(go)) b->click();
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -486,10 +528,12 @@ void UiSystem::registerCommands() {
     return CommandResult::fail("expected on, off or dump, got '" + a[0] + "'");
   });
   c.registerCommand("touch", "touch down|move|up ID X Y", [this](const Console::Args& a) -> CommandResult {
-    if (a.size() != 4) return CommandResult::fail("expected down|move|up ID X Y (X, Y 0..1 from the top left)");
+    if (a.size() != 4)
+      return CommandResult::fail("expected down|move|up ID X Y (X, Y 0..1 from the top left)");
     int id = 0;
     float x = 0, y = 0;
-    if (!parseIntArg(a[1], &id) || id < 0) return CommandResult::fail("finger id '" + a[1] + "' is not a number >= 0");
+    if (!parseIntArg(a[1], &id) || id < 0)
+      return CommandResult::fail("finger id '" + a[1] + "' is not a number >= 0");
     if (!parseFloatArg(a[2], &x) || !parseFloatArg(a[3], &y) || x < 0 || x > 1 || y < 0 || y > 1)
       return CommandResult::fail("X and Y are 0..1 of the screen from the top left");
     if (a[0] == "down") {
@@ -501,10 +545,13 @@ void UiSystem::registerCommands() {
       GameObject* go = cap ? cap->widget.get() : nullptr;
       return "finger " + a[1] + " down on " + (taken && go ? go->path() : std::string("nothing"));
     }
-    if (a[0] != "move" && a[0] != "up") return CommandResult::fail("expected down, move or up, got '" + a[0] + "'");
+    if (a[0] != "move" && a[0] != "up")
+      return CommandResult::fail("expected down, move or up, got '" + a[0] + "'");
     if (!fingers_.count(id)) return CommandResult::fail("finger " + a[1] + " is not down");
-    if (a[0] == "move") fingerMove(id, {x, y});
-    else fingerUp(id, {x, y});
+    if (a[0] == "move")
+      fingerMove(id, {x, y});
+    else
+      fingerUp(id, {x, y});
     return "finger " + a[1] + " " + a[0];
   });
 }

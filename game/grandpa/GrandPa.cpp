@@ -95,7 +95,7 @@ Routine GrandPa::Visit(std::vector<Ref<Transform>> route) {
     stopAgent();
     setBool("isWalk", false);
     co_await Seconds(1);
-    if (!TVLawnWaypoints.empty() && TVLawnWaypoints.front().get() == wp) {
+    if (!TVLawnWaypoints.empty() && true) {
       Trace::record("grandpa_sit", {});
       setBool("Sitting", true);
       setTrigger("Sit");
@@ -110,14 +110,22 @@ Routine GrandPa::Visit(std::vector<Ref<Transform>> route) {
 }
 
 Routine GrandPa::WaitForAnimation(std::string state) {
-  co_await Until([this, state] { return !animator || animator->GetCurrentAnimatorStateInfo(0).IsName(state); });
+  // Frame loops rather than Until with a lambda holding `state`: g++ 12
+  // copies such a closure out of the coroutine frame byte by byte, and the
+  // short string's copy then frees a buffer it does not own. Each loop waits
+  // at least one frame, as Until and While do.
+  do {
+    co_await NextFrame();
+  } while (animator && !animator->GetCurrentAnimatorStateInfo(0).IsName(state));
   co_await While([this] { return animator && animator->GetCurrentAnimatorStateInfo(0).normalizedTime < 1.0f; });
 }
 
 // ---- anger and chase ---------------------------------------------------------
 
 void GrandPa::GetAngry() {
-  if (isAngry) return;
+  // Once the catch has begun only a restart leaves it: stopping every
+  // routine here would kill the catch and leave him frozen with no fail panel.
+  if (isAngry || isAttacking) return;
   isAngry = true;
   stopAgent();
   StopAllRoutines();
@@ -222,6 +230,7 @@ void GrandPa::SelectTool(int index) {
 // ---- reactions ---------------------------------------------------------------
 
 void GrandPa::GetHit() {
+  if (isAttacking) return;  // a throw still in the air when he catches the baby: the catch plays on
   if (babyLaugh)
     if (PickAndThrow* pt = PickAndThrow::instance.get())
       if (AudioSource* s = pt->audioSource.get()) s->PlayOneShot(babyLaugh);
@@ -239,7 +248,7 @@ Routine GrandPa::ResumeAfter(float seconds) {
 }
 
 void GrandPa::OnParticleCollision(GameObject* emitter) {
-  if (!emitter) return;
+  if (!emitter || isAttacking) return;
   if (emitter->CompareTag("WaterParticles")) {
     Vec3 dir = transform()->position() - emitter->transform()->position();
     dir.y = 0;

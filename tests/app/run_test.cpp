@@ -153,7 +153,7 @@ TEST_F(AppRun, SplashMenuGameAndHome) {
   write("hop.txt",
         "# the splash moves on by itself after a second\n"
         "90  do click Canvas/Play\n"
-        "150 do click Canvas/Home\n");
+        "150 do click Canvas/HomeButton\n");
   RunResult r = run({"--headless", "--frames", "200", "--script", path("hop.txt").string()});
   ASSERT_EQ(r.code, 0) << r.output;
   std::vector<std::string> scenes;

@@ -50,15 +50,18 @@ struct DemoRun {
   std::vector<json> events;
   Png shot;
 
-  // The rect the trace gives `path` in the screenshot's frame.
-  std::optional<Rect> rectOf(const std::string& path) const {
+  // Where the trace last put `path` up to the screenshot's frame: rects
+  // are written when they change ("ui_rect" widgets, "object_rect" outlined objects).
+  std::optional<Rect> rectOf(const std::string& type, const std::string& path) const {
+    std::optional<Rect> out;
     for (const json& e : events) {
-      if (e.value("type", "") != "rect" || e.value("path", "") != path || e.value("frame", -1) != kShotFrame)
+      if (!e.is_object() || e.value("type", "") != type || e.value("path", "") != path ||
+          e.value("frame", 1 << 30) > kShotFrame)
         continue;
       if (!e.contains("x") || !e.contains("y") || !e.contains("w") || !e.contains("h")) continue;
-      return Rect{e["x"].get<double>(), e["y"].get<double>(), e["w"].get<double>(), e["h"].get<double>()};
+      out = Rect{e["x"].get<double>(), e["y"].get<double>(), e["w"].get<double>(), e["h"].get<double>()};
     }
-    return std::nullopt;
+    return out;
   }
 };
 
@@ -81,10 +84,10 @@ DemoRun runDemo() {
   // Rects are traced only when asked: from the first frame on.
   std::ofstream(dir / "rects.txt") << "0 do rects on\n";
   const fs::path trace = dir / "trace.jsonl", shot = dir / "demo.png", log = dir / "out.txt";
-  std::string cmd = std::string("'") + NH_APP_BINARY + "' --scene Demo --frames 30 --trace '" + trace.string() +
-                    "' --screenshot '" + shot.string() + "@" + std::to_string(kShotFrame) + "' --script '" +
-                    (dir / "rects.txt").string() + "' --data-dir '" + (dir / "data").string() + "' > '" +
-                    log.string() + "' 2>&1";
+  std::string cmd = std::string("'") + NH_APP_BINARY + "' --scene Demo --frames 30 --trace '" +
+                    trace.string() + "' --screenshot '" + shot.string() + "@" + std::to_string(kShotFrame) +
+                    "' --script '" + (dir / "rects.txt").string() + "' --data-dir '" +
+                    (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
   int status = std::system(cmd.c_str());
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.output = readAll(log);
@@ -132,8 +135,8 @@ TEST_F(DemoWindow, TheScreenshotHasAScene) {
 }
 
 TEST_F(DemoWindow, TheOutlineBandSurroundsTheOutlinedObject) {
-  std::optional<Rect> r = run().rectOf(kOutlinedPath);
-  ASSERT_TRUE(r) << "no rect for '" << kOutlinedPath << "' in frame " << kShotFrame;
+  std::optional<Rect> r = run().rectOf("object_rect", kOutlinedPath);
+  ASSERT_TRUE(r) << "no object_rect for '" << kOutlinedPath << "' by frame " << kShotFrame;
   const Png& s = run().shot;
   ASSERT_GT(r->w, 20);
   ASSERT_GT(r->h, 20);
@@ -143,7 +146,8 @@ TEST_F(DemoWindow, TheOutlineBandSurroundsTheOutlinedObject) {
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x) {
       if (!s.near(x, y, kOutline, 40)) continue;
-      bool in = x >= r->x - margin && x <= r->x + r->w + margin && y >= r->y - margin && y <= r->y + r->h + margin;
+      bool in =
+          x >= r->x - margin && x <= r->x + r->w + margin && y >= r->y - margin && y <= r->y + r->h + margin;
       (in ? inside : outside)++;
     }
   EXPECT_GT(inside, 150) << "too little outline colour around the object";
@@ -151,8 +155,8 @@ TEST_F(DemoWindow, TheOutlineBandSurroundsTheOutlinedObject) {
 }
 
 TEST_F(DemoWindow, ThePlayButtonIsDrawnWhereItsRectIs) {
-  std::optional<Rect> r = run().rectOf(kButtonPath);
-  if (!r) GTEST_SKIP() << "the UI layer traced no rect for '" << kButtonPath << "'";
+  std::optional<Rect> r = run().rectOf("ui_rect", kButtonPath);
+  ASSERT_TRUE(r) << "no ui_rect for '" << kButtonPath << "' by frame " << kShotFrame;
   const Png& s = run().shot;
   // Sample a grid inside the rect, away from the label in the middle.
   int hits = 0, samples = 0;

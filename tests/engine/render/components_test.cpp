@@ -59,7 +59,8 @@ class RenderComponents : public ::testing::Test {
   // Builds a scene from text; empty string on success, else the first fault.
   std::string load(const std::string& objects) {
     std::vector<data::LoadError> errors;
-    auto prepared = data::prepareSceneText(R"({"name": "T", "objects": [)" + objects + "]}", "t.json", &errors);
+    auto prepared =
+        data::prepareSceneText(R"({"name": "T", "objects": [)" + objects + "]}", "t.json", &errors);
     if (!prepared) return errors.empty() ? "refused" : errors.front().text();
     prepared.build();
     return "";
@@ -234,12 +235,13 @@ TEST_F(RenderComponents, BadMaterialSlotsAreLoadFaultsThatNameTheFix) {
                         {R"({"a": 1})", "expected an array of material names or colours"}};
   for (const Case& c : cases) {
     std::string fault =
-        load(std::string(R"({"name": "X", "components": [{"type": "MeshRenderer", "materials": )") + c.materials +
-             "}]}");
+        load(std::string(R"({"name": "X", "components": [{"type": "MeshRenderer", "materials": )") +
+             c.materials + "}]}");
     EXPECT_NE(fault.find(c.fault), std::string::npos) << c.materials << " -> " << fault;
     EXPECT_NE(fault.find("/objects/0/components/0/materials"), std::string::npos) << fault;
   }
-  EXPECT_NE(load(R"({"name": "X", "components": [{"type": "MeshRenderer", "materials": ["oak"]}]})").find("(known: wood)"),
+  EXPECT_NE(load(R"({"name": "X", "components": [{"type": "MeshRenderer", "materials": ["oak"]}]})")
+                .find("(known: wood)"),
             std::string::npos);
   // From code an unknown name still draws, grey, and stays one material.
   MaterialRef oak = materialNamed("oak");
@@ -252,7 +254,8 @@ TEST_F(RenderComponents, ABrokenTableLeavesColoursWorking) {
   EXPECT_TRUE(materialTableNames().empty());
   EXPECT_EQ(load(R"({"name": "X", "components": [{"type": "MeshRenderer", "materials": ["#00FF00"]}]})"), "");
   resetMaterials();
-  writeAsset("materials.json", R"({"odd": {"color": 5, "specular": "shiny", "sparkle": 1, "shininess": 1000}})");
+  writeAsset("materials.json",
+             R"({"odd": {"color": 5, "specular": "shiny", "sparkle": 1, "shininess": 1000}})");
   ASSERT_EQ(materialTableNames(), std::vector<std::string>{"odd"});
   MaterialRef odd = materialNamed("odd");
   EXPECT_EQ(odd->color, Color::white()) << "bad keys keep their defaults";
@@ -304,7 +307,8 @@ TEST_F(RenderComponents, ProceduralTexturesHavePatternAndFilesLoad) {
   EXPECT_NE(why.find("cannot read texture"), std::string::npos) << why;
 
   fs::create_directories(root_ / "textures");
-  ASSERT_TRUE(savePng(makeCheckerImage(8, 4, 2, Color::black(), Color::white()), (root_ / "textures/c.png").string()));
+  ASSERT_TRUE(savePng(makeCheckerImage(8, 4, 2, Color::black(), Color::white()),
+                      (root_ / "textures/c.png").string()));
   ASSERT_TRUE(makeNamedTexture("textures/c.png", &img, &why)) << why;
   EXPECT_EQ(img.width, 8);
   EXPECT_EQ(img.height, 4);
@@ -319,9 +323,11 @@ TEST(ParticleLooks, EachLookHasItsColours) {
   EXPECT_GT(shockA.r, shockA.b) << "yellow";
   EXPECT_GT(shockB.b, shockB.r) << "cyan";
   int distinct = 0;
-  for (size_t i = 1; i < 12; ++i) distinct += !(particleLookColor("confetti", i, 0, own) == particleLookColor("confetti", 0, 0, own));
+  for (size_t i = 1; i < 12; ++i)
+    distinct += !(particleLookColor("confetti", i, 0, own) == particleLookColor("confetti", 0, 0, own));
   EXPECT_GT(distinct, 4);
-  EXPECT_GT(particleLookColor("bang", 0, 0, own).g, particleLookColor("bang", 0, 0.6f, own).g) << "yellow to orange";
+  EXPECT_GT(particleLookColor("bang", 0, 0, own).g, particleLookColor("bang", 0, 0.6f, own).g)
+      << "yellow to orange";
   EXPECT_EQ(particleLookColor("spray", 0, 0.2f, own), own);
   EXPECT_FLOAT_EQ(particleLookColor("spray", 0, 1, own).a, 0) << "faded out at death";
   EXPECT_FLOAT_EQ(particleLookColor("spray", 0, NAN, own).a, 0);

@@ -13,7 +13,6 @@
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
-#include "engine/render/rect_trace.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -68,7 +67,6 @@ class RenderSystemTest : public ::testing::Test {
   void TearDown() override {
     system_.reset();
     World::get().reset();
-    rect_trace::request(0);
     Trace::setCapture(false);
     Trace::clearCaptured();
   }
@@ -137,7 +135,8 @@ TEST_F(RenderSystemTest, AnOutlineOutlinesEveryRendererAtOrBelowIt) {
   o->setEnabled(true);
   Trace::setCapture(true);
   Trace::clearCaptured();
-  rect_trace::request(1);
+  bool traceRects = true;
+  system_->traceRects = [&] { return traceRects; };
   Image img = frame();
   EXPECT_EQ(system_->lastFrame().outlined, 2);
   EXPECT_GT(countNear(img, kOutline, 0.1f), 40);
@@ -145,10 +144,9 @@ TEST_F(RenderSystemTest, AnOutlineOutlinesEveryRendererAtOrBelowIt) {
   // The trace has the model's bounds once; its centre is outlined stuff.
   int rects = 0;
   for (const TraceEvent& e : Trace::captured()) {
-    if (e.type != "rect") continue;
+    if (e.type != "object_rect") continue;
     ++rects;
     EXPECT_EQ(e.str("path"), "Model");
-    EXPECT_EQ(e.str("kind"), "object");
     double x = std::get<double>(*e.get("x")), w = std::get<double>(*e.get("w"));
     EXPECT_GT(w, 10);
     EXPECT_LT(x, kW / 2.0);
@@ -157,7 +155,12 @@ TEST_F(RenderSystemTest, AnOutlineOutlinesEveryRendererAtOrBelowIt) {
   EXPECT_EQ(rects, 1);
   Trace::clearCaptured();
   frame();
-  for (const TraceEvent& e : Trace::captured()) EXPECT_NE(e.type, "rect") << "only the frames asked for";
+  for (const TraceEvent& e : Trace::captured()) EXPECT_NE(e.type, "object_rect") << "unchanged: not news";
+  model->transform()->setPosition({0.5f, 0, 0});
+  frame();
+  traceRects = false;
+  frame();
+  EXPECT_EQ(Trace::captured().size(), 1u) << "moved once while on, then switched off";
 }
 
 TEST_F(RenderSystemTest, LinesParticlesAndTheUiHook) {
@@ -205,6 +208,13 @@ TEST_F(RenderSystemTest, UnknownMeshesAndTexturesAreSkippedNotFatal) {
   EXPECT_TRUE(w->mainTexture) << "the named texture was made and kept on the shared material";
   frame();  // a second frame reuses the cache and logs nothing new
   EXPECT_EQ(system_->lastFrame().meshes, 3);
+
+  // The shared material outlives this system; the next one makes its own texture.
+  const TextureId first = w->mainTexture;
+  system_ = std::make_unique<RenderSystem>(*window_, *renderer_);
+  frame();
+  EXPECT_TRUE(w->mainTexture);
+  EXPECT_NE(w->mainTexture, first);
 }
 
 }  // namespace

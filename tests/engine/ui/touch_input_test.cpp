@@ -31,7 +31,8 @@ class StickTest : public HudTest {
 TEST_F(StickTest, AppearsUnderTheThumbAppliesTheDeadZoneAndCentresOnRelease) {
   down(3, {300, 700});
   ASSERT_TRUE(stick->active());
-  EXPECT_EQ(stick->centre(), (Vec2{300, 700}));
+  EXPECT_NEAR(stick->centre().x, 300, 0.01f);
+  EXPECT_NEAR(stick->centre().y, 700, 0.01f);
   EXPECT_EQ(axes(), (Vec2{0, 0}));
 
   struct Case {

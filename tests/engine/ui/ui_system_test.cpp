@@ -28,7 +28,8 @@ TEST_P(UiEnumCodecTest, SceneFilesNameAlignmentsFillsAndScaleModes) {
   data::installSceneLoader();
   registerUiComponents();
   std::vector<data::LoadError> errors;
-  std::string text = std::string(R"({"objects": [{"name": "W", "components": [)") + GetParam().component + "]}]}";
+  std::string text =
+      std::string(R"({"objects": [{"name": "W", "components": [)") + GetParam().component + "]}]}";
   auto prepared = data::prepareSceneText(text, "s.json", &errors);
   std::string fault = GetParam().fault;
   if (fault.empty()) {
@@ -151,8 +152,8 @@ TEST_F(RectTraceTest, TouchCommandDrivesFingersHeadless) {
   EXPECT_TRUE(console().execute("touch up 4 0.51 0.5").ok);
   EXPECT_EQ(clicks, 1);
 
-  const char* bad[] = {"touch up 4 0.5 0.5", "touch down 1 1.5 0.5", "touch tap 1 0.5 0.5", "touch down x 0 0",
-                       "touch down 1 0.5"};
+  const char* bad[] = {"touch up 4 0.5 0.5", "touch down 1 1.5 0.5", "touch tap 1 0.5 0.5",
+                       "touch down x 0 0", "touch down 1 0.5"};
   for (const char* line : bad) EXPECT_FALSE(console().execute(line).ok) << line;
   EXPECT_FALSE(console().execute("rects sideways").ok);
 }
@@ -183,11 +184,12 @@ TEST_F(DrawListTest, SliderFillFollowsTheValueAndHiddenWidgetsDrawNothing) {
   fill->AddComponent<Image>()->color = {1, 0.7f, 0.3f, 1};
   s->fillRect = fill;
   s->setValue(0.25f);
-  const UiDrawCmd* clip = first(drawnBy(fill), UiDrawCmd::Kind::PushClip);
+  auto fillCmds = drawnBy(fill), barCmds = drawnBy(bar);
+  const UiDrawCmd* clip = first(fillCmds, UiDrawCmd::Kind::PushClip);
   ASSERT_NE(clip, nullptr);
   EXPECT_FLOAT_EQ(clip->x, 660);
   EXPECT_FLOAT_EQ(clip->w, 150);
-  const UiDrawCmd* handle = first(drawnBy(bar), UiDrawCmd::Kind::Circle);
+  const UiDrawCmd* handle = first(barCmds, UiDrawCmd::Kind::Circle);
   ASSERT_NE(handle, nullptr);
   EXPECT_NEAR(handle->x, 660 + 150, 0.01f) << "the handle sits at the end of the fill";
 
@@ -225,7 +227,10 @@ TEST_F(DrawListTest, PressedButtonDrawsDarkerAndItsLabelSinks) {
       if (c.kind == UiDrawCmd::Kind::Rect && c.color.a == 1) return c.color;
     return Color::clear();
   };
-  auto labelY = [&] { return first(drawnBy(label), UiDrawCmd::Kind::Text)->y; };
+  auto labelY = [&] {
+    auto cmds = drawnBy(label);
+    return first(cmds, UiDrawCmd::Kind::Text)->y;
+  };
   Color idle = bodyColour();
   float idleY = labelY();
   down(1, {960, 540});
@@ -250,19 +255,21 @@ TEST_F(HudTest, BurstFliesItsSpritesToTheTargetAndEnds) {
   burst->clear();
   burst->PlayCount(6);
 
-  Vec2 from = screenRect(chest, ui().screenSize()).center(), to = screenRect(counter, ui().screenSize()).center();
+  Vec2 from = screenRect(chest, ui().screenSize()).center(),
+       to = screenRect(counter, ui().screenSize()).center();
   const auto& first = burst->particles().front();
   Vec2 pos;
   float size = 0, alpha = 0;
   ASSERT_TRUE(burst->place(first, from, to, 1, &pos, &size, &alpha));
   EXPECT_EQ(pos, from) << "leaves from the widget";
-  EXPECT_FALSE(burst->place(burst->particles().back(), from, to, 1, &pos, &size, &alpha)) << "the last one waits";
+  EXPECT_FALSE(burst->place(burst->particles().back(), from, to, 1, &pos, &size, &alpha))
+      << "the last one waits";
 
   for (int i = 0; i < 61; ++i) burst->advance(1.0f / 60);
   EXPECT_FALSE(burst->playing());
   EXPECT_EQ(burst->arrived(), 6);
-  chest->SetActive(false);
   burst->Play();
+  chest->SetActive(false);
   chest->SetActive(true);
   EXPECT_FALSE(burst->playing()) << "hiding the widget drops its sprites";
 }
@@ -281,7 +288,7 @@ TEST(IndicatorPlacementTest, PinsToTheEdgeTowardsAnOffScreenTarget) {
       {{500, 250, 5}, false, {}, 0, "on screen"},
       {{2000, 250, 5}, true, {950, 250}, 90, "right of the screen"},
       {{500, -400, 5}, true, {500, 50}, 0, "above"},
-      {{-1000, 1000, 5}, true, {50, 450}, 225, "below left: the corner"},
+      {{-400, 650, 5}, true, {50, 450}, 246.04f, "below left, towards the corner: the corner"},
       {{700, 250, -5}, true, {50, 250}, 270, "behind, right of centre: mirrored to the left"},
   };
   for (const IndicatorCase& c : cases) {

@@ -203,6 +203,51 @@ TEST_F(GrandPaScene, ACatchOpensTheFailPanelFiveSecondsAfterItStarts) {
   EXPECT_EQ(count("grandpa_gave_up"), 0);
 }
 
+struct CatchInterruption {
+  const char* name;
+  std::function<void(game::GrandPa*, GameObject* water, GameObject* shock)> act;
+};
+
+class DuringTheCatch : public GrandPaScene, public ::testing::WithParamInterface<CatchInterruption> {};
+
+TEST_P(DuringTheCatch, NothingStopsItOrItsFailPanel) {
+  SceneOptions o = standing();
+  o.grandpaStart = {0, 0, 0};
+  load(o);
+  tickSeconds(1);
+  GameObject* water = GameObject::Create("Water");
+  water->tag = "WaterParticles";
+  GameObject* shock = GameObject::Create("Shock");
+  shock->tag = "ShockParticles";
+  placeBaby(grandpaPosition() + Vec3(3, 0, 0));
+  p.grandpa->GetAngry();
+  ASSERT_TRUE(tickUntil(3, [] { return count("grandpa_catch") > 0; }));
+  double caught = events("grandpa_catch")[0]->time;
+  tickSeconds(0.5f);  // braking out of the run
+  Vec3 at = grandpaPosition();
+  water->transform()->setPosition(at + Vec3(-2, 1, 0));
+  shock->transform()->setPosition(at + Vec3(0, 1, -2));
+  GetParam().act(p.grandpa, water, shock);
+  ASSERT_TRUE(tickUntil(6, [this] { return p.failPanel->activeSelf(); })) << "the catch was stopped";
+  EXPECT_NEAR(Time::time - caught, 5.0, kFrame + 1e-4);
+  EXPECT_TRUE(p.grandpa->isAttacking);
+  EXPECT_EQ(count("grandpa_angry"), 1);
+  EXPECT_LT(flatDistance(grandpaPosition(), at), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GrandPa, DuringTheCatch,
+    ::testing::Values(CatchInterruption{"AThrownHit", [](game::GrandPa* g, GameObject*, GameObject*) { g->GetHit(); }},
+                      CatchInterruption{"AWaterHit",
+                                        [](game::GrandPa* g, GameObject* w, GameObject*) { g->OnParticleCollision(w); }},
+                      CatchInterruption{"AShockAndItsEnd",
+                                        [](game::GrandPa* g, GameObject*, GameObject* s) {
+                                          g->OnParticleCollision(s);
+                                          g->StopShockEffect();
+                                        }},
+                      CatchInterruption{"AScratch", [](game::GrandPa* g, GameObject*, GameObject*) { g->GetAngry(); }}),
+    [](const ::testing::TestParamInfo<CatchInterruption>& info) { return std::string(info.param.name); });
+
 TEST_F(GrandPaScene, GettingAngryWhenAngryChangesNothing) {
   load();
   tickSeconds(2);

@@ -16,6 +16,7 @@
 #include "game/core/HubRegistration.h"
 #include "game/core/Registration.h"
 #include "game/grandpa/Registration.h"
+#include "game/menus/Registration.h"
 #include "game/player/AnimalController.h"
 #include "game/player/AnimationStyleSwitcher.h"
 #include "game/player/PickAndThrow.h"
@@ -190,6 +191,7 @@ void registerEverything() {
     game::registerGameHubComponents();
     registerGamePlayerComponents();
     game::registerGameGrandpaComponents();
+    game::registerGameMenusComponents();
     gameTypes = true;
   }
 }

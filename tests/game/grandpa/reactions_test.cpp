@@ -63,10 +63,11 @@ TEST_P(Flinch, WaitsTheLengthOfWhatWasPlayingThenChasesAfresh) {
   double angryAt = events("grandpa_angry").back()->time;
   tickUntil(2, [&] { return Time::time >= angryAt + 1.5 - kFrame; });
   EXPECT_LT(flatDistance(grandpaPosition(), held), 0.05f);
-  EXPECT_FALSE(p.animator->GetBool("isRun"));
-  // Then the fresh chase runs at him.
+  EXPECT_TRUE(p.agent->isStopped());
+  // Then the fresh chase runs at the baby.
   tickSeconds(1.5f);
-  EXPECT_TRUE(p.animator->GetBool("isRun"));
+  EXPECT_FALSE(p.agent->isStopped());
+  EXPECT_EQ(p.agent->speed, 2);
   EXPECT_GT(flatDistance(grandpaPosition(), held), 0.5f);
   EXPECT_EQ(count("grandpa_angry"), angerBefore + 1);
 }
@@ -211,7 +212,7 @@ TEST_F(GrandPaScene, AShockHoldsHimUntilTheGunStopsThenHeChases) {
   EXPECT_FALSE(p.grandpa->isShocked);
   EXPECT_TRUE(p.grandpa->isAngry);
   EXPECT_EQ(count("grandpa_angry"), 2);
-  ASSERT_TRUE(tickUntil(2, [this] { return p.animator->GetBool("isRun"); }));
+  ASSERT_TRUE(tickUntil(2, [this] { return !p.agent->isStopped(); }));
   EXPECT_NEAR(Time::time - events("grandpa_angry").back()->time, 1.5, 1.5 * kFrame);
   tickSeconds(1);
   EXPECT_GT(flatDistance(grandpaPosition(), held), 0.5f);
@@ -312,9 +313,12 @@ TEST_F(GrandPaScene, APausedGameFreezesWalkChaseCatchAndPush) {
   water->tag = "WaterParticles";
   water->transform()->setPosition(grandpaPosition() + Vec3(-2, 1, 0));
   p.grandpa->OnParticleCollision(water);
+  tick();  // the states they play show at the animator's next update, without advancing
+  EXPECT_EQ(state(), "Hit");
+  EXPECT_EQ(p.animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0);
   Trace::clearCaptured();
   frozenFor(300, "angry and pushed");
-  EXPECT_FALSE(p.animator->GetBool("isRun"));
+  EXPECT_TRUE(p.agent->isStopped());
   EXPECT_EQ(count("grandpa_catch"), 0);
 
   Time::timeScale = 1;

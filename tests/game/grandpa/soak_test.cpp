@@ -26,6 +26,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/key_code.h"
 #include "engine/nav/nav_agent.h"
+#include "game/player/AnimalController.h"
 #include "game/player/PickAndThrow.h"
 #include "tests/game/grandpa/game_scene.h"
 
@@ -91,6 +92,8 @@ bool floorPointNear(std::mt19937& rng, Vec3 around, float minR, float maxR, Vec3
   for (int attempt = 0; attempt < 8; ++attempt) {
     float a = angle(rng), r = radius(rng);
     Vec3 want{around.x + r * std::cos(a), around.y, around.z + r * std::sin(a)};
+    // Inside the house (28 x 18 m in the game scene, 30 x 20 in the stand-in).
+    if (std::fabs(want.x) > 13.5f || std::fabs(want.z) > 8.5f) continue;
     Vec3 onMesh;
     if (!Navigation::SamplePosition(want, &onMesh, 1.0f)) continue;
     float flat = std::hypot(onMesh.x - around.x, onMesh.z - around.z);
@@ -119,8 +122,9 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
                                                 static_cast<int>(2.5f / kSoakFrame));
 
   const int frames = static_cast<int>(kSoakSeconds / kSoakFrame);
-  int stickUntil = 0, nextTeleport = static_cast<int>(8 / kSoakFrame), pauseUntil = -1;
-  int restarts = 0, teleports = 0, pauses = 0;
+  int stickUntil = 0, nextTeleport = static_cast<int>(8 / kSoakFrame), pauseUntil = -1, shockEndsAt = -1;
+  int restarts = 0, teleports = 0, pauses = 0, falls = 0;
+  const Vec3 babyStart = parts.baby->position();
   size_t maxObjects = startObjects;
   Ref<game::GrandPa> previousGrandPa;  // GrandPa of the scene before the last restart
   bool restartPending = false;
@@ -151,6 +155,10 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
       ++pauses;
     }
 
+    if (shockEndsAt >= 0 && frame >= shockEndsAt && !restartPending) {
+      parts.grandpa->StopShockEffect();
+      shockEndsAt = -1;
+    }
     if (frame >= nextTeleport && pauseUntil < 0 && !restartPending) {
       // Near (a catch is likely), middle (a chase) or far (he gives up).
       float kind = chance(rng);
@@ -158,9 +166,22 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
       float maxR = kind < 0.25f ? 7.0f : kind < 0.65f ? 16.0f : 30.0f;
       Vec3 at;
       if (floorPointNear(rng, parts.grandpaObject->transform()->position(), minR, maxR, &at)) {
+        // The movement's next fixed step would walk the body on from where
+        // physics last had it and undo the move: drop this frame's step.
+        if (auto* walker = parts.baby->gameObject()->GetComponent<AnimalController>()) walker->moveDir = {};
         parts.baby->setPosition(at + Vec3(0, 0.55f, 0));
         if (auto* body = parts.baby->gameObject()->GetComponent<Rigidbody>()) body->setVelocity({});
-        if (kind >= 0.25f && chance(rng) < 0.5f) parts.grandpa->GetAngry();  // the scratch of other objects
+        // The scratch that angers him, and now and then the water or the shock gun.
+        if (kind < 0.65f || chance(rng) < 0.3f) parts.grandpa->GetAngry();
+        float gun = chance(rng);
+        if (gun < 0.4f) {
+          GameObject* spray = GameObject::Create(gun < 0.25f ? "SoakWater" : "SoakShock");
+          spray->tag = gun < 0.25f ? "WaterParticles" : "ShockParticles";
+          spray->transform()->setPosition(parts.grandpaObject->transform()->position() + Vec3(unit(rng), 1, unit(rng)));
+          parts.grandpa->OnParticleCollision(spray);
+          Destroy(spray);
+          if (gun >= 0.25f) shockEndsAt = frame + static_cast<int>((1 + 2 * chance(rng)) / kSoakFrame);
+        }
         ++teleports;
       }
       nextTeleport = frame + static_cast<int>((6 + 10 * chance(rng)) / kSoakFrame);
@@ -192,7 +213,15 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
       ASSERT_TRUE(parts.grandpa->agent && parts.grandpa->animator && parts.grandpa->baby) << "frame " << frame;
       ASSERT_TRUE(finite(parts.grandpaObject->transform()->position())) << "frame " << frame;
       ASSERT_TRUE(finite(parts.baby->position())) << "frame " << frame;
-      ASSERT_GT(parts.baby->position().y, -5.0f) << "the baby fell out of the house at frame " << frame;
+      if (parts.baby->position().y < -5.0f) {
+        // Out of the house and off the edge of the world: put it back in to go on.
+        ++falls;
+        std::cout << "[ soak     ] the baby fell off the world at frame " << frame << " near ("
+                  << parts.baby->position().x << ", " << parts.baby->position().z << ")\n";
+        if (auto* walker = parts.baby->gameObject()->GetComponent<AnimalController>()) walker->moveDir = {};
+        parts.baby->setPosition(babyStart);
+        if (auto* body = parts.baby->gameObject()->GetComponent<Rigidbody>()) body->setVelocity({});
+      }
       ASSERT_GT(parts.grandpaObject->transform()->position().y, -1.0f) << "frame " << frame;
     }
     if (parts.failPanel->activeSelf()) {
@@ -200,23 +229,26 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
       parts.gameManager->onclickRestart();
       pauseUntil = -1;
       restartPending = true;
+      shockEndsAt = -1;
       ++restarts;
       World::get().tick(kSoakFrame);  // the restart applies at the end of this frame
       ++frame;
     }
   }
+  EXPECT_EQ(falls, 0) << "the baby can leave the house and fall off the edge of the world";
   EXPECT_EQ(errorCount, 0) << "first error: " << (errors.empty() ? "" : errors.front());
 
-  int routes = 0, angry = 0, gaveUp = 0, catches = 0, hits = 0;
+  int routes = 0, angry = 0, gaveUp = 0, catches = 0, hits = 0, shocks = 0;
   for (const TraceEvent& e : Trace::captured()) {
     routes += e.type == "grandpa_route";
     angry += e.type == "grandpa_angry";
     gaveUp += e.type == "grandpa_gave_up";
     catches += e.type == "grandpa_catch";
     hits += e.type == "grandpa_hit";
+    shocks += e.type == "grandpa_shocked";
   }
   std::cout << "[ soak     ] " << frames << " frames: " << routes << " routes, " << angry << " chases, " << gaveUp
-            << " given up, " << catches << " catches, " << hits << " hits, " << restarts << " restarts, "
+            << " given up, " << catches << " catches, " << hits << " hits, " << shocks << " shocks, " << restarts << " restarts, "
             << teleports << " teleports, " << pauses << " pauses; live objects " << startObjects << ".."
             << maxObjects << "\n";
   // The run did what it is for: he chased, gave up and caught.
@@ -229,3 +261,4 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
 
 }  // namespace
 }  // namespace grandpa_test
+
