@@ -1,5 +1,6 @@
 #include "app/game_links.h"
 
+#include "app/game_commands.h"
 #include "game/core/GameManager.h"
 #include "game/core/HubRegistration.h"
 #include "game/core/ObjectiveManager.h"
@@ -24,6 +25,7 @@ void registerGameComponents() {
   SceneLinks::openChest = [] {
     if (game::GameManager* gm = game::GameManager::instance.get()) gm->OpenChest();
   };
+  registerGameCommands();
 }
 
 }  // namespace app

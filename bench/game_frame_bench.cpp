@@ -99,8 +99,8 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["max_us"] = worst;
   state.counters["objects"] = static_cast<double>(World::get().liveObjectCount());
   state.SetLabel(g.which);
-  std::printf("game frame (%s): %zu frames, mean %.1f us, p99 %.1f us, max %.1f us\n", g.which.c_str(), us.size(),
-              mean, p99, worst);
+  std::printf("game frame (%s): %zu frames, mean %.1f us, p99 %.1f us, max %.1f us\n", g.which.c_str(),
+              us.size(), mean, p99, worst);
 }
 BENCHMARK(BM_GameFrame)->Iterations(6000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -146,19 +146,22 @@ std::string checkTile(const unsigned char* data, size_t size) {
     p += n;
     return at;
   };
+  // An empty array has no storage to copy into (null data()): skip it.
+  auto copyOut = [](void* to, const unsigned char* from, size_t bytes) {
+    if (bytes) std::memcpy(to, from, bytes);
+  };
   std::vector<float> verts(size_t(h.vertCount) * 3);
-  std::memcpy(verts.data(), take(vertsSize), verts.size() * sizeof(float));
+  copyOut(verts.data(), take(vertsSize), verts.size() * sizeof(float));
   std::vector<dtPoly> polys(h.polyCount);
-  std::memcpy(static_cast<void*>(polys.data()), take(polysSize), polys.size() * sizeof(dtPoly));
+  copyOut(polys.data(), take(polysSize), polys.size() * sizeof(dtPoly));
   take(linksSize);  // rebuilt by addTile
   std::vector<dtPolyDetail> details(h.detailMeshCount);
-  std::memcpy(static_cast<void*>(details.data()), take(detailMeshesSize),
-              details.size() * sizeof(dtPolyDetail));
+  copyOut(details.data(), take(detailMeshesSize), details.size() * sizeof(dtPolyDetail));
   std::vector<float> detailVerts(size_t(h.detailVertCount) * 3);
-  std::memcpy(detailVerts.data(), take(detailVertsSize), detailVerts.size() * sizeof(float));
+  copyOut(detailVerts.data(), take(detailVertsSize), detailVerts.size() * sizeof(float));
   const unsigned char* detailTris = take(detailTrisSize);
   std::vector<dtBVNode> bv(h.bvNodeCount);
-  std::memcpy(static_cast<void*>(bv.data()), take(bvSize), bv.size() * sizeof(dtBVNode));
+  copyOut(bv.data(), take(bvSize), bv.size() * sizeof(dtBVNode));
 
   for (size_t i = 0; i < verts.size(); i += 3)
     if (!sane3(&verts[i])) return "vertex out of range";

@@ -13,8 +13,8 @@ Color mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Image blank(int width, int height) {
-  Image img;
+PixelImage blank(int width, int height) {
+  PixelImage img;
   if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
     Log::warning("image size " + std::to_string(width) + "x" + std::to_string(height) + " clamped to 1.." +
                  std::to_string(kMaxImageSide));
@@ -27,13 +27,13 @@ Image blank(int width, int height) {
 
 }  // namespace
 
-Color Image::pixel(int x, int y) const {
+Color PixelImage::pixel(int x, int y) const {
   if (!valid() || x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
   const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
-void Image::setPixel(int x, int y, Color c) {
+void PixelImage::setPixel(int x, int y, Color c) {
   if (!valid() || x < 0 || y < 0 || x >= width || y >= height) return;
   uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
   p[0] = toByte(c.r);
@@ -42,23 +42,23 @@ void Image::setPixel(int x, int y, Color c) {
   p[3] = toByte(c.a);
 }
 
-Image makeSolidImage(int width, int height, Color c) {
-  Image img = blank(width, height);
+PixelImage makeSolidImage(int width, int height, Color c) {
+  PixelImage img = blank(width, height);
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) img.setPixel(x, y, c);
   return img;
 }
 
-Image makeCheckerImage(int width, int height, int cells, Color a, Color b) {
-  Image img = blank(width, height);
+PixelImage makeCheckerImage(int width, int height, int cells, Color a, Color b) {
+  PixelImage img = blank(width, height);
   const int cell = std::max(1, std::min(img.width, img.height) / std::max(1, cells));
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) img.setPixel(x, y, ((x / cell + y / cell) % 2 == 0) ? a : b);
   return img;
 }
 
-Image makeGradientImage(int width, int height, Color from, Color to, bool vertical) {
-  Image img = blank(width, height);
+PixelImage makeGradientImage(int width, int height, Color from, Color to, bool vertical) {
+  PixelImage img = blank(width, height);
   const int span = std::max(1, (vertical ? img.height : img.width) - 1);
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x)
@@ -66,8 +66,8 @@ Image makeGradientImage(int width, int height, Color from, Color to, bool vertic
   return img;
 }
 
-Image makeStripesImage(int width, int height, int count, Color a, Color b, float angleDeg) {
-  Image img = blank(width, height);
+PixelImage makeStripesImage(int width, int height, int count, Color a, Color b, float angleDeg) {
+  PixelImage img = blank(width, height);
   const float ca = std::cos(angleDeg * kDeg2Rad), sa = std::sin(angleDeg * kDeg2Rad);
   const float period = static_cast<float>(img.width) / std::max(1, count);
   for (int y = 0; y < img.height; ++y)
@@ -80,8 +80,8 @@ Image makeStripesImage(int width, int height, int count, Color a, Color b, float
   return img;
 }
 
-Image makeCircleImage(int size, Color c, float softness) {
-  Image img = blank(size, size);
+PixelImage makeCircleImage(int size, Color c, float softness) {
+  PixelImage img = blank(size, size);
   const float r = img.width * 0.5f;
   const float soft = std::max(mathf::clamp01(softness) * r, 1.0f);
   for (int y = 0; y < img.height; ++y)
@@ -94,7 +94,7 @@ Image makeCircleImage(int size, Color c, float softness) {
   return img;
 }
 
-bool savePng(const Image& image, const std::string& path) {
+bool savePng(const PixelImage& image, const std::string& path) {
   if (!image.valid()) {
     Log::error("savePng: image is empty or its pixel buffer does not match its size; nothing written to " +
                path);

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-struct Image {
+struct PixelImage {
   int width = 0;              ///< pixels
   int height = 0;             ///< pixels
   std::vector<uint8_t> rgba;  ///< width * height * 4 bytes, rows top to bottom
@@ -26,18 +26,18 @@ struct Image {
 constexpr int kMaxImageSide = 4096;
 
 // A `width` x `height` image of one colour (sides clamped to 1..kMaxImageSide).
-Image makeSolidImage(int width, int height, Color c);
+PixelImage makeSolidImage(int width, int height, Color c);
 // `cells` squares across the shorter side, starting with `a` at the top left.
-Image makeCheckerImage(int width, int height, int cells, Color a, Color b);
+PixelImage makeCheckerImage(int width, int height, int cells, Color a, Color b);
 // Linear blend from `from` (top, or left) to `to` (bottom, or right).
-Image makeGradientImage(int width, int height, Color from, Color to, bool vertical = true);
+PixelImage makeGradientImage(int width, int height, Color from, Color to, bool vertical = true);
 // `count` pairs of stripes; angleDeg 0 gives vertical stripes, 90 horizontal.
-Image makeStripesImage(int width, int height, int count, Color a, Color b, float angleDeg = 0);
+PixelImage makeStripesImage(int width, int height, int count, Color a, Color b, float angleDeg = 0);
 // A soft disc on transparent, for sprites and glows; `softness` 0..1 of the radius.
-Image makeCircleImage(int size, Color c, float softness = 0.1f);
+PixelImage makeCircleImage(int size, Color c, float softness = 0.1f);
 
 // Writes a PNG; false (and a log line) when the image is invalid or the
 // file cannot be written.
-bool savePng(const Image& image, const std::string& path);
+bool savePng(const PixelImage& image, const std::string& path);
 
 }  // namespace engine

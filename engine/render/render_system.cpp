@@ -168,7 +168,7 @@ void RenderSystem::resolveTexture(Material& m) {
   if (m.mainTexture && madeTextures_.count(m.mainTexture.value)) return;
   auto it = textures_.find(m.texture);
   if (it == textures_.end()) {
-    Image img;
+    PixelImage img;
     std::string why;
     TextureId id;
     if (makeNamedTexture(m.texture, &img, &why))

@@ -265,7 +265,7 @@ TextureId Renderer::createTexture(int width, int height, const uint8_t* rgba, co
   return id;
 }
 
-TextureId Renderer::createTexture(const Image& image, const TextureDesc& desc) {
+TextureId Renderer::createTexture(const PixelImage& image, const TextureDesc& desc) {
   if (!image.valid()) {
     Log::error("renderer: createTexture refused an empty or inconsistent image");
     return {};
@@ -381,9 +381,9 @@ UiPainter& Renderer::ui() { return *impl_->painter; }
 
 int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
 
-Image Renderer::readPixels() {
+PixelImage Renderer::readPixels() {
   Impl& r = *impl_;
-  Image img;
+  PixelImage img;
   img.width = r.fbWidth;
   img.height = r.fbHeight;
   img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
@@ -407,7 +407,7 @@ Image Renderer::readPixels() {
 }
 
 bool Renderer::saveScreenshot(const std::string& path) {
-  Image img = readPixels();
+  PixelImage img = readPixels();
   if (!savePng(img, path)) return false;
   Log::info("renderer: screenshot written to " + path);
   return true;

@@ -66,7 +66,7 @@ class Renderer {
   void destroyMesh(MeshId id);
   Bounds meshBounds(MeshId id) const;  ///< zero box for unknown ids
   TextureId createTexture(int width, int height, const uint8_t* rgba, const TextureDesc& desc = {});
-  TextureId createTexture(const Image& image, const TextureDesc& desc = {});
+  TextureId createTexture(const PixelImage& image, const TextureDesc& desc = {});
   void destroyTexture(TextureId id);
 
   // Frame.
@@ -93,7 +93,7 @@ class Renderer {
   void endFrame();
 
   // The drawn frame (after endFrame, before swap), rows top to bottom.
-  Image readPixels();
+  PixelImage readPixels();
   bool saveScreenshot(const std::string& path);
 
   int drawCallsLastFrame() const;

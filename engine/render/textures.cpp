@@ -40,8 +40,8 @@ Color mix(Color a, Color b, float t) {
 }
 
 template <class F>
-Image paint(F&& colourAt) {
-  Image img = makeSolidImage(kSize, kSize, Color::white());
+PixelImage paint(F&& colourAt) {
+  PixelImage img = makeSolidImage(kSize, kSize, Color::white());
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x)
       img.setPixel(x, y, colourAt(static_cast<float>(x) / kSize, static_cast<float>(y) / kSize));
@@ -49,7 +49,7 @@ Image paint(F&& colourAt) {
 }
 
 // Planks along v with grain rings and a dark seam between boards.
-Image wood() {
+PixelImage wood() {
   const Color light{0.78f, 0.58f, 0.38f}, dark{0.55f, 0.36f, 0.2f};
   return paint([&](float u, float v) {
     const int planks = 4;
@@ -67,7 +67,7 @@ Image wood() {
 }
 
 // Square glazed tiles with light grout.
-Image tiles() {
+PixelImage tiles() {
   const Color tile{0.9f, 0.93f, 0.95f}, grout{0.68f, 0.7f, 0.72f};
   return paint([&](float u, float v) {
     const int n = 4;
@@ -82,7 +82,7 @@ Image tiles() {
 }
 
 // Soft woolly speckle.
-Image carpet() {
+PixelImage carpet() {
   const Color a{0.62f, 0.3f, 0.32f}, b{0.78f, 0.42f, 0.42f};
   return paint([&](float u, float v) {
     float n = valueNoise(u * 64, v * 64, 64, 21) * 0.6f + valueNoise(u * 8, v * 8, 8, 22) * 0.4f;
@@ -91,7 +91,7 @@ Image carpet() {
 }
 
 // Pale stripes with a small dot between them.
-Image wallpaper() {
+PixelImage wallpaper() {
   const Color base{0.96f, 0.9f, 0.78f}, stripe{0.86f, 0.74f, 0.6f}, dot{0.65f, 0.78f, 0.7f};
   return paint([&](float u, float v) {
     const int stripes = 8;
@@ -105,7 +105,7 @@ Image wallpaper() {
 }
 
 // Lawn: two greens of blotchy noise with fine blades.
-Image grass() {
+PixelImage grass() {
   const Color a{0.3f, 0.58f, 0.24f}, b{0.45f, 0.72f, 0.3f};
   return paint([&](float u, float v) {
     float n = valueNoise(u * 8, v * 8, 8, 31) * 0.5f + valueNoise(u * 128, v * 32, 128, 32) * 0.5f;
@@ -113,7 +113,7 @@ Image grass() {
   });
 }
 
-bool loadPng(const std::string& relative, Image* out, std::string* why) {
+bool loadPng(const std::string& relative, PixelImage* out, std::string* why) {
   std::string path = data::assetRoot() + "/" + relative;
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
@@ -147,7 +147,7 @@ bool isProceduralTexture(const std::string& name) {
   return std::find(n.begin(), n.end(), name) != n.end();
 }
 
-bool makeNamedTexture(const std::string& name, Image* out, std::string* why) {
+bool makeNamedTexture(const std::string& name, PixelImage* out, std::string* why) {
   std::string ignored;
   if (!why) why = &ignored;
   if (name == "wood")

@@ -3,7 +3,7 @@
 // procedural surfaces drawn in code, or a PNG file under the asset root.
 // Pure CPU (headless-safe); the render system uploads what this makes.
 //
-//   Image img;
+//   PixelImage img;
 //   if (!makeNamedTexture("wood", &img, &why)) ...   // "wood", "tiles", "textures/rug.png"
 
 #include <string>
@@ -19,6 +19,6 @@ bool isProceduralTexture(const std::string& name);
 
 // A procedural texture by name, or a ".png" file relative to the asset root.
 // False with `why` naming the fix when the name is unknown or the file unreadable.
-bool makeNamedTexture(const std::string& name, Image* out, std::string* why);
+bool makeNamedTexture(const std::string& name, PixelImage* out, std::string* why);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text.h"
 
@@ -22,6 +23,27 @@ T* fieldOf(Component* c, std::string_view name) {
   const FieldInfo* f = t ? t->findField(name) : nullptr;
   if (!f || f->kind != FieldInfo::Kind::Value || f->type != typeid(T)) return nullptr;
   return static_cast<T*>(f->address(c));
+}
+
+// A part of the tablet (its screen "TabUI", its open button "TabOpenButton").
+// The tablet's manager owns them: its fields are read by name through the
+// registry. Without one, the scene's object of that name. Hidden objects
+// count: GameObject::Find sees only shown ones, and the screen is hidden
+// until it is opened.
+GameObject* tabletPart(std::string_view name) {
+  for (auto& go : World::get().objects()) {
+    if (go->destroyQueued()) continue;
+    for (auto& c : go->components()) {
+      const TypeInfo* t = registry().typeOf(*c);
+      const FieldInfo* f = t && t->name == "MobileManager" ? t->findField(name) : nullptr;
+      if (!f || f->kind != FieldInfo::Kind::Ref) continue;
+      for (Object* o : f->targets(f->address(c.get())))
+        if (auto* g = dynamic_cast<GameObject*>(o)) return g;
+    }
+  }
+  for (auto& go : World::get().objects())
+    if (!go->destroyQueued() && go->name == name) return go.get();
+  return nullptr;
 }
 }  // namespace
 
@@ -172,12 +194,12 @@ void GameManager::onClickMusicChange() {
 }
 
 void GameManager::TabOpen() {
-  if (GameObject* tab = GameObject::Find("TabUI")) tab->SetActive(true);
+  if (GameObject* tab = tabletPart("TabUI")) tab->SetActive(true);
 }
 
 void GameManager::TabClose() {
-  if (GameObject* b = GameObject::Find("TabOpenButton")) b->SetActive(true);
-  if (GameObject* tab = GameObject::Find("TabUI")) tab->SetActive(false);
+  if (GameObject* b = tabletPart("TabOpenButton")) b->SetActive(true);
+  if (GameObject* tab = tabletPart("TabUI")) tab->SetActive(false);
 }
 
 }  // namespace game

@@ -95,7 +95,7 @@ Routine GrandPa::Visit(std::vector<Ref<Transform>> route) {
     stopAgent();
     setBool("isWalk", false);
     co_await Seconds(1);
-    if (!TVLawnWaypoints.empty() && true) {
+    if (!TVLawnWaypoints.empty() && TVLawnWaypoints.front().get() == wp) {
       Trace::record("grandpa_sit", {});
       setBool("Sitting", true);
       setTrigger("Sit");
@@ -117,7 +117,8 @@ Routine GrandPa::WaitForAnimation(std::string state) {
   do {
     co_await NextFrame();
   } while (animator && !animator->GetCurrentAnimatorStateInfo(0).IsName(state));
-  co_await While([this] { return animator && animator->GetCurrentAnimatorStateInfo(0).normalizedTime < 1.0f; });
+  co_await While(
+      [this] { return animator && animator->GetCurrentAnimatorStateInfo(0).normalizedTime < 1.0f; });
 }
 
 // ---- anger and chase ---------------------------------------------------------
@@ -191,7 +192,8 @@ Routine GrandPa::UpdateBar(float target) {
   float start = bar->value();
   float t = 0;
   while (t < 0.5f) {
-    if (Slider* b = chaseFillSlider.get()) b->setValue(start + (mathf::clamp(t, 0, 0.5f) / 0.5f) * (target - start));
+    if (Slider* b = chaseFillSlider.get())
+      b->setValue(start + (mathf::clamp(t, 0, 0.5f) / 0.5f) * (target - start));
     co_await NextFrame();
     t += Time::deltaTime;
   }

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   const Vec3 target{0, height * 0.5f, 0};
   const float dist = height * 2.1f + 0.4f;
 
-  Image sheet;
+  PixelImage sheet;
   sheet.width = cellW * cols;
   sheet.height = cellH * static_cast<int>(rows.size());
   sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 255);
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
       }
       r.ui().text(10, 10, 18, {0.1f, 0.1f, 0.2f, 1}, rows[ri].label);
       r.endFrame();
-      Image shot = r.readPixels();
+      PixelImage shot = r.readPixels();
       for (int y = 0; y < cellH && y < shot.height; ++y)
         for (int x = 0; x < cellW && x < shot.width; ++x)
           for (int k = 0; k < 4; ++k)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +80,8 @@ DemoRun runDemo() {
     r.why = "no display (run under scripts/xvfb-run.sh)";
     return r;
   }
-  const fs::path dir = fs::temp_directory_path() / "nh_e2e_demo";
+  // One folder per process: ctest runs each test of this file in its own, at once.
+  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_demo_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
   // Rects are traced only when asked: from the first frame on.
@@ -99,6 +102,11 @@ DemoRun runDemo() {
     r.shot.rgb.assign(px, px + static_cast<size_t>(r.shot.width) * r.shot.height * 3);
     stbi_image_free(px);
   }
+  // NH_E2E_KEEP=1 keeps the screenshot and trace for a look.
+  if (const char* keep = std::getenv("NH_E2E_KEEP"); !keep || !*keep)
+    fs::remove_all(dir);
+  else
+    std::fprintf(stderr, "e2e files kept in %s\n", dir.string().c_str());
   return r;
 }
 

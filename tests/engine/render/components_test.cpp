@@ -272,7 +272,7 @@ TEST(HexColour, ParsesBothLengthsAndEitherCase) {
     EXPECT_FALSE(parseHexColor(bad, &c)) << bad;
 }
 
-float variance(const Image& img) {
+float variance(const PixelImage& img) {
   double sum = 0, sum2 = 0;
   const size_t n = img.rgba.size() / 4;
   for (size_t i = 0; i < n; ++i) {
@@ -285,7 +285,7 @@ float variance(const Image& img) {
 
 TEST_F(RenderComponents, ProceduralTexturesHavePatternAndFilesLoad) {
   for (const std::string& name : proceduralTextureNames()) {
-    Image img;
+    PixelImage img;
     std::string why;
     ASSERT_TRUE(makeNamedTexture(name, &img, &why)) << name << ": " << why;
     EXPECT_TRUE(img.valid()) << name;
@@ -294,12 +294,12 @@ TEST_F(RenderComponents, ProceduralTexturesHavePatternAndFilesLoad) {
     }
     EXPECT_TRUE(isProceduralTexture(name));
   }
-  Image a, b;
+  PixelImage a, b;
   makeNamedTexture("wood", &a, nullptr);
   makeNamedTexture("wood", &b, nullptr);
   EXPECT_EQ(a.rgba, b.rgba) << "the same on every run";
 
-  Image img;
+  PixelImage img;
   std::string why;
   EXPECT_FALSE(makeNamedTexture("marble", &img, &why));
   EXPECT_NE(why.find("unknown texture 'marble'"), std::string::npos) << why;

@@ -28,7 +28,7 @@ bool near(Color a, Color b, float tol) {
   return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
 }
 
-int countNear(const engine::Image& img, Color c, float tol) {
+int countNear(const engine::PixelImage& img, Color c, float tol) {
   int n = 0;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) n += near(img.pixel(x, y), c, tol);
@@ -90,7 +90,7 @@ class RenderSystemTest : public ::testing::Test {
     go->AddComponent<MeshRenderer>()->setMaterial(materialNamed("#3366CC"));
     return go;
   }
-  Image frame() {
+  PixelImage frame() {
     system_->render(0);
     return renderer_->readPixels();
   }
@@ -110,7 +110,7 @@ TEST_F(RenderSystemTest, DrawsTheSceneUnderTheCameraSky) {
   hidden->SetActive(false);
   GameObject* off = box("Off", {-1.5f, 0.5f, 0});
   off->GetComponent<MeshRenderer>()->setEnabled(false);
-  Image img = frame();
+  PixelImage img = frame();
   ASSERT_TRUE(img.valid());
   EXPECT_TRUE(near(img.pixel(2, 2), kSky, 0.02f)) << "the camera's background is the sky";
   EXPECT_EQ(system_->lastFrame().meshes, 2) << "floor and box; hidden and disabled ones skipped";
@@ -137,7 +137,7 @@ TEST_F(RenderSystemTest, AnOutlineOutlinesEveryRendererAtOrBelowIt) {
   Trace::clearCaptured();
   bool traceRects = true;
   system_->traceRects = [&] { return traceRects; };
-  Image img = frame();
+  PixelImage img = frame();
   EXPECT_EQ(system_->lastFrame().outlined, 2);
   EXPECT_GT(countNear(img, kOutline, 0.1f), 40);
 
@@ -178,7 +178,7 @@ TEST_F(RenderSystemTest, LinesParticlesAndTheUiHook) {
     ++calls;
     p.rect(0, kH - 20, 20, 20, {0, 1, 0, 1});
   };
-  Image img = frame();
+  PixelImage img = frame();
   EXPECT_EQ(system_->lastFrame().lines, 1) << "a line needs two points";
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen, (Vec2{kW, kH}));

@@ -70,7 +70,7 @@ class RenderWindowTest : public ::testing::Test {
     r().setCamera(view_, proj_, eye);
     r().setDirectionalLight(light, Color::white(), 1.0f, {0.2f, 0.2f, 0.2f});
   }
-  Image finish() {
+  PixelImage finish() {
     r().endFrame();
     return r().readPixels();
   }
@@ -79,7 +79,7 @@ class RenderWindowTest : public ::testing::Test {
     Vec3 ndc = (proj_ * view_).transformPoint(p);
     return {(ndc.x * 0.5f + 0.5f) * kW, (0.5f - ndc.y * 0.5f) * kH};
   }
-  Color at(const Image& img, Vec2 px) const {
+  Color at(const PixelImage& img, Vec2 px) const {
     return img.pixel(static_cast<int>(px.x), static_cast<int>(px.y));
   }
 
@@ -99,7 +99,7 @@ TEST_F(RenderWindowTest, RedBoxInFrontOfTheCameraFillsTheCentreOnly) {
   red.color = {1, 0, 0, 1};
   red.specular = 0;  // the sun is behind the camera: the highlight would sit dead centre
   r().draw(cube_, red, Mat4::trs({0, 0, 3}, Quat::identity(), Vec3::one()));
-  Image img = finish();
+  PixelImage img = finish();
   ASSERT_EQ(img.width, kW);
   ASSERT_EQ(img.height, kH);
   Color c = img.pixel(kW / 2, kH / 2);
@@ -128,7 +128,7 @@ TEST_F(RenderWindowTest, AxesLandWhereTheConventionSays) {
   for (const Case& c : cases) {
     begin();
     r().draw(cube_, m, Mat4::trs(c.pos, Quat::identity(), {0.5f, 0.5f, 0.5f}));
-    Image img = finish();
+    PixelImage img = finish();
     double sx = 0, sy = 0;
     int n = 0;
     for (int y = 0; y < img.height; ++y)
@@ -155,7 +155,7 @@ TEST_F(RenderWindowTest, OutlineIsASolidBandAroundTheSilhouette) {
   Mat4 model = Mat4::trs({0, 0, 4}, Quat::identity(), Vec3::one());
   begin();
   r().draw(sphere_, m, model, {.outline = true, .outlineColor = band, .outlineWidth = 4});
-  Image img = finish();
+  PixelImage img = finish();
   // Walk in from the right edge along the centre row: clear, band, sphere.
   int x = kW - 1;
   while (x > 0 && near(img.pixel(x, kH / 2), kClear, 0.02f)) --x;
@@ -172,7 +172,7 @@ TEST_F(RenderWindowTest, OutlineIsASolidBandAroundTheSilhouette) {
   // Without the flag there is no band.
   begin();
   r().draw(sphere_, m, model);
-  Image plain = finish();
+  PixelImage plain = finish();
   int green = 0;
   for (int y = 0; y < plain.height; ++y)
     for (int px = 0; px < plain.width; ++px) green += near(plain.pixel(px, y), band, 0.1f);
@@ -198,8 +198,8 @@ TEST_F(RenderWindowTest, BoxCastsAShadowOnTheFloor) {
     r().draw(cube_, box, Mat4::identity());
     return finish();
   };
-  Image with = frame(true);
-  Image without = frame(false);
+  PixelImage with = frame(true);
+  PixelImage without = frame(false);
   const float shadowed = brightness(at(with, toPixel(shadowSpot)));
   const float lit = brightness(at(with, toPixel(litSpot)));
   EXPECT_LT(shadowed, lit * 0.75f) << "no visible shadow";
@@ -211,7 +211,7 @@ TEST_F(RenderWindowTest, BoxCastsAShadowOnTheFloor) {
 
   // Shadow bounds given by hand work as well.
   r().setShadowBounds({0, -1, 0}, {6, 2, 6});
-  Image bounded = frame(true);
+  PixelImage bounded = frame(true);
   EXPECT_LT(brightness(at(bounded, toPixel(shadowSpot))), lit * 0.75f);
 }
 
@@ -219,7 +219,7 @@ TEST_F(RenderWindowTest, PixelWidthPolylineHasThatWidthOnScreen) {
   begin();
   const Vec3 pts[] = {{-1, 0, 5}, {1, 0, 5}};
   r().drawPolyline(pts, 6, {1, 1, 0, 1}, LineWidthUnit::Pixels);
-  Image img = finish();
+  PixelImage img = finish();
   int covered = 0;
   for (int y = 0; y < kH; ++y) covered += img.pixel(kW / 2, y).r > 0.5f && img.pixel(kW / 2, y).b < 0.3f;
   EXPECT_GE(covered, 5);
@@ -232,7 +232,7 @@ TEST_F(RenderWindowTest, ParticlesAreRoundAndBlended) {
   const float size[] = {1.0f};
   const Color col[] = {{1, 1, 1, 1}};
   r().drawParticles(pos, size, col);
-  Image img = finish();
+  PixelImage img = finish();
   EXPECT_GT(brightness(img.pixel(kW / 2, kH / 2)), 0.9f) << "opaque core";
   // The sprite's square corner is outside the disc and stays clear.
   Vec2 corner = toPixel({0.45f, 0.45f, 3});
@@ -258,7 +258,7 @@ TEST_F(RenderWindowTest, UiDrawsOverTheSceneInPixels) {
   TextureId tex = r().createTexture(makeSolidImage(4, 4, {0, 1, 0, 1}));
   ui.image(tex, 280, 10, 20, 20);
   ui.arcFill(40, 200, 20, 0, 0.25f, {1, 1, 0, 1});
-  Image img = finish();
+  PixelImage img = finish();
   r().destroyTexture(tex);
   EXPECT_TRUE(near(img.pixel(30, 35), {0, 0, 1, 1}, 0.01f)) << "inside the rect";
   EXPECT_TRUE(near(img.pixel(30, 52), kClear, 0.01f)) << "just below the rect";
@@ -292,11 +292,11 @@ TEST_F(RenderWindowTest, BadResourcesAreRefusedAndSkipped) {
   broken.indices[0] = 1000;
   EXPECT_FALSE(r().createMesh(broken));
   EXPECT_FALSE(r().createTexture(0, 4, nullptr));
-  EXPECT_FALSE(r().createTexture(Image{}));
+  EXPECT_FALSE(r().createTexture(PixelImage{}));
   begin();
   r().draw(MeshId{9999}, Material{}, Mat4::identity());
   r().draw(cube_, Material{}, Mat4::trs({0, 0, std::nanf("")}, Quat::identity(), Vec3::one()));
-  Image img = finish();
+  PixelImage img = finish();
   Log::setQuiet(false);
   EXPECT_TRUE(near(img.pixel(kW / 2, kH / 2), kClear, 2.0f / 255));
 
@@ -321,7 +321,7 @@ TEST_F(RenderWindowTest, SharedMaterialChangesEveryUser) {
   };
   frame();
   shared->color = {0, 0, 1, 1};
-  Image img = frame();
+  PixelImage img = frame();
   EXPECT_TRUE(near(at(img, toPixel({-1, 0, 3.5f})), {0, 0, 1, 1}, 0.01f));
   EXPECT_TRUE(near(at(img, toPixel({1, 0, 3.5f})), {0, 0, 1, 1}, 0.01f));
 }
@@ -337,7 +337,7 @@ TEST_F(RenderWindowTest, FogFadesDistantSurfacesToTheFogColour) {
   r().setFog(fog);
   begin();
   r().draw(cube_, red, Mat4::trs({0, 0, 5}, Quat::identity(), Vec3::one()));
-  Image img = finish();
+  PixelImage img = finish();
   r().setFog({});
   EXPECT_TRUE(near(img.pixel(kW / 2, kH / 2), {0, 1, 0, 1}, 0.02f));
 }

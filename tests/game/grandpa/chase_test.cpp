@@ -155,12 +155,13 @@ TEST_P(GiveUpObjective, CompletesTheEscapeOnlyAfterAHit) {
   EXPECT_EQ(count("objective_completed"), c.completes ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GrandPa, GiveUpObjective,
-    ::testing::Values(ObjectiveCase{"HitThenEscaped", true, true, true},
-                      ObjectiveCase{"EscapedWithoutAHit", true, false, false},
-                      ObjectiveCase{"AnotherObjectiveIsCurrent", false, true, false}),
-    [](const ::testing::TestParamInfo<ObjectiveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(GrandPa, GiveUpObjective,
+                         ::testing::Values(ObjectiveCase{"HitThenEscaped", true, true, true},
+                                           ObjectiveCase{"EscapedWithoutAHit", true, false, false},
+                                           ObjectiveCase{"AnotherObjectiveIsCurrent", false, true, false}),
+                         [](const ::testing::TestParamInfo<ObjectiveCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(GrandPaScene, ACatchOpensTheFailPanelFiveSecondsAfterItStarts) {
   SceneOptions o = standing();
@@ -237,15 +238,16 @@ TEST_P(DuringTheCatch, NothingStopsItOrItsFailPanel) {
 
 INSTANTIATE_TEST_SUITE_P(
     GrandPa, DuringTheCatch,
-    ::testing::Values(CatchInterruption{"AThrownHit", [](game::GrandPa* g, GameObject*, GameObject*) { g->GetHit(); }},
-                      CatchInterruption{"AWaterHit",
-                                        [](game::GrandPa* g, GameObject* w, GameObject*) { g->OnParticleCollision(w); }},
-                      CatchInterruption{"AShockAndItsEnd",
-                                        [](game::GrandPa* g, GameObject*, GameObject* s) {
-                                          g->OnParticleCollision(s);
-                                          g->StopShockEffect();
-                                        }},
-                      CatchInterruption{"AScratch", [](game::GrandPa* g, GameObject*, GameObject*) { g->GetAngry(); }}),
+    ::testing::Values(
+        CatchInterruption{"AThrownHit", [](game::GrandPa* g, GameObject*, GameObject*) { g->GetHit(); }},
+        CatchInterruption{"AWaterHit",
+                          [](game::GrandPa* g, GameObject* w, GameObject*) { g->OnParticleCollision(w); }},
+        CatchInterruption{"AShockAndItsEnd",
+                          [](game::GrandPa* g, GameObject*, GameObject* s) {
+                            g->OnParticleCollision(s);
+                            g->StopShockEffect();
+                          }},
+        CatchInterruption{"AScratch", [](game::GrandPa* g, GameObject*, GameObject*) { g->GetAngry(); }}),
     [](const ::testing::TestParamInfo<CatchInterruption>& info) { return std::string(info.param.name); });
 
 TEST_F(GrandPaScene, GettingAngryWhenAngryChangesNothing) {

@@ -105,7 +105,8 @@ GameObject* brokenTemplate(const std::string& name, int pieces) {
 }
 
 // The crawling baby, its camera and the room of throwables.
-Transform* buildPlayer(const SceneOptions& o, GameObject* controls, GameObject* grandpa, Camera** playCamera) {
+Transform* buildPlayer(const SceneOptions& o, GameObject* controls, GameObject* grandpa,
+                       Camera** playCamera) {
   GameObject* player = GameObject::Create("Player");
   player->tag = "Player";
   player->layer = layer("Player");

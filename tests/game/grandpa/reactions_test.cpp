@@ -72,9 +72,9 @@ TEST_P(Flinch, WaitsTheLengthOfWhatWasPlayingThenChasesAfresh) {
   EXPECT_EQ(count("grandpa_angry"), angerBefore + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(GrandPa, Flinch,
-                         ::testing::Values(FlinchCase{"WhileWalking", false}, FlinchCase{"WhileChasing", true}),
-                         [](const ::testing::TestParamInfo<FlinchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    GrandPa, Flinch, ::testing::Values(FlinchCase{"WhileWalking", false}, FlinchCase{"WhileChasing", true}),
+    [](const ::testing::TestParamInfo<FlinchCase>& info) { return std::string(info.param.name); });
 
 // ---- particles, called the way the physics calls them ---------------------------
 
@@ -122,11 +122,12 @@ TEST_P(Spray, PushesAwayFromTheEmitterAndFlinches) {
 const float kDiag = 0.3f / std::sqrt(2.0f);
 INSTANTIATE_TEST_SUITE_P(
     GrandPa, Spray,
-    ::testing::Values(SprayCase{"WaterFromStraightAbove", "WaterParticles", {0, 3, 0}, {0, 0, 0}, true},
-                      SprayCase{"WaterFromTheWest", "WaterParticles", {-2, 1, 0}, {0.3f, 0, 0}, true},
-                      SprayCase{"WaterFromTheSouthEastAndAbove", "WaterParticles", {1.5f, 2, -1.5f},
-                                {-kDiag, 0, kDiag}, true},
-                      SprayCase{"AnUntaggedSprayDoesNothing", "Untagged", {-2, 1, 0}, {0, 0, 0}, false}),
+    ::testing::Values(
+        SprayCase{"WaterFromStraightAbove", "WaterParticles", {0, 3, 0}, {0, 0, 0}, true},
+        SprayCase{"WaterFromTheWest", "WaterParticles", {-2, 1, 0}, {0.3f, 0, 0}, true},
+        SprayCase{
+            "WaterFromTheSouthEastAndAbove", "WaterParticles", {1.5f, 2, -1.5f}, {-kDiag, 0, kDiag}, true},
+        SprayCase{"AnUntaggedSprayDoesNothing", "Untagged", {-2, 1, 0}, {0, 0, 0}, false}),
     [](const ::testing::TestParamInfo<SprayCase>& info) { return std::string(info.param.name); });
 
 // ---- a real water jet -------------------------------------------------------------
@@ -174,7 +175,9 @@ TEST_P(WaterJet, OneDropletReachesHimThroughThePhysics) {
 INSTANTIATE_TEST_SUITE_P(GrandPa, WaterJet,
                          ::testing::Values(JetCase{"StraightDown", {0, 3.5f, 0}, {0, -1, 0}, 0.0f},
                                            JetCase{"FromTheWest", {-2.5f, 1.0f, 0}, {1, 0, 0}, 0.3f}),
-                         [](const ::testing::TestParamInfo<JetCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<JetCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- the shock gun ------------------------------------------------------------------
 
@@ -276,13 +279,14 @@ TEST_P(Thrown, OnlyAFastDirectThrowFromThePlayerHitsHim) {
   EXPECT_EQ(p.grandpa->isAngry, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GrandPa, Thrown,
-    ::testing::Values(ThrowCase{"DirectAndFast", true, false, 8, true},
-                      ThrowCase{"DirectButGentle", true, false, 3, false},
-                      ThrowCase{"OffTheWallFirst", true, true, 8, false},
-                      ThrowCase{"NotThrownByThePlayer", false, false, 8, false}),
-    [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(GrandPa, Thrown,
+                         ::testing::Values(ThrowCase{"DirectAndFast", true, false, 8, true},
+                                           ThrowCase{"DirectButGentle", true, false, 3, false},
+                                           ThrowCase{"OffTheWallFirst", true, true, 8, false},
+                                           ThrowCase{"NotThrownByThePlayer", false, false, 8, false}),
+                         [](const ::testing::TestParamInfo<ThrowCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- pause ------------------------------------------------------------------------------
 
@@ -301,7 +305,8 @@ TEST_F(GrandPaScene, APausedGameFreezesWalkChaseCatchAndPush) {
     EXPECT_EQ(p.animator->GetCurrentAnimatorStateInfo(0).normalizedTime, anim.normalizedTime) << what;
     EXPECT_EQ(p.bar->value(), bar) << what;
     for (size_t i = traced; i < Trace::captured().size(); ++i)
-      EXPECT_NE(Trace::captured()[i].type.rfind("grandpa_", 0), 0u) << what << ": " << Trace::captured()[i].type;
+      EXPECT_NE(Trace::captured()[i].type.rfind("grandpa_", 0), 0u)
+          << what << ": " << Trace::captured()[i].type;
   };
 
   Time::timeScale = 0;

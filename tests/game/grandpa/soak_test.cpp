@@ -30,16 +30,12 @@
 #include "game/player/PickAndThrow.h"
 #include "tests/game/grandpa/game_scene.h"
 
-#ifndef NH_SOAK_FRAME_TIME
-#define NH_SOAK_FRAME_TIME 1.0f / 60.0f
-#endif
-
 using namespace engine;
 
 namespace grandpa_test {
 namespace {
 
-constexpr float kSoakFrame = NH_SOAK_FRAME_TIME;
+constexpr float kSoakFrame = 1.0f / 60.0f;  // seconds; the sanitizer build keeps it under a minute
 constexpr float kSoakSeconds = 600;
 constexpr size_t kObjectHeadroom = 200;
 
@@ -87,13 +83,12 @@ class Soak : public ::testing::Test {
 
 // A point on the walkable floor within `minR`..`maxR` metres (flat) of
 // `around`, or false when the draw found none.
-bool floorPointNear(std::mt19937& rng, Vec3 around, float minR, float maxR, Vec3* out) {
+bool floorPointNear(std::mt19937& rng, Vec3 around, float minR, float maxR, Vec3 bounds, Vec3* out) {
   std::uniform_real_distribution<float> angle(0, 6.2831853f), radius(minR, maxR);
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
     float a = angle(rng), r = radius(rng);
     Vec3 want{around.x + r * std::cos(a), around.y, around.z + r * std::sin(a)};
-    // Inside the house (28 x 18 m in the game scene, 30 x 20 in the stand-in).
-    if (std::fabs(want.x) > 13.5f || std::fabs(want.z) > 8.5f) continue;
+    if (std::fabs(want.x) > bounds.x || std::fabs(want.z) > bounds.z) continue;
     Vec3 onMesh;
     if (!Navigation::SamplePosition(want, &onMesh, 1.0f)) continue;
     float flat = std::hypot(onMesh.x - around.x, onMesh.z - around.z);
@@ -141,9 +136,12 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
     script.setAxis(InputAxis::MouseX, chance(rng) < 0.3f ? unit(rng) : 0);
     script.setAxis(InputAxis::MouseY, chance(rng) < 0.1f ? unit(rng) * 0.5f : 0);
     float roll = chance(rng) * (1 / kSoakFrame);  // ~ one event of each per second at most
-    if (roll < 0.6f) script.pressButton(InputButton::Pick);
-    else if (roll < 0.9f) script.pressButton(InputButton::Jump);
-    else if (roll < 1.0f) script.pressButton(InputButton::Scratch);
+    if (roll < 0.6f)
+      script.pressButton(InputButton::Pick);
+    else if (roll < 0.9f)
+      script.pressButton(InputButton::Jump);
+    else if (roll < 1.0f)
+      script.pressButton(InputButton::Scratch);
 
     if (pauseUntil >= 0 && frame >= pauseUntil) {
       Time::timeScale = 1;
@@ -164,20 +162,25 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
       float kind = chance(rng);
       float minR = kind < 0.25f ? 3.0f : kind < 0.65f ? 9.0f : 21.0f;
       float maxR = kind < 0.25f ? 7.0f : kind < 0.65f ? 16.0f : 30.0f;
+      // Near and middle inside the house (28 x 18 m in the game scene, 30 x 20
+      // in the stand-in); far may be out in the garden, as nothing indoors is
+      // 20 m from the middle of the house.
+      Vec3 bounds = kind < 0.65f ? Vec3(13.5f, 0, 8.5f) : Vec3(30, 0, 24);
       Vec3 at;
-      if (floorPointNear(rng, parts.grandpaObject->transform()->position(), minR, maxR, &at)) {
+      if (floorPointNear(rng, parts.grandpaObject->transform()->position(), minR, maxR, bounds, &at)) {
         // The movement's next fixed step would walk the body on from where
         // physics last had it and undo the move: drop this frame's step.
         if (auto* walker = parts.baby->gameObject()->GetComponent<AnimalController>()) walker->moveDir = {};
         parts.baby->setPosition(at + Vec3(0, 0.55f, 0));
         if (auto* body = parts.baby->gameObject()->GetComponent<Rigidbody>()) body->setVelocity({});
         // The scratch that angers him, and now and then the water or the shock gun.
-        if (kind < 0.65f || chance(rng) < 0.3f) parts.grandpa->GetAngry();
+        if (chance(rng) < 0.9f) parts.grandpa->GetAngry();
         float gun = chance(rng);
         if (gun < 0.4f) {
           GameObject* spray = GameObject::Create(gun < 0.25f ? "SoakWater" : "SoakShock");
           spray->tag = gun < 0.25f ? "WaterParticles" : "ShockParticles";
-          spray->transform()->setPosition(parts.grandpaObject->transform()->position() + Vec3(unit(rng), 1, unit(rng)));
+          spray->transform()->setPosition(parts.grandpaObject->transform()->position() +
+                                          Vec3(unit(rng), 1, unit(rng)));
           parts.grandpa->OnParticleCollision(spray);
           Destroy(spray);
           if (gun >= 0.25f) shockEndsAt = frame + static_cast<int>((1 + 2 * chance(rng)) / kSoakFrame);
@@ -210,7 +213,8 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
       ASSERT_TRUE(game::ObjectiveManager::instance) << "frame " << frame;
       ASSERT_TRUE(PickAndThrow::instance) << "frame " << frame;
       ASSERT_TRUE(PickAndThrow::instance->gameObject()->activeInHierarchy());
-      ASSERT_TRUE(parts.grandpa->agent && parts.grandpa->animator && parts.grandpa->baby) << "frame " << frame;
+      ASSERT_TRUE(parts.grandpa->agent && parts.grandpa->animator && parts.grandpa->baby)
+          << "frame " << frame;
       ASSERT_TRUE(finite(parts.grandpaObject->transform()->position())) << "frame " << frame;
       ASSERT_TRUE(finite(parts.baby->position())) << "frame " << frame;
       if (parts.baby->position().y < -5.0f) {
@@ -247,10 +251,10 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
     hits += e.type == "grandpa_hit";
     shocks += e.type == "grandpa_shocked";
   }
-  std::cout << "[ soak     ] " << frames << " frames: " << routes << " routes, " << angry << " chases, " << gaveUp
-            << " given up, " << catches << " catches, " << hits << " hits, " << shocks << " shocks, " << restarts << " restarts, "
-            << teleports << " teleports, " << pauses << " pauses; live objects " << startObjects << ".."
-            << maxObjects << "\n";
+  std::cout << "[ soak     ] " << frames << " frames: " << routes << " routes, " << angry << " chases, "
+            << gaveUp << " given up, " << catches << " catches, " << hits << " hits, " << shocks
+            << " shocks, " << restarts << " restarts, " << teleports << " teleports, " << pauses
+            << " pauses; live objects " << startObjects << ".." << maxObjects << "\n";
   // The run did what it is for: he chased, gave up and caught.
   EXPECT_GT(angry, 0);
   EXPECT_GT(gaveUp, 0);
@@ -261,4 +265,3 @@ TEST_F(Soak, TenMinutesOfRandomPlay) {
 
 }  // namespace
 }  // namespace grandpa_test
-

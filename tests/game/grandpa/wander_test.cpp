@@ -24,8 +24,7 @@ std::vector<int> draws(uint64_t seed, int n) {
 
 std::vector<int> routesTaken() {
   std::vector<int> out;
-  for (const TraceEvent* e : events("grandpa_route"))
-    out.push_back(static_cast<int>(number(e, "room")));
+  for (const TraceEvent* e : events("grandpa_route")) out.push_back(static_cast<int>(number(e, "room")));
   return out;
 }
 

@@ -1,0 +1,191 @@
+#include "app/game_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/core/console.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/physics/components.h"
+#include "engine/render/components.h"
+#include "engine/render/primitives.h"
+#include "game/player/TouchOrbitCamera.h"
+
+namespace app {
+
+using engine::CommandResult;
+using engine::GameObject;
+using engine::Vec3;
+using Args = engine::Console::Args;
+
+namespace {
+
+// How close the camera-to-target line must come to the aimed point, metres,
+// before the orbit search stops early.
+constexpr float kAimTolerance = 1e-4f;
+constexpr int kAimIterations = 8;
+// The clearance TouchOrbitCamera keeps from walls behind the player; only the
+// camera's distance along its line depends on it, never where it looks.
+constexpr float kProbeRadius = 0.3f;  // metres
+constexpr float kWallGap = 0.1f;      // metres
+
+std::string fmt(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", static_cast<double>(v));
+  return buf;
+}
+std::string fmt(Vec3 v) { return "(" + fmt(v.x) + ", " + fmt(v.y) + ", " + fmt(v.z) + ")"; }
+
+struct Box {
+  Vec3 min, max;
+  bool any = false;
+  void add(Vec3 p) {
+    if (!any) {
+      min = max = p;
+      any = true;
+      return;
+    }
+    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+  }
+  Vec3 centre() const { return (min + max) * 0.5f; }
+};
+
+// Object-space bounds of a built-in mesh; nothing for a mesh file (its
+// renderer then counts as its object's origin).
+std::optional<engine::Bounds> primitiveBounds(const std::string& mesh) {
+  static const std::map<std::string, engine::Bounds> known = {
+      {"cube", engine::primitives::cube().bounds()},         {"sphere", engine::primitives::sphere(8, 4).bounds()},
+      {"capsule", engine::primitives::capsule(8, 2).bounds()}, {"cylinder", engine::primitives::cylinder(8).bounds()},
+      {"cone", engine::primitives::cone(8).bounds()},         {"plane", engine::primitives::plane(1).bounds()},
+  };
+  auto it = known.find(mesh);
+  if (it == known.end()) return std::nullopt;
+  return it->second;
+}
+
+CommandResult teleport(const Args& a) {
+  Vec3 p;
+  if (a.size() != 4 || !engine::parseFloatArg(a[1], &p.x) || !engine::parseFloatArg(a[2], &p.y) ||
+      !engine::parseFloatArg(a[3], &p.z))
+    return CommandResult::fail("expected OBJECT X Y Z (metres)");
+  GameObject* go = GameObject::Find(a[0]);
+  if (!go) return CommandResult::fail("no active object '" + a[0] + "'");
+  if (auto* agent = go->GetComponent<engine::NavMeshAgent>(); agent && agent->enabled()) {
+    agent->Warp(p);
+    return "warped " + go->path() + " to " + fmt(p);
+  }
+  go->transform()->setPosition(p);
+  if (auto* body = go->GetComponent<engine::Rigidbody>(); body && !body->kinematic()) {
+    body->setVelocity(Vec3::zero());
+    body->setAngularVelocity(Vec3::zero());
+  }
+  return "teleported " + go->path() + " to " + fmt(p);
+}
+
+// Yaw and pitch (degrees, as TouchOrbitCamera and Quat::euler(pitch, yaw, 0)
+// read them) of a camera looking along `d`.
+void anglesOf(Vec3 d, float* yaw, float* pitch) {
+  *yaw = std::atan2(d.x, d.z) * engine::kRad2Deg;
+  *pitch = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * engine::kRad2Deg;
+}
+
+// The nearest equivalent of `angle` to `near`, so an unbounded yaw never spins round.
+float closestTurn(float angle, float near) {
+  float d = std::fmod(angle - near, 360.0f);
+  if (d > 180) d -= 360;
+  if (d < -180) d += 360;
+  return near + d;
+}
+
+// Where the orbit puts the camera for its current yaw and pitch.
+Vec3 orbitPosition(const TouchOrbitCamera& orbit, Vec3 centre) {
+  Vec3 back = (engine::Quat::euler(orbit.pitch, orbit.yaw, 0) * Vec3::back()).normalized();
+  float length = orbit.distance;
+  engine::RaycastHit hit;
+  if (engine::Physics::SphereCast(centre, kProbeRadius, back, &hit, orbit.distance))
+    length = hit.distance - kWallGap;
+  return centre + back * length;
+}
+
+CommandResult aimOrbit(TouchOrbitCamera& orbit, Vec3 point, const std::string& what) {
+  engine::Transform* cam = orbit.transform();
+  Vec3 centre = orbit.target->position();
+  // The camera always looks through its target, so the first guess is the
+  // line from the target to the point; the passes settle the pitch limit.
+  Vec3 from = centre;
+  if ((point - centre).magnitude() < kAimTolerance) from = cam->position();
+  bool limited = false;
+  for (int i = 0; i < kAimIterations; ++i) {
+    Vec3 d = point - from;
+    if (d.magnitude() < kAimTolerance) break;
+    float yaw = 0, pitch = 0;
+    anglesOf(d, &yaw, &pitch);
+    orbit.yaw = closestTurn(yaw, orbit.yaw);
+    orbit.pitch = engine::mathf::clamp(pitch, orbit.pitchLimits.x, orbit.pitchLimits.y);
+    limited = orbit.pitch != pitch;
+    Vec3 next = orbitPosition(orbit, centre);
+    bool settled = (next - from).magnitude() < kAimTolerance;
+    from = next;
+    if (settled && i > 0) break;
+  }
+  orbit.desiredPosition = from;
+  cam->SetPositionAndRotation(from, engine::Quat::euler(orbit.pitch, orbit.yaw, 0));
+  std::string out = "aimed at " + what + " " + fmt(point) + ": yaw " + fmt(orbit.yaw) + ", pitch " + fmt(orbit.pitch);
+  if (limited) out += " (held at the pitch limit: the centre of the screen misses it)";
+  return out;
+}
+
+CommandResult aim(const Args& a) {
+  if (a.size() != 1) return CommandResult::fail("expected OBJECT");
+  GameObject* go = GameObject::Find(a[0]);
+  if (!go) return CommandResult::fail("no active object '" + a[0] + "'");
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return CommandResult::fail("no main camera (an enabled camera tagged MainCamera)");
+  Vec3 point = aimPoint(*go);
+  auto* orbit = camera->GetComponent<TouchOrbitCamera>();
+  if (orbit && orbit->enabled() && orbit->target) return aimOrbit(*orbit, point, go->path());
+  engine::Transform* cam = camera->transform();
+  if ((point - cam->position()).magnitude() < kAimTolerance)
+    return CommandResult::fail("the camera is at '" + go->path() + "' itself");
+  cam->LookAt(point);
+  return "aimed at " + go->path() + " " + fmt(point);
+}
+
+}  // namespace
+
+Vec3 aimPoint(const GameObject& go) {
+  Box box;
+  for (auto* r : go.GetComponentsInChildren<engine::MeshRenderer>()) {
+    if (!r->enabled()) continue;
+    engine::Transform* t = r->transform();
+    std::optional<engine::Bounds> local = primitiveBounds(r->mesh);
+    if (!local) {
+      box.add(t->position());
+      continue;
+    }
+    for (int c = 0; c < 8; ++c)
+      box.add(t->TransformPoint({c & 1 ? local->max.x : local->min.x, c & 2 ? local->max.y : local->min.y,
+                                 c & 4 ? local->max.z : local->min.z}));
+  }
+  if (box.any) return box.centre();
+  for (auto* c : go.GetComponentsInChildren<engine::Collider>()) {
+    if (!c->enabled()) continue;
+    engine::Collider::Bounds b = c->bounds();
+    box.add(b.min);
+    box.add(b.max);
+  }
+  return box.any ? box.centre() : go.transform()->position();
+}
+
+void registerGameCommands() {
+  engine::Console& c = engine::console();
+  c.registerCommand("teleport", "teleport OBJECT X Y Z", teleport);
+  c.registerCommand("aim", "aim OBJECT", aim);
+}
+
+}  // namespace app
