@@ -41,6 +41,7 @@ const std::map<std::string, ValueParser>& valueOptions() {
          if (!parseDouble(v, &d) || d <= 0 || d > 1)
            return "expects seconds per frame in (0, 1], got '" + v + "'";
          o.frameTime = static_cast<float>(d);
+         o.frameTimeGiven = true;
          return "";
        }},
       {"--frames",
@@ -181,7 +182,7 @@ std::string usageText() {
          "Runs the game in a window; --headless runs it without one at a fixed frame time.\n"
          "\n"
          "  --headless             no window, no audio device; frames as fast as the machine allows\n"
-         "  --frame-time S         seconds per headless frame (default 1/60)\n"
+         "  --frame-time S         seconds per frame: headless (default 1/60), or a fixed step in a window\n"
          "  --frames N             stop after N frames\n"
          "  --seconds S            stop after S seconds of frame time\n"
          "  --seed N               fix the random draws (same seed and script: same trace)\n"

@@ -23,6 +23,7 @@ struct ScreenshotRequest {
 struct Options {
   bool headless = false;
   float frameTime = 1.0f / 60.0f;  // seconds per headless frame, (0, 1]
+  bool frameTimeGiven = false;     // windowed runs step by frameTime too (reproducible screenshots)
   std::optional<int64_t> frames;   // stop after this many frames
   std::optional<double> seconds;   // stop after this much (unscaled) time
   std::optional<uint64_t> seed;    // random seed; a fixed default otherwise

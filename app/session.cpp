@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "app/input_glue.h"
 #include "app/registration.h"
+#include "engine/audio/audio.h"
 #include "engine/core/console.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -99,6 +100,11 @@ int Session::start(const Options& options, std::string* error) {
                                 {"prefsUnreadable", prefs.unreadable},
                                 {"prefsDropped", int64_t{prefs.droppedEntries}}});
 
+  // Headless runs record sounds on the null device, timed by game time so
+  // that one-shots end at the same frame in every run.
+  engine::AudioSystem& audio = engine::Audio::init(options.headless);
+  if (options.headless) audio.setClock([] { return static_cast<double>(engine::Time::unscaledTime); });
+
   registerAllComponents();
   registerAppCommands(*this);
 
@@ -179,6 +185,7 @@ void Session::takeScreenshots(int frame) {
 int Session::finish() {
   if (started_) engine::Trace::record("end", {{"frames", int64_t{engine::Time::frameCount}}});
   engine::PlayerPrefs::Save();
+  engine::Audio::shutdown();
   engine::Trace::close();
   started_ = false;
   return kExitOk;

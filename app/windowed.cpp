@@ -218,7 +218,9 @@ int runWindowed(const Options& options) {
       if (session.finished()) break;
 
       Clock::time_point now = Clock::now();
-      float dt = firstFrame ? options.frameTime : std::chrono::duration<float>(now - last).count();
+      // A given --frame-time makes a windowed run step like a headless one.
+      float dt = firstFrame || options.frameTimeGiven ? options.frameTime
+                                                      : std::chrono::duration<float>(now - last).count();
       firstFrame = false;
       last = now;
       session.frame(std::min(std::max(dt, 0.0f), kMaxFrameSeconds));

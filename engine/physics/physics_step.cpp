@@ -79,7 +79,10 @@ void PhysicsSystem::pushBodies() {
     } else {
       if (!samePosition(now.position, st.written.position) ||
           !sameRotation(now.rotation, st.written.rotation)) {
-        // Game code placed it: teleport, velocity kept.
+        // Game code placed it: teleport, velocity kept. A move queued this
+        // frame was aimed from the old place, so it moves along with it.
+        Vec3 before = world_->getTransform(st.id).position;
+        if (st.movePosition) *st.movePosition += now.position - before;
         world_->setTransform(st.id, now.position, now.rotation);
         st.written = now;
         st.prev = st.curr = now;

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics/components.h"
@@ -143,6 +144,8 @@ void PickAndThrow::TryPickUp() {
     return;
   }
   heldObject = hit;
+  // Scripted runs and bug reports read the pick and the throw from the trace.
+  Trace::record("pick", {{"object", hit->name}});
   StartRoutine(MoveToHand(heldObject));
   if (styleSwitcher) styleSwitcher->ApplyStyleB();
   if (auto* throwable = hit->GetComponent<ThrowableObject>()) throwable->ResetCollisionState();
@@ -181,6 +184,10 @@ void PickAndThrow::ThrowObject() {
   if (body) body->setKinematic(false);
   if (auto* collider = obj->GetComponent<Collider>()) collider->setEnabled(true);
   if (body) body->AddForce(predictedThrowVelocity, ForceMode::Impulse);
+  Trace::record("throw", {{"object", obj->name},
+                          {"vx", double{predictedThrowVelocity.x}},
+                          {"vy", double{predictedThrowVelocity.y}},
+                          {"vz", double{predictedThrowVelocity.z}}});
   heldObject = nullptr;
   isHolding = false;
 }

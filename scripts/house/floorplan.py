@@ -16,6 +16,13 @@ DOOR_H = 2.2
 # The footprint: x -14..14 (28 m), z -9..9 (18 m).
 X0, X1, Z0, Z1 = -14.0, 14.0, -9.0, 9.0
 
+# Doors in the ground floor's outer walls (centres along each wall): the
+# baby escapes into the garden through them, where GrandPa can lose it.
+OUTER_DOORS = {"south": [-8.0], "north": [11.0], "west": [5.0], "east": [-5.0]}
+
+# The garden around the house, fenced so nobody wanders off the world.
+GARDEN = dict(x0=-30.0, x1=30.0, z0=-24.0, z1=24.0, fence_h=1.0)
+
 # Ground-floor rooms (name, x0, z0, x1, z1, floor colour).
 GROUND_ROOMS = [
     ("Kitchen",     -14.0,  1.5,  -4.0,  9.0, "#e9dcc3"),

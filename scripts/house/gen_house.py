@@ -54,6 +54,9 @@ def player():
             {"type": "PickAndThrow", "grandPa": "@GrandPa", "thirdPersonScript": "@.", "styleSwitcher": "@.",
              "trajectoryRenderer": "@.", "pickableLayer": ["Pickable"], "hand": "@./ArmR/Hand/HoldPoint",
              "headphonePos": "@./Head/HeadTop", "audioSource": "@.",
+             # A flat 1 x curveHeightMultiplier 5: every throw leaves with 5 m/s upward,
+             # so thrown things arc instead of skimming the floor.
+             "verticalCurve": [[0, 1]],
              "pickButtonHighlighter": "@Canvas/PlayerControls/PickButton", "aimDot": "@Canvas/PlayerControls/AimDot"},
         ],
         "overrides": [],

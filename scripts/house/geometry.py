@@ -63,9 +63,10 @@ def storey(level, rooms, walls, furniture, wall_colour):
                                 (c - a, fp.FLOOR_THICK, d - b), colour, layer="Ground", shadows=False))
     # Outer walls with windows left as plain wall (doors to the porch on the north-east).
     h = fp.WALL_H if level == 0 else 1.2  # the first floor has a low parapet so the camera sees in
+    doors = fp.OUTER_DOORS if level == 0 else {}
     outer = [
-        (fp.X0, fp.Z0, fp.X1, fp.Z0, []), (fp.X0, fp.Z1, fp.X1, fp.Z1, []),
-        (fp.X0, fp.Z0, fp.X0, fp.Z1, []), (fp.X1, fp.Z0, fp.X1, fp.Z1, []),
+        (fp.X0, fp.Z0, fp.X1, fp.Z0, doors.get("south", [])), (fp.X0, fp.Z1, fp.X1, fp.Z1, doors.get("north", [])),
+        (fp.X0, fp.Z0, fp.X0, fp.Z1, doors.get("west", [])), (fp.X1, fp.Z0, fp.X1, fp.Z1, doors.get("east", [])),
     ]
     k = 0
     for x0, z0, x1, z1, doors in outer:
@@ -125,6 +126,25 @@ def house():
             {"name": "GroundFloor", "children": ground},
             {"name": "Stairs", "children": stairs()},
             {"name": "FirstFloor", "children": first},
-            box("Garden", (0, -0.3, 0), (80, 0.2, 80), "#6fa354", layer="Ground", shadows=False),
+            garden(),
         ],
     }
+
+
+def garden():
+    g = fp.GARDEN
+    w, d, h = g["x1"] - g["x0"], g["z1"] - g["z0"], g["fence_h"]
+    cx, cz = (g["x0"] + g["x1"]) / 2, (g["z0"] + g["z1"]) / 2
+    # The lawn's top is a little below the house floors so the slabs do not fight it.
+    parts = [box("Lawn", (cx, -0.11, cz), (w, 0.2, d), "grass", layer="Ground", shadows=False)]
+    for name, centre, size in [
+        ("FenceS", (cx, h / 2, g["z0"]), (w, h, 0.12)), ("FenceN", (cx, h / 2, g["z1"]), (w, h, 0.12)),
+        ("FenceW", (g["x0"], h / 2, cz), (0.12, h, d)), ("FenceE", (g["x1"], h / 2, cz), (0.12, h, d)),
+    ]:
+        parts.append(box(name, centre, size, "#f4f4f0", layer="Wall"))
+    trees = [(-22, 14), (20, -16), (-20, -15), (22, 15), (0, 19), (-25, 0)]
+    for i, (x, z) in enumerate(trees):
+        parts.append(box(f"Trunk{i}", (x, 1.0, z), (0.4, 2.0, 0.4), "#7a5230", layer="Wall"))
+        parts.append({"name": f"Crown{i}", "transform": {"position": [x, 2.8, z], "scale": [2.6, 2.2, 2.6]},
+                      "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#3f8f3f"]}]})
+    return {"name": "Garden", "children": parts}

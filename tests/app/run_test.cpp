@@ -270,4 +270,45 @@ TEST_F(AppRun, HelpAndVersion) {
   EXPECT_EQ(v.output.rfind("nappy-havoc ", 0), 0u) << v.output;
 }
 
+// The road of a throw on the real game scene, driven as a tester would: the
+// console puts the baby next to the football and aims the camera at it, the
+// pick button picks it up and, once it is in the hand, throws it.
+TEST_F(AppRun, ScriptedPickAndThrowOnTheGameScene) {
+  write("throw.txt",
+        "0    do teleport Player 5 0.1 0   # the hall, a metre from the football\n"
+        "20   do aim football\n"
+        "25   press Pick                   # into the hand over 0.3 s\n"
+        "70   press Pick                   # the throw clip releases it 0.35 s in\n"
+        "140  do dump\n");
+  RunResult r =
+      run({"--headless", "--scene", "Game", "--frames", "150", "--script", path("throw.txt").string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (auto& c : r.ofType("command")) EXPECT_TRUE(c["ok"].get<bool>()) << c.dump();
+
+  auto picks = r.ofType("pick");
+  ASSERT_EQ(picks.size(), 1u) << r.traceText;
+  EXPECT_EQ(picks[0]["object"], "football");
+  EXPECT_EQ(picks[0]["frame"], 25);
+
+  auto throws = r.ofType("throw");
+  ASSERT_EQ(throws.size(), 1u) << r.traceText;
+  const json& t = throws[0];
+  EXPECT_EQ(t["object"], "football");
+  EXPECT_GE(t["frame"].get<int>(), 70);
+  // Along the camera's level aim (the camera looks down -X at it), plus the upward part.
+  EXPECT_NEAR(t["vx"].get<double>(), -10, 0.5);
+  EXPECT_NEAR(t["vz"].get<double>(), 0, 0.5);
+  EXPECT_GT(t["vy"].get<double>(), 0);
+
+  bool released = false;
+  for (auto& e : r.ofType("anim_event"))
+    released = released || (e["function"] == "ThrowObject" && e["received"].get<bool>() && e["frame"] == t["frame"]);
+  EXPECT_TRUE(released) << "the throw comes from the clip event";
+
+  bool flew = false;
+  for (auto& o : r.ofType("object"))  // thrown, it leaves "Props" for the scene root
+    if (o["path"] == "football") flew = o["x"].get<double>() < 3.0;  // it lay at x = 4
+  EXPECT_TRUE(flew) << r.traceText;
+}
+
 }  // namespace
