@@ -59,9 +59,12 @@ struct Box {
 // renderer then counts as its object's origin).
 std::optional<engine::Bounds> primitiveBounds(const std::string& mesh) {
   static const std::map<std::string, engine::Bounds> known = {
-      {"cube", engine::primitives::cube().bounds()},         {"sphere", engine::primitives::sphere(8, 4).bounds()},
-      {"capsule", engine::primitives::capsule(8, 2).bounds()}, {"cylinder", engine::primitives::cylinder(8).bounds()},
-      {"cone", engine::primitives::cone(8).bounds()},         {"plane", engine::primitives::plane(1).bounds()},
+      {"cube", engine::primitives::cube().bounds()},
+      {"sphere", engine::primitives::sphere(8, 4).bounds()},
+      {"capsule", engine::primitives::capsule(8, 2).bounds()},
+      {"cylinder", engine::primitives::cylinder(8).bounds()},
+      {"cone", engine::primitives::cone(8).bounds()},
+      {"plane", engine::primitives::plane(1).bounds()},
   };
   auto it = known.find(mesh);
   if (it == known.end()) return std::nullopt;
@@ -135,7 +138,8 @@ CommandResult aimOrbit(TouchOrbitCamera& orbit, Vec3 point, const std::string& w
   }
   orbit.desiredPosition = from;
   cam->SetPositionAndRotation(from, engine::Quat::euler(orbit.pitch, orbit.yaw, 0));
-  std::string out = "aimed at " + what + " " + fmt(point) + ": yaw " + fmt(orbit.yaw) + ", pitch " + fmt(orbit.pitch);
+  std::string out =
+      "aimed at " + what + " " + fmt(point) + ": yaw " + fmt(orbit.yaw) + ", pitch " + fmt(orbit.pitch);
   if (limited) out += " (held at the pitch limit: the centre of the screen misses it)";
   return out;
 }

@@ -184,7 +184,8 @@ void GameManager::headphoneUIClose() {
 
 void GameManager::onClickMusicChange() {
   if (audioClips.empty()) return;
-  if (currentAudioIndex < 0 || currentAudioIndex >= static_cast<int>(audioClips.size())) currentAudioIndex = 0;
+  if (currentAudioIndex < 0 || currentAudioIndex >= static_cast<int>(audioClips.size()))
+    currentAudioIndex = 0;
   if (AudioSource* s = audioSource.get()) {
     s->clip = audioClips[static_cast<size_t>(currentAudioIndex)];
     s->Play();

@@ -50,8 +50,12 @@ void PickAndThrow::aim() {
     flat = flat.normalized();
     predictedThrowVelocity =
         Vec3(flat.x * throwForce, verticalCurve.Evaluate(0.5f) * curveHeightMultiplier, flat.z * throwForce);
-    if (trajectoryRenderer && hand)
-      trajectoryRenderer->ShowTrajectory(hand->position(), predictedThrowVelocity);
+    // The throw is an impulse, so the object leaves at impulse / mass: the
+    // preview follows the object actually held, not a 1 kg one.
+    Vec3 launch = predictedThrowVelocity;
+    if (GameObject* held = heldObject.get())
+      if (Rigidbody* body = held->GetComponent<Rigidbody>(); body && body->mass > 0) launch = launch / body->mass;
+    if (trajectoryRenderer && hand) trajectoryRenderer->ShowTrajectory(hand->position(), launch);
   } else {
     if (aimDot) aimDot->SetActive(true);
     if (trajectoryRenderer) trajectoryRenderer->HideTrajectory();

@@ -48,14 +48,19 @@ GROUND_WALLS = [
 # they climb south (toward -Z) to the first floor.
 STAIRS = dict(x0=10.4, x1=12.4, z0=-2.4, riser=0.2, tread=0.3)
 
-# First-floor rooms over the west and middle; the landing over the stairs.
+# First-floor rooms: the nursery and the playroom in the west, the study and
+# the bathroom in the middle, and the landing over the stairs in the east.
 FIRST_ROOMS = [
-    ("Nursery", -14.0, -9.0, -2.0, 9.0, "#f3c6d3"),
-    ("Study",    -2.0, -9.0,  8.0, 9.0, "#d6c3a0"),
-    ("Landing",   8.0, -9.0, 14.0, 9.0, "#c9b28f"),
+    ("Nursery",  -14.0,  1.0, -2.0, 9.0, "#f3c6d3"),
+    ("Playroom", -14.0, -9.0, -2.0, 1.0, "#c9e4f6"),
+    ("Study",     -2.0,  1.0,  8.0, 9.0, "#d6c3a0"),
+    ("Bathroom",  -2.0, -9.0,  8.0, 1.0, "#e3f1f1"),
+    ("Landing",    8.0, -9.0, 14.0, 9.0, "#c9b28f"),
 ]
 FIRST_WALLS = [
-    (-2.0, -9.0, -2.0, 9.0, [0.0]),
+    (-14.0, 1.0, -2.0, 1.0, [-8.0]),
+    (-2.0, 1.0, 8.0, 1.0, [3.0]),
+    (-2.0, -9.0, -2.0, 9.0, [5.0, -5.0]),
     (8.0, -9.0, 8.0, 9.0, [-4.0, 4.0]),
 ]
 
@@ -87,13 +92,25 @@ FURNITURE_GROUND = [
     ("ShoeRack",      13.0, 0.0, 6.0, 0.8, 0.6, 2.0, "#7b5231"),
     ("PorchBench",    11.0, 0.0, 8.5, 2.0, 0.45, 0.6, "#9a6a3e"),
 ]
+
 FURNITURE_FIRST = [
-    ("Crib",         -11.0, 0.0, 6.0, 1.4, 0.9, 2.2, "#f7e7a1"),
+    ("Crib",         -11.0, 0.0, 6.5, 1.4, 0.9, 2.2, "#f7e7a1"),
+    ("CribMattress", -11.0, 0.9, 6.5, 1.3, 0.1, 2.1, "#ffffff"),
     ("ToyBox",        -6.0, 0.0, 8.3, 1.4, 0.6, 0.8, "#5aa0d6"),
-    ("Dresser",      -13.4, 0.0, -4.0, 0.8, 1.1, 1.8, "#e4b7c4"),
+    ("Dresser",      -13.4, 0.0, 3.5, 0.8, 1.1, 1.8, "#e4b7c4"),
+    ("NurseryRug",    -7.5, 0.0, 5.0, 4.0, 0.02, 3.0, "#f9e0a8"),
+    ("RockingHorse",  -4.0, 0.0, 3.0, 0.4, 0.8, 1.1, "#d35400"),
+    ("ToyShelf",     -13.6, 0.0, -4.0, 0.6, 1.4, 3.0, "#f0b27a"),
+    ("PlayMat",       -8.0, 0.0, -4.0, 4.0, 0.03, 4.0, "#9bd37a"),
+    ("Slide",         -5.0, 0.0, -7.5, 1.0, 1.0, 2.4, "#e74c3c"),
     ("Desk",           3.0, 0.0, 8.4, 2.2, 0.75, 0.9, "#7b5231"),
-    ("Bookshelf",      7.4, 0.0, 0.0, 0.6, 2.0, 3.0, "#6b4a2b"),
-    ("ReadingChair",  -0.5, 0.0, -6.0, 1.1, 0.5, 1.1, "#3f7a5f"),
+    ("DeskChair",      3.0, 0.0, 7.4, 0.6, 0.5, 0.6, "#34495e"),
+    ("Bookshelf",      7.4, 0.0, 5.0, 0.6, 2.0, 3.0, "#6b4a2b"),
+    ("ReadingChair",   0.0, 0.0, 3.0, 1.1, 0.5, 1.1, "#3f7a5f"),
+    ("Bathtub",        5.0, 0.0, -7.8, 3.0, 0.6, 1.6, "#f8f9f9"),
+    ("Sink",           0.0, 0.0, -8.5, 1.0, 0.85, 0.6, "#f8f9f9"),
+    ("Toilet",        -1.2, 0.0, -6.0, 0.6, 0.45, 0.7, "#f8f9f9"),
+    ("BathMat",        4.0, 0.0, -6.2, 1.6, 0.02, 0.9, "#5dade2"),
 ]
 
 # Where the chests stand: index 0 the house chest, index 1 the first-floor chest.

@@ -146,14 +146,15 @@ def headphones():
     return {
         "name": "Headphones", "active": False, "transform": {"position": [-1.0, 0.55, 4.0]},
         "components": [{"type": "Animator", "controller": "anim/headphone/headphone.controller.json"}],
-        "children": [
+        # The headphone clips turn "Body"; the object itself is left to the hub's move.
+        "children": [{"name": "Body", "children": [
             {"name": "Band", "transform": {"position": [0, 0.09, 0], "scale": [0.22, 0.03, 0.05]},
              "components": [{"type": "MeshRenderer", "mesh": "cube", "materials": ["#8e6bd6"]}]},
             {"name": "EarL", "transform": {"position": [-0.11, 0, 0], "scale": [0.05, 0.1, 0.1]},
              "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#5b3fa8"]}]},
             {"name": "EarR", "transform": {"position": [0.11, 0, 0], "scale": [0.05, 0.1, 0.1]},
              "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#5b3fa8"]}]},
-        ],
+        ]}],
     }
 
 

@@ -37,9 +37,10 @@ PLACED = [
     ("Teddy", "Teddy_01", -10.0, 0.65, -7.0, 0), ("Shoe", "Shoe_01", 13.0, 0.65, 6.0, 0),
     ("Shoe", "Shoe_02", -12.0, 0.65, -8.2, 0),
     ("Plunger", "Plunger_01", 3.0, 0.05, -7.5, 0), ("Duck", "Duck_01", 0.0, 1.0, -8.4, 0),
-    ("ToyBlock", "ToyBlock_01", -6.0, 0.65, 8.3, 1), ("ToyBlock", "ToyBlock_02", -7.0, 0.05, 6.5, 1),
+    ("ToyBlock", "ToyBlock_01", -6.0, 0.65, 8.3, 1), ("ToyBlock", "ToyBlock_02", -7.0, 0.05, 5.5, 1), ("Duck", "Duck_03", 5.0, 0.65, -7.8, 1),
+    ("Teddy", "Teddy_02", -8.0, 0.05, -3.0, 1),
     ("Duck", "Duck_02", -11.0, 0.95, 6.0, 1), ("Book", "Book_02", 3.0, 0.8, 8.4, 1),
-    ("Book", "Book_03", 7.4, 2.05, 0.5, 1), ("Cup", "Cup_02", 2.5, 0.8, 8.4, 1),
+    ("Book", "Book_03", 7.4, 2.05, 5.5, 1), ("Cup", "Cup_02", 2.5, 0.8, 8.4, 1),
 ]
 
 # The football net (a trigger tagged "FootBallNet") on the porch.
@@ -47,7 +48,11 @@ NET = dict(x=12.0, z=4.0, width=2.0, height=1.2, depth=0.8)
 
 
 def mesh_part(name, mesh, scale, colour, y=0.0):
-    return {"name": name, "transform": {"position": [0, y, 0], "scale": list(scale)},
+    # Cylinders and capsules are 2 units tall at scale 1; sizes here are metres.
+    sx, sy, sz = scale
+    if mesh in ("cylinder", "capsule"):
+        sy = sy / 2
+    return {"name": name, "transform": {"position": [0, y, 0], "scale": [sx, round(sy, 4), sz]},
             "components": [{"type": "MeshRenderer", "mesh": mesh, "materials": [colour]}]}
 
 
@@ -61,8 +66,15 @@ def collider_for(mesh, size):
     return {"type": "BoxCollider", "size": [sx, sy, sz]}
 
 
+# The throw is an impulse (10 forward, plus the lift), so a light object flies
+# much faster than a heavy one; keep masses near 1 kg so every throw is playable.
+def throw_mass(mass):
+    return round(max(0.8, min(1.6, 0.8 + mass * 0.6)), 2)
+
+
 def prop_prefab(kind):
     mesh, size, colour, mass, sound, tag, broken = KINDS[kind]
+    mass = throw_mass(mass)
     body = mesh_part("Body", mesh, size, colour)
     body["components"].append({"type": "Outline", "enabled": False})
     children = [body]

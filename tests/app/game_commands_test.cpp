@@ -161,7 +161,8 @@ TEST(AimPoint, RenderersBoundsCentreElseCollidersElsePosition) {
   mesh->setEnabled(false);
   auto* box = vase->AddComponent<engine::BoxCollider>();
   box->center = {0, -1, 0};
-  for (int i = 0; i < 3; ++i) engine::World::get().tick(kFrame);  // it joins the physics world at a fixed step
+  for (int i = 0; i < 3; ++i)
+    engine::World::get().tick(kFrame);  // it joins the physics world at a fixed step
   EXPECT_LT(distance(aimPoint(*vase), Vec3(1, 1, 3)), 1e-4f);
 
   box->setEnabled(false);

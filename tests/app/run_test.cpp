@@ -302,7 +302,8 @@ TEST_F(AppRun, ScriptedPickAndThrowOnTheGameScene) {
 
   bool released = false;
   for (auto& e : r.ofType("anim_event"))
-    released = released || (e["function"] == "ThrowObject" && e["received"].get<bool>() && e["frame"] == t["frame"]);
+    released =
+        released || (e["function"] == "ThrowObject" && e["received"].get<bool>() && e["frame"] == t["frame"]);
   EXPECT_TRUE(released) << "the throw comes from the clip event";
 
   bool flew = false;

@@ -267,7 +267,9 @@ TEST_P(HeadPhonePutOn, ShowsTheHeadphonesOpensThePanelAndUnmutes) {
 INSTANTIATE_TEST_SUITE_P(FirstTime, HeadPhonePutOn,
                          ::testing::Values(PutOnCase{"FirstEver", false, true},
                                            PutOnCase{"MissionAlreadyDone", true, false}),
-                         [](const ::testing::TestParamInfo<PutOnCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<PutOnCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST_F(Hub, SecondPutOnSkipsTheShowStateButStillOpensAndUnmutes) {
   gm->HeadPhonePutOn();
@@ -387,8 +389,8 @@ TEST_F(Hub, RestartFromPauseReloadsThisSceneAtNormalSpeed) {
   // The new scene runs: its scaled waits move on.
   fresh->HeadPhonePutOn();
   tickSeconds(1.4f);
-  EXPECT_EQ(fresh->HeadPhone->transform()->parent(), dynamic_cast<PickAndThrow*>(fresh->pickThrowManager.get())
-                                                         ->headphonePos.get());
+  EXPECT_EQ(fresh->HeadPhone->transform()->parent(),
+            dynamic_cast<PickAndThrow*>(fresh->pickThrowManager.get())->headphonePos.get());
 }
 
 TEST_F(Hub, HomeFromPauseLoadsTheMainMenuInTheBackground) {
@@ -442,8 +444,10 @@ void PrintTo(const TabletCase& c, std::ostream* os) { *os << c.label; }
 class Tablet : public Hub, public ::testing::WithParamInterface<TabletCase> {};
 
 TEST_P(Tablet, OpensTheHiddenScreenAndClosesItBackToTheButton) {
-  registry().add<TestTablet>("MobileManager").field("TabUI", &TestTablet::TabUI).field("TabOpenButton",
-                                                                                     &TestTablet::TabOpenButton);
+  registry()
+      .add<TestTablet>("MobileManager")
+      .field("TabUI", &TestTablet::TabUI)
+      .field("TabOpenButton", &TestTablet::TabOpenButton);
   // Other names than the defaults, so that only the manager's fields can find them.
   const char* screenName = GetParam().withManager ? "Screen" : "TabUI";
   const char* buttonName = GetParam().withManager ? "OpenTablet" : "TabOpenButton";
@@ -461,16 +465,19 @@ TEST_P(Tablet, OpensTheHiddenScreenAndClosesItBackToTheButton) {
   EXPECT_TRUE(button->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookup, Tablet, ::testing::Values(TabletCase{"ByManager", true}, TabletCase{"ByName", false}),
-                         [](const ::testing::TestParamInfo<TabletCase>& i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(Lookup, Tablet,
+                         ::testing::Values(TabletCase{"ByManager", true}, TabletCase{"ByName", false}),
+                         [](const ::testing::TestParamInfo<TabletCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 struct ChestCase {
   const char* label;
-  bool aimed;      // the controller has a current chest
-  bool payer;      // a keys inventory is connected
-  bool opened;     // the chest was opened before
-  int keys;        // keys owned
-  int required;    // the chest's RequiredKeys
+  bool aimed;    // the controller has a current chest
+  bool payer;    // a keys inventory is connected
+  bool opened;   // the chest was opened before
+  int keys;      // keys owned
+  int required;  // the chest's RequiredKeys
   bool opens;
 };
 void PrintTo(const ChestCase& c, std::ostream* os) { *os << c.label; }
@@ -530,6 +537,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenChest,
                                            ChestCase{"AlreadyOpened", true, true, true, 5, 2, false},
                                            ChestCase{"OneKeyShort", true, true, false, 1, 2, false},
                                            ChestCase{"ExactlyEnough", true, true, false, 2, 2, true}),
-                         [](const ::testing::TestParamInfo<ChestCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<ChestCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 }  // namespace
