@@ -38,8 +38,8 @@ const Shot kShots[] = {
     {"throw_arc", 1, 40,
      "0 do teleport Player 5 0.05 3.4\n2 do aim Vase_02\n6 press Pick\n22 do aim Armchair\n"},
     {"grandpa_sitting", 8, 200, "150 do teleport Player 3.5 0.05 4\n152 do aim CoffeeTable\n"},
-    {"grandpa_chasing", 1, 90,
-     "0 do teleport Player 5.5 0.05 -0.2\n2 do call GrandPa GetAngry\n70 do aim football\n"},
+    {"grandpa_chasing", 1, 78,
+     "0 do teleport Player 6.5 0.05 7.4\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
     {"fail_panel", 1, 260, "0 do teleport Player -1 0.05 1.2\n2 do call GrandPa GetAngry\n"},
 };
 
