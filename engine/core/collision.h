@@ -22,7 +22,7 @@ struct Collision {
   Collider* collider = nullptr;      // the other collider
   Rigidbody* rigidbody = nullptr;    // the other body, if any
   Transform* transform = nullptr;
-  Vec3 relativeVelocity;             // other minus this, just before the touch (m/s)
+  Vec3 relativeVelocity;  // other minus this, just before the touch (m/s)
   std::vector<ContactPoint> contacts;
 };
 

@@ -99,13 +99,14 @@ class Behaviour : public Component {
 
   template <class T>
   void Invoke(void (T::*method)(), float delaySeconds) {
-    scheduleInvoke(MethodKey::of(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delaySeconds,
-                   -1.0f);
+    scheduleInvoke(
+        MethodKey::of(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delaySeconds, -1.0f);
   }
   template <class T>
   void InvokeRepeating(void (T::*method)(), float delaySeconds, float repeatSeconds) {
-    scheduleInvoke(MethodKey::of(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delaySeconds,
-                   repeatSeconds);
+    scheduleInvoke(
+        MethodKey::of(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delaySeconds,
+        repeatSeconds);
   }
   template <class T>
   void CancelInvoke(void (T::*method)()) {

@@ -24,7 +24,8 @@ float AnimationCurve::Evaluate(float t) const {
   };
   float m0 = slope(i - 1) * span, m1 = slope(i) * span;
   float u2 = u * u, u3 = u2 * u;
-  return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * b.value + (u3 - u2) * m1;
+  return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * b.value +
+         (u3 - u2) * m1;
 }
 
 AnimationCurve AnimationCurve::linear(float t0, float v0, float t1, float v1) {

@@ -9,9 +9,9 @@ namespace engine {
 class Random {
  public:
   static void initState(uint64_t seed);
-  static int range(int minInclusive, int maxExclusive);      // returns min when max <= min
+  static int range(int minInclusive, int maxExclusive);  // returns min when max <= min
   static float range(float minInclusive, float maxInclusive);
-  static float value();                                      // 0..1 inclusive
+  static float value();  // 0..1 inclusive
   static uint64_t seed();
 };
 

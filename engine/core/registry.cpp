@@ -20,11 +20,12 @@ const HandlerInfo* TypeInfo::findHandler(std::string_view n) const {
 TypeRegistry& registry() {
   static auto* r = [] {
     auto* reg = new TypeRegistry();
-    reg->setValueRemap(typeid(std::vector<HandlerBinding>), [](void* p, const std::function<Object*(Object*)>& map) {
-      for (auto& b : *static_cast<std::vector<HandlerBinding>*>(p))
-        if (Component* cur = b.target.get())
-          if (auto* n = dynamic_cast<Component*>(map(cur))) b.target = n;
-    });
+    reg->setValueRemap(typeid(std::vector<HandlerBinding>),
+                       [](void* p, const std::function<Object*(Object*)>& map) {
+                         for (auto& b : *static_cast<std::vector<HandlerBinding>*>(p))
+                           if (Component* cur = b.target.get())
+                             if (auto* n = dynamic_cast<Component*>(map(cur))) b.target = n;
+                       });
     return reg;
   }();
   return *r;

@@ -57,7 +57,7 @@ struct FieldInfo {
 struct HandlerBinding {
   Ref<Component> target;
   std::string handler;
-  HandlerArg arg;        // the constant argument, if the binding has one
+  HandlerArg arg;          // the constant argument, if the binding has one
   bool passValue = false;  // slider bindings: pass the new value instead of `arg`
 };
 
@@ -207,7 +207,8 @@ class TypeBuilder {
   TypeBuilder& inherits(std::string_view baseName);
 
  private:
-  TypeBuilder& addHandler(std::string name, ArgKind kind, std::function<void(Component*, const HandlerArg&)> fn) {
+  TypeBuilder& addHandler(std::string name, ArgKind kind,
+                          std::function<void(Component*, const HandlerArg&)> fn) {
     info_->handlers.push_back(HandlerInfo{std::move(name), kind, std::move(fn)});
     return *this;
   }
@@ -221,7 +222,9 @@ class TypeRegistry {
     TypeInfo* info = addType(std::move(name), typeid(T));
     info->create = [] { return std::unique_ptr<Component>(new T()); };
     if constexpr (std::is_copy_constructible_v<T>) {
-      info->clone = [](const Component& c) { return std::unique_ptr<Component>(new T(static_cast<const T&>(c))); };
+      info->clone = [](const Component& c) {
+        return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
+      };
     }
     return TypeBuilder<T>(info);
   }

@@ -35,7 +35,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
     return false;
   }
   RoutineEntry* e = routineScheduler().startChild(parentEntry, child);
-  child = {};  // the scheduler owns it now
+  child = {};                             // the scheduler owns it now
   if (!e) return parentEntry->cancelled;  // a stopped parent goes no further
   if (e->handle.done()) {
     // Finished in its first step: free it now (a loop of millions of such
@@ -143,11 +143,16 @@ bool RoutineScheduler::ready(const RoutineEntry& e) const {
   if (w.kind != RoutineWait::Kind::Child && Time::frameCount <= w.requestedFrame) return false;
   switch (w.kind) {
     case RoutineWait::Kind::None:
-    case RoutineWait::Kind::NextFrame: return true;
-    case RoutineWait::Kind::Scaled: return Time::time >= w.until - 1e-6;
-    case RoutineWait::Kind::Real: return Time::unscaledTime >= w.until - 1e-6;
-    case RoutineWait::Kind::Until: return !w.predicate || w.predicate();
-    case RoutineWait::Kind::While: return !w.predicate || !w.predicate();
+    case RoutineWait::Kind::NextFrame:
+      return true;
+    case RoutineWait::Kind::Scaled:
+      return Time::time >= w.until - 1e-6;
+    case RoutineWait::Kind::Real:
+      return Time::unscaledTime >= w.until - 1e-6;
+    case RoutineWait::Kind::Until:
+      return !w.predicate || w.predicate();
+    case RoutineWait::Kind::While:
+      return !w.predicate || !w.predicate();
     case RoutineWait::Kind::Child: {
       RoutineEntry* c = find(w.childId);
       return !c || c->cancelled || c->handle.done();

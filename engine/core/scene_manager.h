@@ -5,10 +5,10 @@
 // reports progress, and holds activation while allowSceneActivation is
 // false; it reports done only once the new scene has replaced the old one.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 namespace engine {

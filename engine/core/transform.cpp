@@ -8,7 +8,10 @@
 namespace engine {
 
 Transform::Transform(const Transform& o)
-    : Component(o), localPosition(o.localPosition), localRotation(o.localRotation), localScale(o.localScale) {}
+    : Component(o),
+      localPosition(o.localPosition),
+      localRotation(o.localRotation),
+      localScale(o.localScale) {}
 
 Transform::~Transform() {
   if (parent_) parent_->detachChild(this);
@@ -82,19 +85,21 @@ int Transform::GetSiblingIndex() const {
   return static_cast<int>(it - parent_->children_.begin());
 }
 
-Vec3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
-}
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
 
 void Transform::setPosition(Vec3 p) { localPosition = parent_ ? parent_->InverseTransformPoint(p) : p; }
 
-Quat Transform::rotation() const { return parent_ ? (parent_->rotation() * localRotation).normalized() : localRotation; }
+Quat Transform::rotation() const {
+  return parent_ ? (parent_->rotation() * localRotation).normalized() : localRotation;
+}
 
 void Transform::setRotation(Quat q) {
   localRotation = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
 }
 
-Vec3 Transform::lossyScale() const { return parent_ ? engine::scale(parent_->lossyScale(), localScale) : localScale; }
+Vec3 Transform::lossyScale() const {
+  return parent_ ? engine::scale(parent_->lossyScale(), localScale) : localScale;
+}
 
 // Points go through the full chain of parent matrices: with a non-uniformly
 // scaled parent the world scale is not a plain per-axis product, and a

@@ -25,7 +25,7 @@ class Transform : public Component {
   void SetParent(Transform* parent, bool worldPositionStays = true);
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int index) const;  // null (with a log line) when out of range
+  Transform* GetChild(int index) const;          // null (with a log line) when out of range
   Transform* Find(std::string_view path) const;  // "Child/Grandchild"
   Transform* root();
   bool IsChildOf(const Transform* other) const;

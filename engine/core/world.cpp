@@ -69,7 +69,8 @@ void World::componentAdded(Component* c) {
   if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
   if (inBatch()) {
     // An object made before the batch gets its new component's callbacks at endBatch too.
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end()) batchObjects_.push_back(go);
+    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end())
+      batchObjects_.push_back(go);
     return;
   }
   if (!go->activeInHierarchy()) return;
@@ -109,7 +110,8 @@ void World::disableComponent(Component* c) {
 
 void World::activationChanged(GameObject* go, bool nowActive) {
   if (inBatch()) {
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end()) batchObjects_.push_back(go);
+    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end())
+      batchObjects_.push_back(go);
     return;
   }
   if (nowActive) {
@@ -180,14 +182,17 @@ void World::endBatch() {
 void World::addSystem(System* s) {
   if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) return;
   systems_.push_back(s);
-  std::stable_sort(systems_.begin(), systems_.end(), [](System* a, System* b) { return a->order() < b->order(); });
+  std::stable_sort(systems_.begin(), systems_.end(),
+                   [](System* a, System* b) { return a->order() < b->order(); });
 }
 
 void World::notifySceneLoaded() {
   for (System* s : systems_) s->sceneLoaded();
 }
 
-void World::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void World::removeSystem(System* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 template <class F>
 void World::eachBehaviour(F&& f) {
@@ -326,8 +331,9 @@ void World::runInvokes() {
     }
     fn();
   }
-  invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(), [](auto& v) { return v.cancelled; }),
-                     invocations_.end());
+  invocations_.erase(
+      std::remove_if(invocations_.begin(), invocations_.end(), [](auto& v) { return v.cancelled; }),
+      invocations_.end());
 }
 
 // ---- destruction ----------------------------------------------------------
@@ -483,8 +489,8 @@ size_t World::liveObjectCount() const {
 
 // ---- instantiate ----------------------------------------------------------
 
-GameObject* World::instantiate(const GameObject* original, std::optional<Vec3> position, std::optional<Quat> rotation,
-                               Transform* parent) {
+GameObject* World::instantiate(const GameObject* original, std::optional<Vec3> position,
+                               std::optional<Quat> rotation, Transform* parent) {
   if (!original) {
     Log::error("Instantiate called with no original: is the template field set in the scene?");
     return nullptr;
@@ -499,7 +505,8 @@ std::vector<GameObject*> World::instantiateAll(const std::vector<GameObject*>& r
 
 GameObject* World::copyAsTemplate(const GameObject* original, Transform* parent, uint64_t bundle) {
   if (!original) return nullptr;
-  auto made = copyTrees({const_cast<GameObject*>(original)}, false, parent, std::nullopt, std::nullopt, bundle);
+  auto made =
+      copyTrees({const_cast<GameObject*>(original)}, false, parent, std::nullopt, std::nullopt, bundle);
   return made.empty() ? nullptr : made.front();
 }
 
@@ -510,8 +517,9 @@ void World::destroyBundle(uint64_t bundle) {
   for (GameObject* g : roots) destroyNow(g);
 }
 
-std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots, bool cloneNames, Transform* parent,
-                                          std::optional<Vec3> position, std::optional<Quat> rotation,
+std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots, bool cloneNames,
+                                          Transform* parent, std::optional<Vec3> position,
+                                          std::optional<Quat> rotation,
                                           std::optional<uint64_t> templateBundle) {
   std::unordered_map<Object*, Object*> map;
   std::vector<GameObject*> made, madeRoots;
@@ -523,7 +531,8 @@ std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots,
     for (GameObject* s : src) {
       Transform* p = s == original ? parent : static_cast<Transform*>(map[s->transform_->parent_]);
       std::string name = s == original && cloneNames ? s->name + "(Clone)" : s->name;
-      GameObject* g = templateBundle ? createTemplate(std::move(name), *templateBundle) : createObject(std::move(name));
+      GameObject* g =
+          templateBundle ? createTemplate(std::move(name), *templateBundle) : createObject(std::move(name));
       g->tag = s->tag;
       g->layer = s->layer;
       g->activeSelf_ = s->activeSelf_;
@@ -540,7 +549,8 @@ std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots,
         Component* c = s->components_[i].get();
         const TypeInfo* t = registry().typeOf(*c);
         if (!t || !t->clone) {
-          Log::error("Instantiate: a component of '" + s->name + "' has no registered type to copy it; skipped.");
+          Log::error("Instantiate: a component of '" + s->name +
+                     "' has no registered type to copy it; skipped.");
           continue;
         }
         map[c] = g->addComponent(t->clone(*c));

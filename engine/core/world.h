@@ -146,8 +146,9 @@ class World {
   std::vector<GameObject*> batchObjects_;
   int batchDepth_ = 0;
   uint64_t lastBundle_ = 0;
-  std::vector<GameObject*> copyTrees(const std::vector<GameObject*>& roots, bool cloneNames, Transform* parent,
-                                     std::optional<Vec3> position, std::optional<Quat> rotation,
+  std::vector<GameObject*> copyTrees(const std::vector<GameObject*>& roots, bool cloneNames,
+                                     Transform* parent, std::optional<Vec3> position,
+                                     std::optional<Quat> rotation,
                                      std::optional<uint64_t> templateBundle = std::nullopt);
   double accumulator_ = 0;
   double timeD_ = 0, unscaledD_ = 0, fixedTimeD_ = 0;

@@ -47,26 +47,27 @@ bool floats(const json& j, float* out, size_t n, LoadContext& ctx, const std::st
 
 template <class T>
 void vectorCodec() {
-  registerCodec(typeid(std::vector<T>), [](const json& j, void* out, LoadContext& ctx, const std::string& ptr) {
-    if (!j.is_array()) {
-      ctx.error(ptr, "expected an array, found " + describe(j));
-      return false;
-    }
-    const Codec* inner = findCodec(typeid(T));
-    auto& v = *static_cast<std::vector<T>*>(out);
-    // Parsed in place: deferred references keep the address of their element.
-    v.assign(j.size(), T{});
-    for (size_t i = 0; i < j.size(); ++i) {
-      if constexpr (std::is_same_v<T, bool>) {
-        bool b = false;
-        if (!(*inner)(j[i], &b, ctx, ptr + "/" + std::to_string(i))) return false;
-        v[i] = b;
-      } else {
-        if (!(*inner)(j[i], &v[i], ctx, ptr + "/" + std::to_string(i))) return false;
-      }
-    }
-    return true;
-  });
+  registerCodec(typeid(std::vector<T>),
+                [](const json& j, void* out, LoadContext& ctx, const std::string& ptr) {
+                  if (!j.is_array()) {
+                    ctx.error(ptr, "expected an array, found " + describe(j));
+                    return false;
+                  }
+                  const Codec* inner = findCodec(typeid(T));
+                  auto& v = *static_cast<std::vector<T>*>(out);
+                  // Parsed in place: deferred references keep the address of their element.
+                  v.assign(j.size(), T{});
+                  for (size_t i = 0; i < j.size(); ++i) {
+                    if constexpr (std::is_same_v<T, bool>) {
+                      bool b = false;
+                      if (!(*inner)(j[i], &b, ctx, ptr + "/" + std::to_string(i))) return false;
+                      v[i] = b;
+                    } else {
+                      if (!(*inner)(j[i], &v[i], ctx, ptr + "/" + std::to_string(i))) return false;
+                    }
+                  }
+                  return true;
+                });
 }
 
 bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std::string& ptr) {
@@ -77,7 +78,8 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
     auto colon = s.find(':');
     auto dot = s.rfind('.');
     if (s.rfind("@", 0) != 0 || colon == std::string::npos || dot == std::string::npos || dot < colon) {
-      ctx.error(ptr, "expected a handler binding like \"@Canvas/Menu:MainMenu.onClickPlay\", found \"" + s + "\"");
+      ctx.error(ptr,
+                "expected a handler binding like \"@Canvas/Menu:MainMenu.onClickPlay\", found \"" + s + "\"");
       return false;
     }
     target = s.substr(0, dot);
@@ -89,7 +91,8 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
         return false;
       }
     }
-    if (!j.contains("target") || !j["target"].is_string() || !j.contains("handler") || !j["handler"].is_string()) {
+    if (!j.contains("target") || !j["target"].is_string() || !j.contains("handler") ||
+        !j["handler"].is_string()) {
       ctx.error(ptr, "a handler binding needs \"target\" and \"handler\" strings");
       return false;
     }
@@ -97,10 +100,14 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
     handler = j["handler"].get<std::string>();
     if (j.contains("arg")) {
       const json& a = j["arg"];
-      if (a.is_boolean()) b.arg = a.get<bool>();
-      else if (a.is_number_integer()) b.arg = static_cast<int>(a.get<int64_t>());
-      else if (a.is_number()) b.arg = a.get<float>();
-      else if (a.is_string()) b.arg = a.get<std::string>();
+      if (a.is_boolean())
+        b.arg = a.get<bool>();
+      else if (a.is_number_integer())
+        b.arg = static_cast<int>(a.get<int64_t>());
+      else if (a.is_number())
+        b.arg = a.get<float>();
+      else if (a.is_string())
+        b.arg = a.get<std::string>();
       else {
         ctx.error(ptr + "/arg", "a handler argument is an int, float, bool or string, found " + describe(a));
         return false;
@@ -117,11 +124,16 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
   ArgKind want = std::visit(
       [](auto&& x) {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, int>) return ArgKind::Int;
-        else if constexpr (std::is_same_v<X, float>) return ArgKind::Float;
-        else if constexpr (std::is_same_v<X, bool>) return ArgKind::Bool;
-        else if constexpr (std::is_same_v<X, std::string>) return ArgKind::String;
-        else return ArgKind::None;
+        if constexpr (std::is_same_v<X, int>)
+          return ArgKind::Int;
+        else if constexpr (std::is_same_v<X, float>)
+          return ArgKind::Float;
+        else if constexpr (std::is_same_v<X, bool>)
+          return ArgKind::Bool;
+        else if constexpr (std::is_same_v<X, std::string>)
+          return ArgKind::String;
+        else
+          return ArgKind::None;
       },
       b.arg);
   bool passValue = b.passValue;
@@ -140,7 +152,8 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
         slot->handler = handler;
         return true;
       },
-      "handler '" + (typeName.empty() ? std::string() : typeName + ".") + handler + "' (unknown handler or wrong argument)");
+      "handler '" + (typeName.empty() ? std::string() : typeName + ".") + handler +
+          "' (unknown handler or wrong argument)");
   b.handler = handler;
   return true;
 }
@@ -154,15 +167,23 @@ const Codec* findCodec(std::type_index type) {
 
 std::string describe(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::number_float: return "a number";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    case json::value_t::number_float:
+      return "a number";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    default: return "an unsupported value";
+    case json::value_t::number_unsigned:
+      return "an integer";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -189,7 +210,8 @@ void registerCoreCodecs() {
     v = static_cast<int>(j.get<int64_t>());
     return true;
   });
-  registerCodec<float>([](const json& j, float& v, LoadContext& ctx, const std::string& ptr) { return num(j, v, ctx, ptr); });
+  registerCodec<float>(
+      [](const json& j, float& v, LoadContext& ctx, const std::string& ptr) { return num(j, v, ctx, ptr); });
   registerCodec<std::string>([](const json& j, std::string& v, LoadContext& ctx, const std::string& ptr) {
     if (!j.is_string()) {
       ctx.error(ptr, "expected a string, found " + describe(j));
@@ -226,7 +248,9 @@ void registerCoreCodecs() {
       std::string s = j.get<std::string>();
       if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
           s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-        auto hex = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+        auto hex = [&](size_t i) {
+          return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
+        };
         c = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
         return true;
       }
@@ -249,11 +273,16 @@ void registerCoreCodecs() {
     }
     if (j.is_string()) {
       std::string s = j.get<std::string>();
-      if (s == "Everything") m = LayerMask::everything();
-      else if (s == "Nothing") m = LayerMask::none();
-      else if (s == "Default Raycast") m = LayerMask::defaultRaycastLayers();
+      if (s == "Everything")
+        m = LayerMask::everything();
+      else if (s == "Nothing")
+        m = LayerMask::none();
+      else if (s == "Default Raycast")
+        m = LayerMask::defaultRaycastLayers();
       else {
-        ctx.error(ptr, "expected a layer mask (an array of layer names, \"Everything\", \"Nothing\" or an integer)");
+        ctx.error(
+            ptr,
+            "expected a layer mask (an array of layer names, \"Everything\", \"Nothing\" or an integer)");
         return false;
       }
       return true;
@@ -274,35 +303,36 @@ void registerCoreCodecs() {
     m = LayerMask(v);
     return true;
   });
-  registerCodec<AnimationCurve>([](const json& j, AnimationCurve& c, LoadContext& ctx, const std::string& ptr) {
-    const json* keys = &j;
-    c.smooth = true;
-    std::string kp = ptr;
-    if (j.is_object()) {
-      if (!j.contains("keys")) {
-        ctx.error(ptr, "a curve object needs \"keys\"");
-        return false;
-      }
-      keys = &j["keys"];
-      kp = ptr + "/keys";
-      if (j.contains("smooth")) c.smooth = j["smooth"].is_boolean() && j["smooth"].get<bool>();
-    }
-    if (!keys->is_array()) {
-      ctx.error(kp, "expected an array of [time, value] keys, found " + describe(*keys));
-      return false;
-    }
-    c.keys.clear();
-    for (size_t i = 0; i < keys->size(); ++i) {
-      float f[2];
-      if (!floats((*keys)[i], f, 2, ctx, kp + "/" + std::to_string(i))) return false;
-      if (!c.keys.empty() && f[0] < c.keys.back().time) {
-        ctx.error(kp + "/" + std::to_string(i), "curve keys must be sorted by time");
-        return false;
-      }
-      c.keys.push_back({f[0], f[1]});
-    }
-    return true;
-  });
+  registerCodec<AnimationCurve>(
+      [](const json& j, AnimationCurve& c, LoadContext& ctx, const std::string& ptr) {
+        const json* keys = &j;
+        c.smooth = true;
+        std::string kp = ptr;
+        if (j.is_object()) {
+          if (!j.contains("keys")) {
+            ctx.error(ptr, "a curve object needs \"keys\"");
+            return false;
+          }
+          keys = &j["keys"];
+          kp = ptr + "/keys";
+          if (j.contains("smooth")) c.smooth = j["smooth"].is_boolean() && j["smooth"].get<bool>();
+        }
+        if (!keys->is_array()) {
+          ctx.error(kp, "expected an array of [time, value] keys, found " + describe(*keys));
+          return false;
+        }
+        c.keys.clear();
+        for (size_t i = 0; i < keys->size(); ++i) {
+          float f[2];
+          if (!floats((*keys)[i], f, 2, ctx, kp + "/" + std::to_string(i))) return false;
+          if (!c.keys.empty() && f[0] < c.keys.back().time) {
+            ctx.error(kp + "/" + std::to_string(i), "curve keys must be sorted by time");
+            return false;
+          }
+          c.keys.push_back({f[0], f[1]});
+        }
+        return true;
+      });
   registerCodec<HandlerBinding>(parseBinding);
   vectorCodec<float>();
   vectorCodec<int>();

@@ -35,16 +35,16 @@ class LoadContext {
 };
 
 // Parses `j` into the field at `out`; reports faults through ctx and returns false.
-using Codec = std::function<bool(const nlohmann::json& j, void* out, LoadContext& ctx, const std::string& pointer)>;
+using Codec =
+    std::function<bool(const nlohmann::json& j, void* out, LoadContext& ctx, const std::string& pointer)>;
 
 void registerCodec(std::type_index type, Codec codec);
 const Codec* findCodec(std::type_index type);
 
 template <class T>
 void registerCodec(std::function<bool(const nlohmann::json&, T&, LoadContext&, const std::string&)> fn) {
-  registerCodec(typeid(T), [fn](const nlohmann::json& j, void* out, LoadContext& ctx, const std::string& ptr) {
-    return fn(j, *static_cast<T*>(out), ctx, ptr);
-  });
+  registerCodec(typeid(T), [fn](const nlohmann::json& j, void* out, LoadContext& ctx,
+                                const std::string& ptr) { return fn(j, *static_cast<T*>(out), ctx, ptr); });
 }
 
 // A readable name of a JSON value's type for messages ("a string", "an array").

@@ -28,9 +28,12 @@ std::string& rootStore() {
 std::string ptrAdd(const std::string& p, const std::string& key) {
   std::string k;
   for (char c : key) {
-    if (c == '~') k += "~0";
-    else if (c == '/') k += "~1";
-    else k += c;
+    if (c == '~')
+      k += "~0";
+    else if (c == '/')
+      k += "~1";
+    else
+      k += c;
   }
   return p + "/" + k;
 }
@@ -61,7 +64,9 @@ class FileLoader : public LoadContext {
     shared_.errors->push_back(LoadError{file_, pointer, message});
   }
   const std::string& file() const override { return file_; }
-  std::string assetPath(const std::string& rel) const override { return (fs::path(assetRoot()) / rel).string(); }
+  std::string assetPath(const std::string& rel) const override {
+    return (fs::path(assetRoot()) / rel).string();
+  }
 
   void deferRef(const std::string& pointer, const std::string& path, std::function<bool(Object*)> assign,
                 const std::string& expectedType) override {
@@ -107,8 +112,8 @@ class FileLoader : public LoadContext {
       error(ptr, "expected an object, found " + describe(j));
       return nullptr;
     }
-    static const std::set<std::string> keys = {"name",       "tag",      "layer",     "active", "transform",
-                                               "components", "children", "prefab",    "overrides"};
+    static const std::set<std::string> keys = {"name",       "tag",      "layer",  "active",   "transform",
+                                               "components", "children", "prefab", "overrides"};
     for (auto& [k, v] : j.items())
       if (!keys.count(k)) {
         error(ptrAdd(ptr, k), "unknown key '" + k + "' in an object");
@@ -130,7 +135,8 @@ class FileLoader : public LoadContext {
         return nullptr;
       }
       if (j.contains("name")) name = j["name"].get<std::string>();
-      go = parent ? World::get().createObject(name, parent) : World::get().createTemplate(name, shared_.bundle);
+      go = parent ? World::get().createObject(name, parent)
+                  : World::get().createTemplate(name, shared_.bundle);
     }
     if (!applyObjectKeys(go, j, ptr, true)) return nullptr;
     if (j.contains("overrides")) {
@@ -148,7 +154,8 @@ class FileLoader : public LoadContext {
         }
         Transform* t = go->transform()->Find(ov[i]["path"].get<std::string>());
         if (!t) {
-          error(ptrAdd(ip, "path"), "no child '" + ov[i]["path"].get<std::string>() + "' in this prefab instance");
+          error(ptrAdd(ip, "path"),
+                "no child '" + ov[i]["path"].get<std::string>() + "' in this prefab instance");
           return nullptr;
         }
         json rest = ov[i];
@@ -162,23 +169,28 @@ class FileLoader : public LoadContext {
   // name/tag/layer/active/transform/components/children onto an existing object.
   bool applyObjectKeys(GameObject* go, const json& j, const std::string& ptr, bool allowChildren) {
     if (j.contains("name")) {
-      if (!j["name"].is_string()) return fail(ptrAdd(ptr, "name"), "expected a string, found " + describe(j["name"]));
+      if (!j["name"].is_string())
+        return fail(ptrAdd(ptr, "name"), "expected a string, found " + describe(j["name"]));
       go->name = j["name"].get<std::string>();
     }
     if (j.contains("tag")) {
-      if (!j["tag"].is_string()) return fail(ptrAdd(ptr, "tag"), "expected a string, found " + describe(j["tag"]));
+      if (!j["tag"].is_string())
+        return fail(ptrAdd(ptr, "tag"), "expected a string, found " + describe(j["tag"]));
       go->tag = j["tag"].get<std::string>();
     }
     if (j.contains("layer")) {
       const json& l = j["layer"];
       int layer = -1;
-      if (l.is_string()) layer = Layers::nameToLayer(l.get<std::string>());
-      else if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32) layer = static_cast<int>(l.get<int64_t>());
+      if (l.is_string())
+        layer = Layers::nameToLayer(l.get<std::string>());
+      else if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32)
+        layer = static_cast<int>(l.get<int64_t>());
       if (layer < 0) return fail(ptrAdd(ptr, "layer"), "expected a layer name or a number 0..31");
       go->layer = layer;
     }
     if (j.contains("active")) {
-      if (!j["active"].is_boolean()) return fail(ptrAdd(ptr, "active"), "expected a boolean, found " + describe(j["active"]));
+      if (!j["active"].is_boolean())
+        return fail(ptrAdd(ptr, "active"), "expected a boolean, found " + describe(j["active"]));
       go->SetActive(j["active"].get<bool>());
     }
     if (j.contains("transform") && !applyTransform(go->transform(), j["transform"], ptrAdd(ptr, "transform")))
@@ -227,9 +239,11 @@ class FileLoader : public LoadContext {
     return true;
   }
 
-  bool applyComponent(GameObject* go, const json& j, const std::string& ptr, std::vector<Component*>& overridable) {
+  bool applyComponent(GameObject* go, const json& j, const std::string& ptr,
+                      std::vector<Component*>& overridable) {
     if (!j.is_object()) return fail(ptr, "expected a component object, found " + describe(j));
-    if (!j.contains("type") || !j["type"].is_string()) return fail(ptrAdd(ptr, "type"), "a component needs a \"type\" string");
+    if (!j.contains("type") || !j["type"].is_string())
+      return fail(ptrAdd(ptr, "type"), "a component needs a \"type\" string");
     std::string type = j["type"].get<std::string>();
     const TypeInfo* info = registry().find(type);
     if (!info || !info->create) return fail(ptrAdd(ptr, "type"), "unknown component type '" + type + "'");
@@ -293,26 +307,29 @@ class FileLoader : public LoadContext {
 
   bool applyRef(const FieldInfo& f, void* addr, const json& v, const std::string& ptr) {
     if (v.is_null()) return true;
-    return refFromJson(v, ptr, [f, addr](Object* o) { return f.assignRef(addr, o); }, f.refType);
+    return refFromJson(
+        v, ptr, [f, addr](Object* o) { return f.assignRef(addr, o); }, f.refType);
   }
 
   bool refFromJson(const json& v, const std::string& ptr, std::function<bool(Object*)> assign,
                    const std::string& type) {
-    if (!v.is_string()) return fail(ptr, "expected a reference (\"@path\" or \"prefab:file\"), found " + describe(v));
+    if (!v.is_string())
+      return fail(ptr, "expected a reference (\"@path\" or \"prefab:file\"), found " + describe(v));
     std::string s = v.get<std::string>();
     if (s.rfind("prefab:", 0) == 0) {
       GameObject* t = loadTemplate(ptr, s.substr(7));
       if (!t) return false;
-      if (!assignToCandidates(t, "", assign))
-        return fail(ptr, "prefab '" + s.substr(7) + "' has no " + type);
+      if (!assignToCandidates(t, "", assign)) return fail(ptr, "prefab '" + s.substr(7) + "' has no " + type);
       return true;
     }
-    if (s.empty() || s[0] != '@') return fail(ptr, "expected a reference (\"@path\" or \"prefab:file\"), found \"" + s + "\"");
+    if (s.empty() || s[0] != '@')
+      return fail(ptr, "expected a reference (\"@path\" or \"prefab:file\"), found \"" + s + "\"");
     deferRef(ptr, s, std::move(assign), type);
     return true;
   }
 
-  static bool assignToCandidates(GameObject* go, const std::string& typeName, const std::function<bool(Object*)>& assign) {
+  static bool assignToCandidates(GameObject* go, const std::string& typeName,
+                                 const std::function<bool(Object*)>& assign) {
     if (typeName.empty() || typeName == "GameObject")
       if (assign(go)) return true;
     if (typeName.empty() || typeName == "Transform")
@@ -399,7 +416,8 @@ SceneManager::Prepared prepareJson(const json& j, const std::string& file, std::
     loader.error("", "a scene file is an object with \"objects\", found " + describe(j));
   } else {
     for (auto& [k, v] : j.items())
-      if (k != "name" && k != "objects") loader.error(ptrAdd("", k), "unknown key '" + k + "' in a scene file");
+      if (k != "name" && k != "objects")
+        loader.error(ptrAdd("", k), "unknown key '" + k + "' in a scene file");
     if (!j.contains("objects") || !j["objects"].is_array()) {
       loader.error("/objects", "a scene file needs an \"objects\" array");
     } else if (errs.size() == before) {
@@ -463,7 +481,8 @@ SceneManager::Prepared prepareSceneText(const std::string& text, const std::stri
 
 SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors) {
   std::string text;
-  fs::path full = fs::path(path).is_absolute() || fs::exists(path) ? fs::path(path) : fs::path(assetRoot()) / path;
+  fs::path full =
+      fs::path(path).is_absolute() || fs::exists(path) ? fs::path(path) : fs::path(assetRoot()) / path;
   if (!readFile(full.string(), &text)) {
     if (errors) errors->push_back(LoadError{path, "", "cannot read the scene file"});
     return {};

@@ -21,7 +21,8 @@ MaterialRef materialNamed(const std::string& name);
 MaterialRef makeMaterial(Color color, const std::string& texture = "");
 void setMaterialColor(const MaterialRef& m, Color c);
 Color materialColor(const MaterialRef& m);
-void setMaterialTexture(const MaterialRef& m, const std::string& texture);  // a procedural or file texture name
+void setMaterialTexture(const MaterialRef& m,
+                        const std::string& texture);  // a procedural or file texture name
 
 class Camera : public Component {
  public:

@@ -65,7 +65,8 @@ class GameManager : public engine::Behaviour {
  private:
   engine::Routine LoadMainMenu();
   engine::Routine ShowRewardDelayed();
-  engine::Routine headPhoneSmoothTransform(engine::Ref<engine::GameObject> item, engine::Ref<engine::Transform> hold);
+  engine::Routine headPhoneSmoothTransform(engine::Ref<engine::GameObject> item,
+                                           engine::Ref<engine::Transform> hold);
   engine::Transform* headphoneHoldPoint() const;
   engine::Component* currentChest() const;
 };

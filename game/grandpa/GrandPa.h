@@ -42,7 +42,8 @@ class GrandPa : public engine::Behaviour {
   std::vector<engine::Ref<engine::Transform>> TVLawnWaypoints;
   std::vector<engine::Ref<engine::Transform>> BedRoomWaypoints;
   std::vector<engine::Ref<engine::Transform>> LaundryRoomWaypoints;
-  std::vector<std::vector<engine::Ref<engine::Transform>>> allLocations;  // kitchen, TV lawn, bedroom, laundry
+  std::vector<std::vector<engine::Ref<engine::Transform>>>
+      allLocations;  // kitchen, TV lawn, bedroom, laundry
   std::vector<engine::Ref<engine::Transform>> currentWaypoints;
   bool isAngry = false;
   bool isAttacking = false;

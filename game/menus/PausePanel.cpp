@@ -19,7 +19,8 @@ void PausePanel::OnEnable() {
   if (Slider* s = sensitivitySlider.get()) {
     if (PlayerPrefs::HasKey(PrefsKeys::Sensitivity.name)) s->setValue(PrefsKeys::Sensitivity.get());
   }
-  if (!PlayerPrefs::HasKey(PrefsKeys::Sensitivity.name)) SetSensitivity(PrefsKeys::kSensitivityFirstOpenPause);
+  if (!PlayerPrefs::HasKey(PrefsKeys::Sensitivity.name))
+    SetSensitivity(PrefsKeys::kSensitivityFirstOpenPause);
   if (Slider* s = soundSlider.get()) s->addListener(this, &PausePanel::SetVolume);
   if (Slider* s = sensitivitySlider.get()) s->addListener(this, &PausePanel::SetSensitivity);
 }

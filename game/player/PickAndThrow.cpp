@@ -54,7 +54,8 @@ void PickAndThrow::aim() {
     // preview follows the object actually held, not a 1 kg one.
     Vec3 launch = predictedThrowVelocity;
     if (GameObject* held = heldObject.get())
-      if (Rigidbody* body = held->GetComponent<Rigidbody>(); body && body->mass > 0) launch = launch / body->mass;
+      if (Rigidbody* body = held->GetComponent<Rigidbody>(); body && body->mass > 0)
+        launch = launch / body->mass;
     if (trajectoryRenderer && hand) trajectoryRenderer->ShowTrajectory(hand->position(), launch);
   } else {
     if (aimDot) aimDot->SetActive(true);

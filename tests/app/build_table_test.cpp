@@ -1,6 +1,6 @@
+#include "app/build_table.h"
 #include <unistd.h>
 #include <string>
-#include "app/build_table.h"
 
 #include <gtest/gtest.h>
 

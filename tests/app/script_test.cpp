@@ -1,6 +1,6 @@
+#include "app/script.h"
 #include <unistd.h>
 #include <string>
-#include "app/script.h"
 
 #include <gtest/gtest.h>
 

@@ -9,13 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +27,8 @@ using nlohmann::json;
 struct Shot {
   const char* name;  // the PNG's name
   int seed;
-  int frame;          // screenshot frame (1/30 s frames)
-  const char* script; // set-up, script format
+  int frame;           // screenshot frame (1/30 s frames)
+  const char* script;  // set-up, script format
 };
 
 // GrandPa's first route with seed 8 is the TV lawn: he sits at about 4.2 s.
@@ -58,7 +58,8 @@ struct ShotRun {
   Png png;
   bool traced(const std::string& type, int beforeFrame) const {
     for (const json& e : events)
-      if (e.is_object() && e.value("type", "") == type && e.value("frame", 1 << 30) <= beforeFrame) return true;
+      if (e.is_object() && e.value("type", "") == type && e.value("frame", 1 << 30) <= beforeFrame)
+        return true;
     return false;
   }
   std::optional<std::array<double, 4>> rect(const std::string& path, int beforeFrame) const {
@@ -85,16 +86,18 @@ ShotRun runShot(const Shot& s) {
     r.why = "no display (run under scripts/xvfb-run.sh)";
     return r;
   }
-  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_" + std::string(s.name) + "_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("nh_e2e_" + std::string(s.name) + "_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
   std::ofstream(dir / "script.txt") << "0 do rects on\n" << s.script;
-  const fs::path trace = dir / "trace.jsonl", shot = dir / (std::string(s.name) + ".png"), log = dir / "out.txt";
+  const fs::path trace = dir / "trace.jsonl", shot = dir / (std::string(s.name) + ".png"),
+                 log = dir / "out.txt";
   std::string cmd = std::string("'") + NH_APP_BINARY + "' --scene Game --frame-time 0.0333333 --frames " +
                     std::to_string(s.frame + 2) + " --seed " + std::to_string(s.seed) + " --trace '" +
                     trace.string() + "' --screenshot '" + shot.string() + "@" + std::to_string(s.frame) +
-                    "' --script '" + (dir / "script.txt").string() + "' --data-dir '" + (dir / "data").string() +
-                    "' > '" + log.string() + "' 2>&1";
+                    "' --script '" + (dir / "script.txt").string() + "' --data-dir '" +
+                    (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
   int status = std::system(cmd.c_str());
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.output = readAll(log);
@@ -155,9 +158,8 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
   const std::string name = s.name;
   if (name == "throw_arc") {
     // The preview arc is a near-white ribbon across the middle of the frame.
-    double white = share(p, 0, 0, p.width, p.height, [](const unsigned char* c) {
-      return c[0] > 235 && c[1] > 235 && c[2] > 235;
-    });
+    double white = share(p, 0, 0, p.width, p.height,
+                         [](const unsigned char* c) { return c[0] > 235 && c[1] > 235 && c[2] > 235; });
     EXPECT_GT(white, 0.0005) << "no arc drawn";
   } else if (name == "grandpa_sitting") {
     EXPECT_TRUE(r.traced("grandpa_sit", s.frame));
@@ -174,7 +176,8 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
   } else if (name == "fail_panel") {
     EXPECT_TRUE(r.traced("fail_panel", s.frame));
     // The panel covers the screen in a dark red.
-    double red = share(p, 0, 0, p.width, p.height, [](const unsigned char* c) { return c[0] > c[1] + 25 && c[0] > c[2] + 25; });
+    double red = share(p, 0, 0, p.width, p.height,
+                       [](const unsigned char* c) { return c[0] > c[1] + 25 && c[0] > c[2] + 25; });
     EXPECT_GT(red, 0.5);
   }
 }

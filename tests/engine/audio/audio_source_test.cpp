@@ -2,8 +2,8 @@
 // sources are enabled, played, muted, disabled, copied and destroyed, and how
 // scene files name clips.
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <string>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +74,8 @@ TEST(PixelImage, BadSizesAreClampedAndOutOfRangePixelsAreSafe) {
 }
 
 TEST(PixelImage, SavePngWritesAFileAndRefusesBadInput) {
-  const auto dir = std::filesystem::temp_directory_path() / ("nh_render_image_test_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("nh_render_image_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "checker.png").string();
   ASSERT_TRUE(savePng(makeCheckerImage(16, 16, 2, kA, kB), path));

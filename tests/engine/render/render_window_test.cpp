@@ -1,10 +1,10 @@
 // Renders small frames in a real window and checks pixels. Skips itself
 // without a display; scripts/xvfb-run.sh provides one.
 
-#include <unistd.h>
-#include <string>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <string>
 
 #include <filesystem>
 #include <vector>
@@ -345,7 +345,8 @@ TEST_F(RenderWindowTest, FogFadesDistantSurfacesToTheFogColour) {
 TEST_F(RenderWindowTest, ScreenshotWritesAPng) {
   begin();
   finish();
-  const auto path = std::filesystem::temp_directory_path() / ("nh_render_window_test_" + std::to_string(::getpid()) + ".png");
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("nh_render_window_test_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(r().saveScreenshot(path.string()));
   EXPECT_GT(std::filesystem::file_size(path), 100u);
   std::filesystem::remove(path);
