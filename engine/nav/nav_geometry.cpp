@@ -8,26 +8,6 @@
 namespace engine {
 namespace {
 
-bool primitiveByName(const std::string& name, MeshData* out) {
-  if (name == "cube")
-    *out = primitives::cube();
-  else if (name == "plane")
-    *out = primitives::plane();
-  else if (name == "quad")
-    *out = primitives::quad();
-  else if (name == "sphere")
-    *out = primitives::sphere();
-  else if (name == "capsule")
-    *out = primitives::capsule();
-  else if (name == "cylinder")
-    *out = primitives::cylinder();
-  else if (name == "cone")
-    *out = primitives::cone();
-  else
-    return false;
-  return true;
-}
-
 // Adds local-space triangles through the collider's world matrix. Indices
 // out of range or not finite vertices skip their triangle with a log line.
 int appendTriangles(const Mat4& toWorld, const std::vector<Vec3>& local, const std::vector<int>* indices,
@@ -86,7 +66,7 @@ bool appendMesh(const MeshCollider& mesh, NavGeometry* out, std::set<std::string
     added = appendTriangles(toWorld, mesh.vertices, mesh.indices.empty() ? nullptr : &mesh.indices, who, out);
   } else {
     MeshData data;
-    if (!primitiveByName(mesh.mesh, &data)) {
+    if (!primitives::byName(mesh.mesh, &data)) {
       if (!warned || warned->insert(mesh.mesh).second)
         Log::warning("nav: MeshCollider mesh '" + mesh.mesh + "' (on " + who +
                      ") is not a primitive the navigation can read; it is left out of the mesh. "

@@ -14,25 +14,6 @@ namespace engine {
 namespace {
 PhysicsSystem& sys() { return PhysicsSystem::instance(); }
 
-bool primitiveByName(const std::string& name, MeshData* out) {
-  if (name == "cube")
-    *out = primitives::cube();
-  else if (name == "plane")
-    *out = primitives::plane();
-  else if (name == "quad")
-    *out = primitives::quad();
-  else if (name == "sphere")
-    *out = primitives::sphere();
-  else if (name == "capsule")
-    *out = primitives::capsule();
-  else if (name == "cylinder")
-    *out = primitives::cylinder();
-  else if (name == "cone")
-    *out = primitives::cone();
-  else
-    return false;
-  return true;
-}
 }  // namespace
 
 Collider::Collider(const Collider& o) : Component(o), isTrigger(o.isTrigger), center(o.center) {}
@@ -126,7 +107,7 @@ bool MeshCollider::describe(physics::ShapeDesc& out) const {
     return true;
   }
   MeshData data;
-  if (!primitiveByName(mesh, &data)) {
+  if (!primitives::byName(mesh, &data)) {
     static std::set<std::string> warned;  // once per name, not once per object
     if (warned.insert(mesh).second)
       Log::warning("MeshCollider mesh '" + mesh + "' (on " + who +

@@ -168,4 +168,24 @@ MeshData quad() {
   return m;
 }
 
+bool byName(const std::string& name, MeshData* out) {
+  if (name == "cube")
+    *out = cube();
+  else if (name == "plane")
+    *out = plane();
+  else if (name == "quad")
+    *out = quad();
+  else if (name == "sphere")
+    *out = sphere();
+  else if (name == "capsule")
+    *out = capsule();
+  else if (name == "cylinder")
+    *out = cylinder();
+  else if (name == "cone")
+    *out = cone();
+  else
+    return false;
+  return true;
+}
+
 }  // namespace engine::primitives

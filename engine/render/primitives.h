@@ -5,6 +5,8 @@
 //
 // Segment counts are clamped to sane ranges (3..256 around, 2..128 along).
 
+#include <string>
+
 #include "engine/render/mesh_data.h"
 
 namespace engine::primitives {
@@ -23,5 +25,9 @@ MeshData cone(int segments = 32);
 MeshData plane(int subdivisions = 10);
 // 1 x 1 in XY facing -Z, i.e. towards a camera that looks along +Z.
 MeshData quad();
+
+// A primitive by its scene-file name ("cube", "sphere", "capsule", "cylinder",
+// "plane", "cone", "quad"); false for any other name.
+bool byName(const std::string& name, MeshData* out);
 
 }  // namespace engine::primitives

@@ -138,20 +138,7 @@ RenderSystem::~RenderSystem() {
 MeshId RenderSystem::meshFor(const std::string& name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
   MeshData data;
-  if (name == "cube")
-    data = primitives::cube();
-  else if (name == "sphere")
-    data = primitives::sphere();
-  else if (name == "capsule")
-    data = primitives::capsule();
-  else if (name == "cylinder")
-    data = primitives::cylinder();
-  else if (name == "plane")
-    data = primitives::plane();
-  else if (name == "cone")
-    data = primitives::cone();
-  else if (name == "quad")
-    data = primitives::quad();
+  primitives::byName(name, &data);
   MeshId id;
   if (data.positions.empty())
     Log::warning("MeshRenderer: no mesh '" + name +

@@ -1,7 +1,5 @@
 #include "engine/render/window_event.h"
 
-#include <array>
-
 namespace engine {
 
 WindowEvent WindowEvent::keyDown(KeyCode k) {
@@ -58,43 +56,6 @@ WindowEvent WindowEvent::resized(int width, int height) {
   e.width = width;
   e.height = height;
   return e;
-}
-
-namespace {
-constexpr std::array<const char*, static_cast<size_t>(KeyCode::Count)> kKeyNames = {
-    "None",       "A",           "B",
-    "C",          "D",           "E",
-    "F",          "G",           "H",
-    "I",          "J",           "K",
-    "L",          "M",           "N",
-    "O",          "P",           "Q",
-    "R",          "S",           "T",
-    "U",          "V",           "W",
-    "X",          "Y",           "Z",
-    "Alpha0",     "Alpha1",      "Alpha2",
-    "Alpha3",     "Alpha4",      "Alpha5",
-    "Alpha6",     "Alpha7",      "Alpha8",
-    "Alpha9",     "LeftArrow",   "RightArrow",
-    "UpArrow",    "DownArrow",   "Space",
-    "Escape",     "Return",      "BackQuote",
-    "Tab",        "Backspace",   "LeftShift",
-    "RightShift", "LeftControl", "RightControl",
-    "LeftAlt",    "RightAlt",    "F1",
-    "F2",         "F3",          "F4",
-    "F5",         "F6",          "F7",
-    "F8",         "F9",          "F10",
-    "F11",        "F12"};
-}  // namespace
-
-const char* toString(KeyCode key) {
-  auto i = static_cast<size_t>(key);
-  return i < kKeyNames.size() ? kKeyNames[i] : "None";
-}
-
-KeyCode keyCodeFromName(const std::string& name) {
-  for (size_t i = 1; i < kKeyNames.size(); ++i)
-    if (name == kKeyNames[i]) return static_cast<KeyCode>(i);
-  return KeyCode::None;
 }
 
 }  // namespace engine

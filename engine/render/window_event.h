@@ -79,9 +79,6 @@ struct WindowEvent {
   static WindowEvent resized(int width, int height);
 };
 
-// Stable names for logs, traces and scripts ("LeftShift", "A", "F5").
-const char* toString(KeyCode key);
-// Inverse of toString; KeyCode::None when the name is unknown.
-KeyCode keyCodeFromName(const std::string& name);
+// Key names for logs, traces and scripts: keyName()/keyFromName() in engine/input/key_code.h.
 
 }  // namespace engine
