@@ -80,6 +80,7 @@ void PhysicsSystem::rebuildWorld(bool keepSettings) {
       if (ps->enabledInWorld() && usable(ps)) liveEmitters.push_back(ps);
     }
   bodies_.clear();
+  bodyOwners_.clear();
   colliders_.clear();
   emitters_.clear();
   pendingContacts_.clear();
@@ -114,6 +115,7 @@ void PhysicsSystem::sceneUnloaded() {
       continue;
     }
     world_->destroyBody(it->second.id);
+    std::erase_if(bodyOwners_, [id = it->first](const auto& o) { return o.second == id; });
     it = bodies_.erase(it);
   }
   std::erase_if(emitters_, [](const auto& e) { return !findAs<ParticleSystem>(e.first); });
@@ -156,6 +158,7 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
   st.prev = st.curr = st.written;
   rb->nativeId = st.id.packed();
   bodies_[rb->instanceId()] = st;
+  bodyOwners_.emplace(rb->gameObject(), rb->instanceId());
 
   reattachUnder(rb->gameObject());
 
@@ -177,6 +180,7 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
   if (it == bodies_.end()) return;
   const physics::BodyId body = it->second.id;
   bodies_.erase(it);
+  std::erase_if(bodyOwners_, [id](const auto& o) { return o.second == id; });
   std::vector<uint64_t> orphans;
   for (auto& [cid, cs] : colliders_)
     if (cs.rigidbody == id) orphans.push_back(cid);
@@ -273,9 +277,11 @@ void PhysicsSystem::queueRotation(Rigidbody* rb, Quat rotation) {
 // ---- colliders ----------------------------------------------------------------
 
 Rigidbody* PhysicsSystem::nearestBody(const Collider* c) const {
-  for (Transform* t = c ? c->transform() : nullptr; t; t = t->parent())
-    for (Rigidbody* rb : t->gameObject()->GetComponents<Rigidbody>())
-      if (bodies_.count(rb->instanceId())) return rb;
+  for (Transform* t = c ? c->transform() : nullptr; t; t = t->parent()) {
+    auto it = bodyOwners_.find(t->gameObject());
+    if (it != bodyOwners_.end())
+      if (Rigidbody* rb = findAs<Rigidbody>(it->second)) return rb;
+  }
   return nullptr;
 }
 

@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -162,6 +163,8 @@ class PhysicsSystem : public System {
 
   std::unique_ptr<physics::PhysicsWorld> world_;
   std::map<uint64_t, BodyState> bodies_;  // by component instance id: creation order
+  // The object that owns each body, for the per-step lookup of a collider's body.
+  std::unordered_map<const GameObject*, uint64_t> bodyOwners_;
   std::map<uint64_t, ColliderState> colliders_;
   std::map<uint64_t, EmitterState> emitters_;
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
