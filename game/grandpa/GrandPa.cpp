@@ -39,8 +39,16 @@ void GrandPa::stopAgent() {
 }
 
 void GrandPa::Start() {
+  if (Transform* mark = transform()->Find("Head/AngerMark")) angerMark_ = mark->gameObject();
   allLocations = {KitchenWaypoints, TVLawnWaypoints, BedRoomWaypoints, LaundryRoomWaypoints};
   StartRoutine(Wander());
+}
+
+void GrandPa::Update() {
+  if (GameObject* mark = angerMark_.get()) {
+    bool show = isAngry || isAttacking || isShocked;
+    if (mark->activeSelf() != show) mark->SetActive(show);
+  }
 }
 
 std::string GrandPa::mood() const {
@@ -210,6 +218,8 @@ Routine GrandPa::Catch() {
   setBool("isWalk", false);
   Trace::record("grandpa_catch", {});
   co_await Seconds(1.5f);
+  // The lunge lands: the hit overlay, the bang and his hit sound.
+  DealDamage();
   if (GameObject* d = dummyBaby.get()) d->SetActive(true);
   if (RigWeight* r = leftHandRig.get()) r->weight = 1;
   if (RigWeight* r = rightHandRig.get()) r->weight = 1;

@@ -56,6 +56,7 @@ class GrandPa : public engine::Behaviour {
   engine::ClipHandle babyLaugh;
 
   void Start() override;
+  void Update() override;
   void OnParticleCollision(engine::GameObject* emitter) override;
 
   void GetAngry();
@@ -77,6 +78,10 @@ class GrandPa : public engine::Behaviour {
   engine::Routine ResumeAfter(float seconds);
   engine::Routine PushBack(engine::Vec3 direction);
   engine::Routine ShockLoop();
+
+  // The red burst over his head, shown while he is angry so a player sees
+  // his mood without reading anything (found by name; optional).
+  engine::Ref<engine::GameObject> angerMark_;
 
   void setBool(const char* name, bool v);
   void setTrigger(const char* name);

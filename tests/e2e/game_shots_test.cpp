@@ -17,6 +17,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ const Shot kShots[] = {
      "0 do teleport Player 6.5 0.05 7.4\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
     {"fail_panel", 1, 260, "0 do teleport Player -1 0.05 1.2\n2 do call GrandPa GetAngry\n"},
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 
 struct Png {
   int width = 0, height = 0;
