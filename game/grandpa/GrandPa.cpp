@@ -178,8 +178,9 @@ Routine GrandPa::Chase() {
     }
     setBool("isRun", true);
     setTrigger("Run");
+    // Steps after the wait use the distance measured before it, as the next
+    // pass's check does the rest (a flinch in between ends the chase there).
     co_await Seconds(0.5f);
-    if (!isAngry || isAttacking) co_return;  // a flinch or the catch came during the wait
     if (Slider* bar = chaseFillSlider.get()) {
       bar->gameObject()->SetActive(true);
       float c1 = inverseLerp(maxChaseDistance, minChaseDistance, d);

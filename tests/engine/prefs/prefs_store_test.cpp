@@ -213,6 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
             "FloatAsString", R"({"Vol": {"float": "NaN"}, "B": {"int": 4}})", false, {{"B", 4}}, {"Vol"}},
         DamagedCase{
             "FloatOutOfRange", R"({"Vol": {"float": 1e300}, "B": {"int": 4}})", false, {{"B", 4}}, {"Vol"}},
+        // Past 64 bits the parser hands back a double, and past a double an
+        // infinity; neither may reach the store as a wrapped or endless value.
+        DamagedCase{"HugeNumbers",
+                    R"({"Wide": {"int": 99999999999999999999999}, "Vol": {"float": 1e400},
+                        "Ok": {"int": 6}})",
+                    false,
+                    {{"Ok", 6}},
+                    {"Wide", "Vol"}},
         DamagedCase{"WrongShape",
                     R"({"Bare": 3, "Both": {"int": 1, "float": 1.0}, "Other": {"string": "x"},
                         "Null": null, "Empty": {}, "Keep": {"int": 8}})",
