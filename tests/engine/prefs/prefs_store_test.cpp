@@ -213,14 +213,16 @@ INSTANTIATE_TEST_SUITE_P(
             "FloatAsString", R"({"Vol": {"float": "NaN"}, "B": {"int": 4}})", false, {{"B", 4}}, {"Vol"}},
         DamagedCase{
             "FloatOutOfRange", R"({"Vol": {"float": 1e300}, "B": {"int": 4}})", false, {{"B", 4}}, {"Vol"}},
-        // Past 64 bits the parser hands back a double, and past a double an
-        // infinity; neither may reach the store as a wrapped or endless value.
-        DamagedCase{"HugeNumbers",
-                    R"({"Wide": {"int": 99999999999999999999999}, "Vol": {"float": 1e400},
-                        "Ok": {"int": 6}})",
+        // Past 64 bits the parser hands back a double: dropped, not wrapped.
+        DamagedCase{"IntPast64Bits",
+                    R"({"Wide": {"int": 99999999999999999999999}, "Ok": {"int": 6}})",
                     false,
                     {{"Ok", 6}},
-                    {"Wide", "Vol"}},
+                    {"Wide"}},
+        // Past a double the JSON parser refuses the whole file, so every entry
+        // goes with it: defaults, and the original moved aside.
+        DamagedCase{
+            "FloatPastDouble", R"({"Vol": {"float": 1e400}, "Ok": {"int": 6}})", true, {}, {"Vol", "Ok"}},
         DamagedCase{"WrongShape",
                     R"({"Bare": 3, "Both": {"int": 1, "float": 1.0}, "Other": {"string": "x"},
                         "Null": null, "Empty": {}, "Keep": {"int": 8}})",
