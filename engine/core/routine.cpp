@@ -55,10 +55,10 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) {
 }
 
 detail::WaitAwaiter Seconds(float s) {
-  return {RoutineWait{RoutineWait::Kind::Scaled, static_cast<double>(Time::time) + s, 0, {}, 0}};
+  return {RoutineWait{RoutineWait::Kind::Scaled, Time::preciseTime + s, 0, {}, 0}};
 }
 detail::WaitAwaiter RealSeconds(float s) {
-  return {RoutineWait{RoutineWait::Kind::Real, static_cast<double>(Time::unscaledTime) + s, 0, {}, 0}};
+  return {RoutineWait{RoutineWait::Kind::Real, Time::preciseUnscaledTime + s, 0, {}, 0}};
 }
 detail::WaitAwaiter NextFrame() { return {RoutineWait{RoutineWait::Kind::NextFrame, 0, 0, {}, 0}}; }
 detail::WaitAwaiter Until(std::function<bool()> p) {
@@ -146,9 +146,9 @@ bool RoutineScheduler::ready(const RoutineEntry& e) const {
     case RoutineWait::Kind::NextFrame:
       return true;
     case RoutineWait::Kind::Scaled:
-      return Time::time >= w.until - 1e-6;
+      return Time::preciseTime >= w.until - 1e-6;
     case RoutineWait::Kind::Real:
-      return Time::unscaledTime >= w.until - 1e-6;
+      return Time::preciseUnscaledTime >= w.until - 1e-6;
     case RoutineWait::Kind::Until:
       return !w.predicate || w.predicate();
     case RoutineWait::Kind::While:

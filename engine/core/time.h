@@ -14,6 +14,10 @@ struct Time {
   static inline float timeScale = 1;           // 0 freezes fixed steps, scaled waits and delayed calls
   static inline float maximumDeltaTime = 1.0f / 3.0f;  // cap of one frame's scaled time, seconds
   static inline int frameCount = 0;
+  // The same clocks in double precision: a float's rounding after minutes of
+  // play is larger than a frame's slack, so waits compare against these.
+  static inline double preciseTime = 0;
+  static inline double preciseUnscaledTime = 0;
   static inline bool inFixedStep = false;
 };
 

@@ -226,12 +226,14 @@ void World::fixedStep() {
   fixedTimeD_ += Time::fixedDeltaTime;
   Time::fixedTime = static_cast<float>(fixedTimeD_);
   Time::time = Time::fixedTime;
+  Time::preciseTime = fixedTimeD_;
   runPendingStarts();
   eachBehaviour([](Behaviour* b) { b->FixedUpdate(); });
   for (System* s : systems_) s->fixedStep(Time::fixedDeltaTime);
   for (System* s : systems_) s->deliverContacts();
   Time::inFixedStep = false;
   Time::time = saved;
+  Time::preciseTime = timeD_;
 }
 
 void World::tick(float realDt) {
@@ -244,6 +246,8 @@ void World::tick(float realDt) {
   Time::deltaTime = dt;
   Time::time = static_cast<float>(timeD_);
   Time::unscaledTime = static_cast<float>(unscaledD_);
+  Time::preciseTime = timeD_;
+  Time::preciseUnscaledTime = unscaledD_;
   ++Time::frameCount;
 
   for (System* s : systems_) s->beginFrame();
@@ -476,6 +480,7 @@ void World::reset() {
   Time::deltaTime = Time::unscaledDeltaTime = Time::time = Time::unscaledTime = Time::fixedTime = 0;
   Time::timeScale = 1;
   Time::frameCount = 0;
+  Time::preciseTime = Time::preciseUnscaledTime = 0;
   Time::inFixedStep = false;
   onLateFrame = nullptr;
 }
