@@ -13,12 +13,12 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kWall = 0.2f;         // metres, wall thickness
-constexpr float kStorey = 3.0f;       // metres, floor to floor
-constexpr float kSlab = 0.2f;         // metres, floor slab thickness
+constexpr float kWall = 0.2f;    // metres, wall thickness
+constexpr float kStorey = 3.0f;  // metres, floor to floor
+constexpr float kSlab = 0.2f;    // metres, floor slab thickness
 constexpr float kHalfX = 12.0f, kHalfZ = 8.0f;
-constexpr float kDoorHalf = 0.6f;     // metres, half the door's width
-constexpr float kDoorHeight = 2.1f;   // metres
+constexpr float kDoorHalf = 0.6f;    // metres, half the door's width
+constexpr float kDoorHeight = 2.1f;  // metres
 
 void addMinMax(std::vector<HouseBox>& out, Vec3 mn, Vec3 mx) { out.push_back({(mn + mx) * 0.5f, mx - mn}); }
 
@@ -125,9 +125,7 @@ void spawnHouseStatics() {
   }
 }
 
-Vec3 playerStart() {
-  return kWalkCentre + Vec3{kWalkRadius, kPlayerHeight * 0.5f + 0.01f, 0};
-}
+Vec3 playerStart() { return kWalkCentre + Vec3{kWalkRadius, kPlayerHeight * 0.5f + 0.01f, 0}; }
 
 Vec3 playerVelocity(int step, float dt) {
   // Along the circle's tangent, starting at angle 0 (on +x of the centre).

@@ -29,8 +29,8 @@ struct HouseProp {
   float mass = 0.5f;    // kg
 };
 
-std::vector<HouseBox> houseBoxes();    // about 60
-std::vector<HouseProp> houseProps();   // 40
+std::vector<HouseBox> houseBoxes();   // about 60
+std::vector<HouseProp> houseProps();  // 40
 
 // Makes one object with a BoxCollider per house box in the World (static:
 // no Rigidbody), named House0, House1, ...

@@ -17,8 +17,10 @@
 //   BM_Interleaved                - one step of each per iteration, timed
 //                                   apart, so both see the same machine load:
 //                                   counters engine_us, bullet_us and ratio.
-// The last line printed is "engine/bullet ratio: X" from BM_Interleaved
-// (the aim is at most 1.25).
+// The last line printed is "engine/bullet ratio: X", from the two cases run
+// alone (the aim is at most 1.25). The interleaved ratio comes out lower:
+// the engine's step leaves Bullet's data out of the caches, which doubles
+// the bare step's time there, so part of the engine's cost lands on Bullet.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -42,15 +44,21 @@ using namespace engine;
 
 namespace {
 
-constexpr float kStep = 0.02f;     // seconds, the fixed step
-constexpr int kSettleSteps = 150;  // 3 s: the dropped things land and the walk gets going
+constexpr float kStep = 0.02f;      // seconds, the fixed step
+constexpr int kSettleSteps = 150;   // 3 s: the dropped things land and the walk gets going
 const Vec3 kGravity{0, -9.81f, 0};  // the engine's default, m/s²
 // The engine's body defaults (engine/physics/physics_bodies.cpp, Rigidbody).
-constexpr float kLinearSleep = 0.1f;     // m/s
-constexpr float kAngularSleep = 0.15f;   // rad/s
-constexpr float kAngularDrag = 0.05f;    // 1/s
+constexpr float kLinearSleep = 0.1f;    // m/s
+constexpr float kAngularSleep = 0.15f;  // rad/s
+constexpr float kAngularDrag = 0.05f;   // 1/s
 
-double gInterleavedRatio = 0;
+// Per-step seconds of the last run of each case (Google Benchmark calls a
+// case again with more iterations until the timing settles; the last wins).
+double gEngineStep = 0, gBulletStep = 0, gInterleavedRatio = 0;
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 // --- the engine's world ---------------------------------------------------
 
@@ -210,7 +218,9 @@ int awakeBullet(const BulletHouse& h) {
 
 void BM_EngineStep(benchmark::State& state) {
   EngineHouse house;
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) EngineHouse::step();
+  gEngineStep = secondsSince(t0) / static_cast<double>(state.iterations());
   state.counters["awake"] = awakeEngine(house);
   state.counters["statics"] = static_cast<double>(bench::houseBoxes().size());
 }
@@ -218,7 +228,9 @@ BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 
 void BM_BulletStep(benchmark::State& state) {
   BulletHouse house;
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) house.step();
+  gBulletStep = secondsSince(t0) / static_cast<double>(state.iterations());
   state.counters["awake"] = awakeBullet(house);
   state.counters["statics"] = static_cast<double>(bench::houseBoxes().size());
 }
@@ -256,6 +268,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gInterleavedRatio > 0) std::printf("engine/bullet ratio: %.3f\n", gInterleavedRatio);
+  if (gInterleavedRatio > 0) std::printf("engine/bullet ratio, interleaved: %.3f\n", gInterleavedRatio);
+  if (gEngineStep > 0 && gBulletStep > 0) {
+    std::printf("engine step %.2f us, bullet step %.2f us\n", gEngineStep * 1e6, gBulletStep * 1e6);
+    std::printf("engine/bullet ratio: %.3f\n", gEngineStep / gBulletStep);
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -198,8 +199,12 @@ void PhysicsWorld::Impl::scanContacts() {
   exits.clear();
   for (size_t i = 1; i < bodies.size(); ++i) bodies[i].touching = false;
 
-  std::map<PairKey, size_t> index;
-  std::vector<ContactEvent> found;
+  // Most pairs touch for many steps in a row (everything resting on a
+  // floor): they only leave their key here. An event with its points is
+  // made for a pair that was not touching after the last step, so a quiet
+  // step allocates nothing.
+  scanPairs.clear();
+  enterIndex.clear();
   int manifolds = dispatcher->getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
@@ -222,7 +227,9 @@ void PhysicsWorld::Impl::scanContacts() {
         bodies[c0.body].touching = true;
         bodies[c1.body].touching = true;
       }
-      auto [it, fresh] = index.emplace(key, found.size());
+      scanPairs.push_back(key);
+      if (touchingPairs.count(key)) continue;
+      auto [it, fresh] = enterIndex.emplace(key, enters.size());
       if (fresh) {
         const ColliderRec& ca = swapped ? c1 : c0;
         const ColliderRec& cb = swapped ? c0 : c1;
@@ -242,9 +249,9 @@ void PhysicsWorld::Impl::scanContacts() {
         Vec3 now = velocityAt(bodies[cb.body], at) - velocityAt(bodies[ca.body], at);
         Vec3 before = previousVelocityAt(bodies[cb.body], at) - previousVelocityAt(bodies[ca.body], at);
         e.relativeVelocity = before.sqrMagnitude() > now.sqrMagnitude() ? before : now;
-        found.push_back(std::move(e));
+        enters.push_back(std::move(e));
       }
-      ContactEvent& e = found[it->second];
+      ContactEvent& e = enters[it->second];
       if (e.points.size() < kMaxPointsPerEvent) {
         // Bullet's normal points from body1 toward body0; ours from B toward A.
         if (swapped) {
@@ -256,14 +263,10 @@ void PhysicsWorld::Impl::scanContacts() {
     }
   }
 
-  std::set<PairKey> now;
-  for (auto& e : found) {
-    PairKey key{e.colliderA, e.colliderB};
-    now.insert(key);
-    if (!touchingPairs.count(key)) enters.push_back(std::move(e));
-  }
+  std::sort(scanPairs.begin(), scanPairs.end());
+  scanPairs.erase(std::unique(scanPairs.begin(), scanPairs.end()), scanPairs.end());
   for (const PairKey& key : touchingPairs) {
-    if (now.count(key)) continue;
+    if (std::binary_search(scanPairs.begin(), scanPairs.end(), key)) continue;
     const ColliderRec* ca = collider(key.a, nullptr);
     const ColliderRec* cb = collider(key.b, nullptr);
     if (!ca || !cb) continue;
@@ -279,7 +282,8 @@ void PhysicsWorld::Impl::scanContacts() {
     e.isTrigger = ca->desc.isTrigger || cb->desc.isTrigger;
     exits.push_back(std::move(e));
   }
-  touchingPairs = std::move(now);
+  if (!std::equal(touchingPairs.begin(), touchingPairs.end(), scanPairs.begin(), scanPairs.end()))
+    touchingPairs = std::set<PairKey>(scanPairs.begin(), scanPairs.end());
 }
 
 // --- PhysicsWorld: world-level calls ----------------------------------------

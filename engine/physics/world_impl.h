@@ -6,6 +6,7 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -107,6 +108,9 @@ struct PhysicsWorld::Impl {
   std::set<PairKey> touchingPairs;  // pairs seen touching after the last step
   std::set<PairKey> ignoredPairs;
   std::vector<ContactEvent> enters, exits;
+  // scanContacts' scratch, kept between steps for its capacity.
+  std::vector<PairKey> scanPairs;        // every pair touching this step, sorted once done
+  std::map<PairKey, size_t> enterIndex;  // a new pair's place in enters
 
   // --- lookups (log and return null on a stale handle) ---
   BodyRec* body(BodyId id, const char* what);
