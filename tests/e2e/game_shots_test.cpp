@@ -5,8 +5,7 @@
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <sys/wait.h>
+
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +19,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/e2e_support.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -47,11 +48,7 @@ const Shot kShots[] = {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
+using e2e::Png;
 
 struct ShotRun {
   bool skipped = false;
@@ -77,15 +74,9 @@ struct ShotRun {
   }
 };
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 ShotRun runShot(const Shot& s) {
   ShotRun r;
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
+  if (!e2e::displayAvailable()) {
     r.skipped = true;
     r.why = "no display (run under scripts/xvfb-run.sh)";
     return r;
@@ -102,34 +93,16 @@ ShotRun runShot(const Shot& s) {
                     trace.string() + "' --screenshot '" + shot.string() + "@" + std::to_string(s.frame) +
                     "' --script '" + (dir / "script.txt").string() + "' --data-dir '" +
                     (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
-  int status = std::system(cmd.c_str());
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.output = readAll(log);
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.events.push_back(json::parse(line, nullptr, false));
-  int n = 0;
-  if (unsigned char* px = stbi_load(shot.string().c_str(), &r.png.width, &r.png.height, &n, 3)) {
-    r.png.rgb.assign(px, px + static_cast<size_t>(r.png.width) * r.png.height * 3);
-    stbi_image_free(px);
-  }
+  r.code = e2e::run(cmd);
+  r.output = e2e::readAll(log);
+  r.events = e2e::readTrace(trace);
+  r.png = e2e::loadPng(shot);
   if (const char* keep = std::getenv("NH_SHOTS_DIR"); keep && *keep && fs::exists(shot)) {
     fs::create_directories(keep);
     fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
   }
   fs::remove_all(dir);
   return r;
-}
-
-double variance(const Png& p) {
-  double sum = 0, sum2 = 0;
-  const size_t n = p.rgb.size() / 3;
-  for (size_t i = 0; i < n; ++i) {
-    double v = (p.rgb[i * 3] + p.rgb[i * 3 + 1] + p.rgb[i * 3 + 2]) / 3.0;
-    sum += v;
-    sum2 += v * v;
-  }
-  return n ? sum2 / n - (sum / n) * (sum / n) : 0;
 }
 
 // Share of pixels in a rect (or the whole frame) that satisfy `pred`.
@@ -158,7 +131,7 @@ class GameShot : public ::testing::TestWithParam<Shot> {
 TEST_P(GameShot, ShowsWhatItIsAbout) {
   const Shot& s = GetParam();
   const Png& p = r.png;
-  EXPECT_GT(variance(p), 150) << "a flat frame: nothing was drawn";
+  EXPECT_GT(e2e::variance(p), 150) << "a flat frame: nothing was drawn";
   const std::string name = s.name;
   if (name == "throw_arc") {
     // The preview arc is a near-white ribbon across the middle of the frame.

@@ -4,8 +4,7 @@
 // the object, and the Play button's colour is where its rectangle is.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <sys/wait.h>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -29,16 +30,7 @@ constexpr int kButton[3] = {0xFF, 0x8C, 0x26};
 const char* kOutlinedPath = "Teddy";
 const char* kButtonPath = "Canvas/Panel/PlayButton";
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-  bool near(int x, int y, const int (&c)[3], int tol) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    const unsigned char* p = at(x, y);
-    return std::abs(p[0] - c[0]) <= tol && std::abs(p[1] - c[1]) <= tol && std::abs(p[2] - c[2]) <= tol;
-  }
-};
+using e2e::Png;
 
 struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
@@ -67,15 +59,9 @@ struct DemoRun {
   }
 };
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 DemoRun runDemo() {
   DemoRun r;
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
+  if (!e2e::displayAvailable()) {
     r.skipped = true;
     r.why = "no display (run under scripts/xvfb-run.sh)";
     return r;
@@ -91,17 +77,10 @@ DemoRun runDemo() {
                     trace.string() + "' --screenshot '" + shot.string() + "@" + std::to_string(kShotFrame) +
                     "' --script '" + (dir / "rects.txt").string() + "' --data-dir '" +
                     (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
-  int status = std::system(cmd.c_str());
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.output = readAll(log);
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.events.push_back(json::parse(line, nullptr, false));
-  int n = 0;
-  if (unsigned char* px = stbi_load(shot.string().c_str(), &r.shot.width, &r.shot.height, &n, 3)) {
-    r.shot.rgb.assign(px, px + static_cast<size_t>(r.shot.width) * r.shot.height * 3);
-    stbi_image_free(px);
-  }
+  r.code = e2e::run(cmd);
+  r.output = e2e::readAll(log);
+  r.events = e2e::readTrace(trace);
+  r.shot = e2e::loadPng(shot);
   // NH_E2E_KEEP=1 keeps the screenshot and trace for a look.
   if (const char* keep = std::getenv("NH_E2E_KEEP"); !keep || !*keep)
     fs::remove_all(dir);
@@ -127,15 +106,7 @@ TEST_F(DemoWindow, TheScreenshotHasAScene) {
   const Png& s = run().shot;
   EXPECT_EQ(s.width, 1280);
   EXPECT_EQ(s.height, 720);
-  double sum = 0, sum2 = 0;
-  const size_t n = s.rgb.size() / 3;
-  for (size_t i = 0; i < n; ++i) {
-    double v = (s.rgb[i * 3] + s.rgb[i * 3 + 1] + s.rgb[i * 3 + 2]) / 3.0;
-    sum += v;
-    sum2 += v * v;
-  }
-  const double variance = sum2 / n - (sum / n) * (sum / n);
-  EXPECT_GT(variance, 200) << "a flat frame: nothing was drawn";
+  EXPECT_GT(e2e::variance(s), 200) << "a flat frame: nothing was drawn";
   bool screenshotTraced = false;
   for (const json& e : run().events)
     screenshotTraced |= e.value("type", "") == "screenshot" && e.value("frame", -1) == kShotFrame;

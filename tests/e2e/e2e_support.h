@@ -1,0 +1,75 @@
+#pragma once
+// What the end-to-end tests share: running the real binary, reading its
+// trace and its screenshot.
+
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+  bool near(int x, int y, const int (&c)[3], int tol) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const unsigned char* p = at(x, y);
+    return std::abs(p[0] - c[0]) <= tol && std::abs(p[1] - c[1]) <= tol && std::abs(p[2] - c[2]) <= tol;
+  }
+};
+
+inline std::string readAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A missing or unreadable file gives an empty image.
+inline Png loadPng(const std::filesystem::path& p) {
+  Png png;
+  int n = 0;
+  if (unsigned char* px = stbi_load(p.string().c_str(), &png.width, &png.height, &n, 3)) {
+    png.rgb.assign(px, px + static_cast<size_t>(png.width) * png.height * 3);
+    stbi_image_free(px);
+  }
+  return png;
+}
+
+inline std::vector<nlohmann::json> readTrace(const std::filesystem::path& p) {
+  std::vector<nlohmann::json> events;
+  std::ifstream in(p);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) events.push_back(nlohmann::json::parse(line, nullptr, false));
+  return events;
+}
+
+// Runs a shell command line; its exit code, or -1 when it did not exit.
+inline int run(const std::string& cmd) {
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Grey-level variance: near 0 for a flat, empty frame.
+inline double variance(const Png& p) {
+  double sum = 0, sum2 = 0;
+  const size_t n = p.rgb.size() / 3;
+  for (size_t i = 0; i < n; ++i) {
+    double v = (p.rgb[i * 3] + p.rgb[i * 3 + 1] + p.rgb[i * 3 + 2]) / 3.0;
+    sum += v;
+    sum2 += v * v;
+  }
+  return n ? sum2 / n - (sum / n) * (sum / n) : 0;
+}
+
+inline bool displayAvailable() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+}  // namespace e2e
