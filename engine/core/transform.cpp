@@ -104,7 +104,17 @@ Vec3 Transform::lossyScale() const {
 // Points go through the full chain of parent matrices: with a non-uniformly
 // scaled parent the world scale is not a plain per-axis product, and a
 // rotated child under it would land in the wrong place otherwise.
-Vec3 Transform::TransformPoint(Vec3 p) const { return localToWorldMatrix().transformPoint(p); }
+Vec3 Transform::TransformPoint(Vec3 p) const {
+  // With uniform scale all the way up, scale commutes with rotation and the
+  // cheap form is exact; the matrix chain is only needed otherwise.
+  bool uniform = true;
+  for (const Transform* t = this; t && uniform; t = t->parent_) {
+    const Vec3& s = t->localScale;
+    uniform = std::fabs(s.x - s.y) <= kEpsilon && std::fabs(s.y - s.z) <= kEpsilon;
+  }
+  if (uniform) return position() + rotation() * (p * lossyScale().x);
+  return localToWorldMatrix().transformPoint(p);
+}
 
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {
   Vec3 s = lossyScale();
