@@ -20,6 +20,7 @@ SimpleProgram simple(GLuint id) {
   p.offset = gl::uniform(id, "uOffset");
   p.proj = gl::uniform(id, "uProj");
   p.tex = gl::uniform(id, "uTex");
+  p.instanced = gl::uniform(id, "uInstanced");
   return p;
 }
 
@@ -51,6 +52,7 @@ LitProgram litProgram(GLuint id) {
   p.fogOn = u("uFogOn");
   p.fogColor = u("uFogColor");
   p.fogRange = u("uFogRange");
+  p.instanced = u("uInstanced");
   return p;
 }
 
@@ -72,8 +74,8 @@ Renderer::Impl::~Impl() {
   for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
   for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id})
     if (p) glDeleteProgram(p);
-  GLuint bufs[] = {streamVbo, uiVbo, uiIbo};
-  glDeleteBuffers(3, bufs);
+  GLuint bufs[] = {streamVbo, uiVbo, uiIbo, instanceVbo};
+  glDeleteBuffers(4, bufs);
   GLuint vaos[] = {streamVao, uiVao};
   glDeleteVertexArrays(2, vaos);
   if (whiteTex) glDeleteTextures(1, &whiteTex);
@@ -106,6 +108,7 @@ bool Renderer::Impl::init(std::string* error) {
 
   glGenVertexArrays(1, &streamVao);
   glGenBuffers(1, &streamVbo);
+  glGenBuffers(1, &instanceVbo);
   glGenVertexArrays(1, &uiVao);
   glGenBuffers(1, &uiVbo);
   glGenBuffers(1, &uiIbo);

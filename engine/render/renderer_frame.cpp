@@ -34,6 +34,34 @@ void worldCorners(const Bounds& b, const Mat4& model, std::vector<Vec3>* out) {
 
 bool isBlended(const DrawItem& d) { return d.material.color.a < 0.999f; }
 
+// Opaque draws of one mesh that look the same are drawn in one instanced call.
+bool sameLook(const DrawItem& a, const DrawItem& b) {
+  const Material& x = a.material;
+  const Material& y = b.material;
+  return a.mesh == b.mesh && a.flags.receiveShadow == b.flags.receiveShadow && x.color == y.color &&
+         x.mainTexture.value == y.mainTexture.value && x.textureScale == y.textureScale &&
+         x.textureOffset == y.textureOffset && x.specular == y.specular && x.shininess == y.shininess &&
+         x.unlit == y.unlit;
+}
+
+// Groups of draws for instancing: indexes into `draws`, in first-seen order.
+template <class Same>
+std::vector<std::vector<size_t>> groupDraws(const std::vector<DrawItem>& draws,
+                                            const std::vector<bool>& eligible, Same same) {
+  std::vector<std::vector<size_t>> groups;
+  std::vector<bool> taken(draws.size(), false);
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (!eligible[i] || taken[i]) continue;
+    groups.push_back({i});
+    for (size_t j = i + 1; j < draws.size(); ++j)
+      if (eligible[j] && !taken[j] && same(draws[i], draws[j])) {
+        groups.back().push_back(j);
+        taken[j] = true;
+      }
+  }
+  return groups;
+}
+
 }  // namespace
 
 void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
@@ -68,8 +96,20 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depth.id);
   setMat4(depth.viewProj, *lightViewProj);
-  for (const DrawItem& d : draws) {
-    if (!d.flags.castShadow) continue;
+  glUniform1i(depth.instanced, 0);
+  std::vector<bool> casts(draws.size());
+  for (size_t i = 0; i < draws.size(); ++i) casts[i] = draws[i].flags.castShadow;
+  for (const auto& group :
+       groupDraws(draws, casts, [](const DrawItem&a, const DrawItem&b) { return a.mesh == b.mesh; })) {
+    if (group.size() > 1) {
+      std::vector<const DrawItem*> items;
+      for (size_t i : group) items.push_back(&draws[i]);
+      glUniform1i(depth.instanced, 1);
+      drawInstanced(items.front()->mesh, items);
+      glUniform1i(depth.instanced, 0);
+      continue;
+    }
+    const DrawItem& d = draws[group.front()];
     setMat4(depth.model, d.model);
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -80,7 +120,32 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   gl::checkErrors("shadow pass");
 }
 
-void Renderer::Impl::drawMesh(const DrawItem& d) {
+void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items) {
+  std::vector<float> models;
+  models.reserve(items.size() * 16);
+  for (const DrawItem* d : items) models.insert(models.end(), d->model.m, d->model.m + 16);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(models.size() * sizeof(float)), models.data(),
+               GL_STREAM_DRAW);
+  glBindVertexArray(mesh->vao);
+  // A mat4 attribute is four vec4 columns (the matrices are column-major).
+  for (GLuint c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(3 + c);
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(c * 4 * sizeof(float))));
+    glVertexAttribDivisor(3 + c, 1);
+  }
+  glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(items.size()));
+  for (GLuint c = 0; c < 4; ++c) {
+    glVertexAttribDivisor(3 + c, 0);
+    glDisableVertexAttribArray(3 + c);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  ++drawCalls;
+}
+
+void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   const Material& m = d.material;
   setMat4(lit.model, d.model);
   setNormalMatrix(lit.normalMat, d.model);
@@ -97,6 +162,7 @@ void Renderer::Impl::drawMesh(const DrawItem& d) {
   } else {
     glStencilMask(0x00);
   }
+  if (uniformsOnly) return;
   glBindVertexArray(d.mesh->vao);
   glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
   ++drawCalls;
@@ -137,8 +203,27 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, 0xFF);
     glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
-    for (const DrawItem& d : draws)
-      if (!isBlended(d)) drawMesh(d);
+    glUniform1i(lit.instanced, 0);
+    std::vector<bool> plain(draws.size());
+    for (size_t i = 0; i < draws.size(); ++i) {
+      plain[i] = !isBlended(draws[i]) && !draws[i].flags.outline;
+      // Outlined objects mark the stencil one by one.
+      if (!isBlended(draws[i]) && draws[i].flags.outline) drawMesh(draws[i]);
+    }
+    for (const auto& group : groupDraws(draws, plain, sameLook)) {
+      if (group.size() == 1) {
+        drawMesh(draws[group.front()]);
+        continue;
+      }
+      // The group's material, then every instance in one call.
+      const DrawItem& first = draws[group.front()];
+      drawMesh(first, /*uniformsOnly=*/true);
+      std::vector<const DrawItem*> items;
+      for (size_t i : group) items.push_back(&draws[i]);
+      glUniform1i(lit.instanced, 1);
+      drawInstanced(first.mesh, items);
+      glUniform1i(lit.instanced, 0);
+    }
     glStencilMask(0xFF);
     glDisable(GL_STENCIL_TEST);
     return;
@@ -151,6 +236,7 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
+  glUniform1i(lit.instanced, 0);
   for (const DrawItem* d : order) drawMesh(*d);
   glDepthMask(GL_TRUE);
 }

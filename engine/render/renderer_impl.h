@@ -26,12 +26,12 @@ struct LitProgram {
   GLuint id = 0;
   GLint model, normalMat, viewProj, uvScaleOffset, mainTex, shadowMap, color, lightDir, lightColor, ambient,
       cameraPos, specular, shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel,
-      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange;
+      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange, instanced;
 };
 
 struct SimpleProgram {
   GLuint id = 0;
-  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1;
+  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, instanced = -1;
 };
 
 struct DrawItem {
@@ -70,6 +70,7 @@ struct Renderer::Impl {
   int shadowSize = 0;
 
   GLuint streamVao = 0, streamVbo = 0;  // lines and particles
+  GLuint instanceVbo = 0;               // model matrices of one instanced batch
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
 
   // Frame state.
@@ -100,8 +101,11 @@ struct Renderer::Impl {
   GLuint glTexture(TextureId id) const;
 
   void shadowPass(Mat4* lightViewProj, float* texelWorld);
+  // Draws `items` (same mesh) in one instanced call with their model matrices.
+  void drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items);
   void meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended);
-  void drawMesh(const DrawItem& d);
+  // With uniformsOnly, sets the draw's material uniforms and draws nothing.
+  void drawMesh(const DrawItem& d, bool uniformsOnly = false);
   void outlinePass();
   void linePass();
   void particlePass();

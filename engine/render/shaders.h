@@ -11,17 +11,20 @@ inline constexpr const char* kLitVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aInstanceModel;  // per instance when uInstanced
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform vec4 uUvScaleOffset;
+uniform bool uInstanced;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
-  vec4 wp = uModel * vec4(aPos, 1.0);
+  mat4 model = uInstanced ? aInstanceModel : uModel;
+  vec4 wp = model * vec4(aPos, 1.0);
   vWorldPos = wp.xyz;
-  vNormal = uNormalMat * aNormal;
+  vNormal = uInstanced ? transpose(inverse(mat3(model))) * aNormal : uNormalMat * aNormal;
   vUv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
   gl_Position = uViewProj * wp;
 }
@@ -102,9 +105,11 @@ void main() {
 
 inline constexpr const char* kDepthVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
+layout(location = 3) in mat4 aInstanceModel;  // per instance when uInstanced
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+uniform bool uInstanced;
+void main() { gl_Position = uViewProj * (uInstanced ? aInstanceModel : uModel) * vec4(aPos, 1.0); }
 )";
 
 inline constexpr const char* kDepthFs = R"(#version 300 es
