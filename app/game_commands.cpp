@@ -28,10 +28,6 @@ namespace {
 // before the orbit search stops early.
 constexpr float kAimTolerance = 1e-4f;
 constexpr int kAimIterations = 8;
-// The clearance TouchOrbitCamera keeps from walls behind the player; only the
-// camera's distance along its line depends on it, never where it looks.
-constexpr float kProbeRadius = 0.3f;  // metres
-constexpr float kWallGap = 0.1f;      // metres
 
 std::string fmt(float v) {
   char buf[32];
@@ -105,16 +101,6 @@ float closestTurn(float angle, float near) {
   return near + d;
 }
 
-// Where the orbit puts the camera for its current yaw and pitch.
-Vec3 orbitPosition(const TouchOrbitCamera& orbit, Vec3 centre) {
-  Vec3 back = (engine::Quat::euler(orbit.pitch, orbit.yaw, 0) * Vec3::back()).normalized();
-  float length = orbit.distance;
-  engine::RaycastHit hit;
-  if (engine::Physics::SphereCast(centre, kProbeRadius, back, &hit, orbit.distance))
-    length = hit.distance - kWallGap;
-  return centre + back * length;
-}
-
 CommandResult aimOrbit(TouchOrbitCamera& orbit, Vec3 point, const std::string& what) {
   engine::Transform* cam = orbit.transform();
   Vec3 centre = orbit.target->position();
@@ -131,7 +117,7 @@ CommandResult aimOrbit(TouchOrbitCamera& orbit, Vec3 point, const std::string& w
     orbit.yaw = closestTurn(yaw, orbit.yaw);
     orbit.pitch = engine::mathf::clamp(pitch, orbit.pitchLimits.x, orbit.pitchLimits.y);
     limited = orbit.pitch != pitch;
-    Vec3 next = orbitPosition(orbit, centre);
+    Vec3 next = orbit.orbitPosition(centre);
     bool settled = (next - from).magnitude() < kAimTolerance;
     from = next;
     if (settled && i > 0) break;

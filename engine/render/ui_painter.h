@@ -9,21 +9,9 @@
 
 #include "engine/core/math.h"
 #include "engine/render/handles.h"
+#include "engine/render/text_anchor.h"
 
 namespace engine {
-
-// Which point of the text box (x, y) names: the mainstream engines' text anchors.
-enum class TextAnchor : uint8_t {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
 
 class UiPainter {
  public:

@@ -6,21 +6,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/text_anchor.h"
 
 namespace engine {
 
-// Which point of the rect the text hangs from; same order as the painter's anchors.
-enum class TextAlign : uint8_t {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
+// Which point of the rect the text hangs from: the painter's anchors.
+using TextAlign = TextAnchor;
 
 class Text : public Component {
  public:

@@ -8,10 +8,6 @@
 
 namespace engine {
 namespace {
-static_assert(static_cast<int>(TextAlign::MiddleCenter) == static_cast<int>(TextAnchor::MiddleCenter) &&
-                  static_cast<int>(TextAlign::LowerRight) == static_cast<int>(TextAnchor::LowerRight),
-              "Text alignments and painter anchors must stay in the same order");
-
 bool mainCameraProjects(Vec3 world, Vec2 screen, Vec3* screenPoint, float* distance) {
   Camera* cam = Camera::main();
   if (!cam) return false;
@@ -43,7 +39,7 @@ void replay(UiPainter& p, const UiDrawList& list) {
         p.arcFill(c.x, c.y, c.w, c.h, c.fill, c.color);
         break;
       case UiDrawCmd::Kind::Text:
-        p.text(c.x, c.y, c.size, c.color, c.text, static_cast<TextAnchor>(c.align), c.w);
+        p.text(c.x, c.y, c.size, c.color, c.text, c.align, c.w);
         break;
       case UiDrawCmd::Kind::PushClip:
         p.pushClip(c.x, c.y, c.w, c.h);

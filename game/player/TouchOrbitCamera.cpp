@@ -16,6 +16,14 @@ constexpr float kWallGap = 0.1f;      // metres kept in front of a hit wall
 constexpr float kSmoothTime = 0;      // seconds: the camera snaps to its place each frame
 }  // namespace
 
+Vec3 TouchOrbitCamera::orbitPosition(Vec3 centre) const {
+  Vec3 dir = (Quat::euler(pitch, yaw, 0) * Vec3::back()).normalized();
+  float length = distance;
+  RaycastHit hit;
+  if (Physics::SphereCast(centre, kProbeRadius, dir, &hit, distance)) length = hit.distance - kWallGap;
+  return centre + dir * length;
+}
+
 void TouchOrbitCamera::LateUpdate() {
   yaw += Input::GetAxis("Mouse X") * sensitivity.x;
   pitch -= Input::GetAxis("Mouse Y") * sensitivity.y;
@@ -29,14 +37,7 @@ void TouchOrbitCamera::LateUpdate() {
   }
 
   Quat orbit = Quat::euler(pitch, yaw, 0);
-  Vec3 dir = (orbit * Vec3::back()).normalized();
-  Vec3 centre = target->position();
-
-  float length = distance;
-  RaycastHit hit;
-  if (Physics::SphereCast(centre, kProbeRadius, dir, &hit, distance)) length = hit.distance - kWallGap;
-
-  desiredPosition = centre + dir * length;
+  desiredPosition = orbitPosition(target->position());
   Transform* t = transform();
   t->setPosition(mathf::smoothDamp(t->position(), desiredPosition, currentVelocity, kSmoothTime,
                                    std::numeric_limits<float>::infinity(), Time::deltaTime));

@@ -20,6 +20,9 @@ class TouchOrbitCamera : public engine::Behaviour {
   engine::Vec3 desiredPosition;           // where the camera wants to be this frame
 
   void LateUpdate() override;
+  // Where the current yaw and pitch put the camera around `centre`, pulled
+  // in front of any wall behind it.
+  engine::Vec3 orbitPosition(engine::Vec3 centre) const;
 
  private:
   bool warnedNoTarget_ = false;
