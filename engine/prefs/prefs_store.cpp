@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -56,6 +57,90 @@ fs::path freeAsidePath(const fs::path& file, const char* what) {
   return candidate;
 }
 
+// A number too large for a double (1e400, most likely from a hand edit) makes
+// the JSON reader refuse the whole file, and with it every other setting and
+// all progress. Such a number is quoted with a marker instead, so that only
+// its own entry is dropped. Numbers are tokens outside strings; a digit or a
+// minus there can only start one.
+// The marker starts with U+0001, which no key or value of ours holds; a JSON
+// string spells it as an escape.
+constexpr std::string_view kOverflowMarker = "\x01number out of range: ";
+constexpr std::string_view kOverflowMarkerJson = "\\u0001number out of range: ";
+
+bool overflowsDouble(std::string_view token) {
+  // Decimal magnitude: digits before the point (leading zeros aside), or
+  // minus the zeros after it, plus the exponent. Past 308 is beyond a double.
+  size_t i = token[0] == '-' ? 1 : 0;
+  long long magnitude = 0;
+  bool seenNonZero = false;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+    if (token[i] != '0') seenNonZero = true;
+    if (seenNonZero) ++magnitude;
+  }
+  if (i < token.size() && token[i] == '.') {
+    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+      if (seenNonZero) continue;
+      if (token[i] != '0')
+        seenNonZero = true;
+      else
+        --magnitude;
+    }
+  }
+  if (!seenNonZero) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    bool negative = i < token.size() && token[i] == '-';
+    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+    long long exponent = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+      exponent = std::min<long long>(exponent * 10 + (token[i] - '0'), 1'000'000);
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 308;
+}
+
+std::string quoteOverflowingNumbers(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        inString = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = i + 1;
+      while (end < text.size() && std::strchr("0123456789.eE+-", text[end]) && text[end] != '\0') ++end;
+      std::string_view token(text.data() + i, end - i);
+      if (overflowsDouble(token)) {
+        out += '"';
+        out += kOverflowMarkerJson;
+        out += token;
+        out += '"';
+      } else {
+        out += token;
+      }
+      i = end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
 std::optional<std::variant<int32_t, float>> parseEntry(const json& v, std::string& why) {
   if (!v.is_object() || v.size() != 1) {
     why = "expected {\"int\": V} or {\"float\": V}";
@@ -64,6 +149,10 @@ std::optional<std::variant<int32_t, float>> parseEntry(const json& v, std::strin
   auto first = v.begin();
   const std::string& kind = first.key();
   const json& val = first.value();
+  if (val.is_string() && val.get_ref<const std::string&>().starts_with(kOverflowMarker)) {
+    why = val.get_ref<const std::string&>().substr(1);
+    return std::nullopt;
+  }
   if (kind == "int") {
     if (val.is_number_unsigned()) {
       auto u = val.get<std::uint64_t>();
@@ -178,7 +267,7 @@ void PrefsStore::load() {
 
   json doc;
   try {
-    doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    doc = json::parse(quoteOverflowingNumbers(text), nullptr, /*allow_exceptions=*/false);
   } catch (...) {  // allocation failure on a hostile file, or anything else
     doc = json(json::value_t::discarded);
   }

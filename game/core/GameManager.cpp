@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text.h"
+#include "game/core/PrefsKeys.h"
 
 namespace game {
 using namespace engine;
@@ -47,7 +48,11 @@ GameObject* tabletPart(std::string_view name) {
 }
 }  // namespace
 
-void GameManager::Awake() { instance = this; }
+void GameManager::Awake() {
+  instance = this;
+  // The scene starts at the volume the player chose last time, not at full.
+  if (auto volume = PrefsKeys::StoredSoundVolume()) AudioListener::setVolume(*volume);
+}
 
 void GameManager::onclickRestart() {
   Time::timeScale = 1;

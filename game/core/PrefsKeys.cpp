@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
 
 namespace PrefsKeys {
@@ -16,6 +17,23 @@ bool IntKey::exists() const { return PlayerPrefs::HasKey(name); }
 float FloatKey::get() const { return PlayerPrefs::GetFloat(name, defaultValue); }
 void FloatKey::set(float value) const { PlayerPrefs::SetFloat(name, value); }
 bool FloatKey::exists() const { return PlayerPrefs::HasKey(name); }
+
+namespace {
+std::optional<float> storedInRange(const FloatKey& key, float lo, float hi, bool openBelow) {
+  if (!key.exists()) return std::nullopt;
+  float v = key.get();
+  bool ok = std::isfinite(v) && v <= hi && (openBelow ? v > lo : v >= lo);
+  if (!ok) {
+    engine::Log::info("settings: ignoring stored " + std::string(key.name) + " = " + std::to_string(v) +
+                      " (out of range); the scene keeps its own value");
+    return std::nullopt;
+  }
+  return v;
+}
+}  // namespace
+
+std::optional<float> StoredSoundVolume() { return storedInRange(SoundVolume, 0.0f, 1.0f, false); }
+std::optional<float> StoredSensitivity() { return storedInRange(Sensitivity, 0.0f, kMaxSensitivity, true); }
 
 std::string FormatFixed2(float value) {
   if (std::isnan(value)) return "NaN";

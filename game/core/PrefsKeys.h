@@ -10,6 +10,7 @@
 // what a plain read returns.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,14 @@ inline constexpr FloatKey Sensitivity{"Sensitivity", 1.0f};  // camera turn sens
 inline constexpr float kSoundVolumeFirstOpen = 1.0f;          // settings and pause panel alike
 inline constexpr float kSensitivityFirstOpenSettings = 4.5f;  // settings panel
 inline constexpr float kSensitivityFirstOpenPause = 4.0f;     // pause panel (also applied to the camera)
+
+// The stored settings as a scene should start with them: the panels only
+// write them, so without this a saved volume or look speed would wait for a
+// slider to move. Empty when the key is absent or holds a value no slider
+// could have written (a hand-edited file); that case also writes a log line.
+std::optional<float> StoredSoundVolume();  // 0..1
+std::optional<float> StoredSensitivity();  // degrees per unit of look input, (0, kMaxSensitivity]
+inline constexpr float kMaxSensitivity = 100.0f;
 
 // Chest family: "Chest_" + the chest's world position at scene start. The
 // default is 0 (closed); kFlagSet hides the chest for good.

@@ -17,7 +17,7 @@ class ShowTextSequentially : public engine::Behaviour {
   float delayBetweenTexts = 2;            // seconds of scaled time each tip stays, >= 0
   std::vector<std::string> messages = {
       "Pick up objects and throw them at GrandPa!",
-      "Avoid GrandPa! If she catches you, the game is over!",
+      "Avoid GrandPa! If he catches you, the game is over!",
       "Annoy GrandPa for as long as possible!",
   };
 

@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics/components.h"
+#include "game/core/PrefsKeys.h"
 
 using namespace engine;
 
@@ -22,6 +23,10 @@ Vec3 TouchOrbitCamera::orbitPosition(Vec3 centre) const {
   RaycastHit hit;
   if (Physics::SphereCast(centre, kProbeRadius, dir, &hit, distance)) length = hit.distance - kWallGap;
   return centre + dir * length;
+}
+
+void TouchOrbitCamera::Start() {
+  if (auto s = PrefsKeys::StoredSensitivity()) sensitivity = Vec2(*s, *s);
 }
 
 void TouchOrbitCamera::LateUpdate() {

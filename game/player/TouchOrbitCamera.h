@@ -19,6 +19,8 @@ class TouchOrbitCamera : public engine::Behaviour {
   engine::Vec3 currentVelocity;           // smoothing state, kept between frames
   engine::Vec3 desiredPosition;           // where the camera wants to be this frame
 
+  // Takes the look speed the player chose last time, if any.
+  void Start() override;
   void LateUpdate() override;
   // Where the current yaw and pitch put the camera around `centre`, pulled
   // in front of any wall behind it.

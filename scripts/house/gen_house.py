@@ -27,7 +27,7 @@ OBJECTIVES = [
 ]
 TIPS = [
     "Pick up objects and throw them at GrandPa!",
-    "Avoid GrandPa! If she catches you, the game is over!",
+    "Avoid GrandPa! If he catches you, the game is over!",
     "Annoy GrandPa for as long as possible!",
 ]
 

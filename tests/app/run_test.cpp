@@ -20,7 +20,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 const char* kTips[] = {
     "Pick up objects and throw them at GrandPa!",
-    "Avoid GrandPa! If she catches you, the game is over!",
+    "Avoid GrandPa! If he catches you, the game is over!",
     "Annoy GrandPa for as long as possible!",
 };
 

@@ -219,10 +219,16 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {{"Ok", 6}},
                     {"Wide"}},
-        // Past a double the JSON parser refuses the whole file, so every entry
-        // goes with it: defaults, and the original moved aside.
+        // Past a double only that entry goes: a JSON reader alone would refuse
+        // the whole file and every other key with it.
         DamagedCase{
-            "FloatPastDouble", R"({"Vol": {"float": 1e400}, "Ok": {"int": 6}})", true, {}, {"Vol", "Ok"}},
+            "FloatPastDouble", R"({"Vol": {"float": 1e400}, "Ok": {"int": 6}})", false, {{"Ok", 6}}, {"Vol"}},
+        DamagedCase{"PastDoubleInEveryForm",
+                    R"({"A": {"float": -1.5E+400}, "B": {"int": 1e999}, "C": {"float": 0.0001e313},
+                        "D": {"float": 1e-400}, "1e400": {"int": 7}, "S\"1e400": {"int": 8}})",
+                    false,
+                    {{"1e400", 7}, {"S\"1e400", 8}},
+                    {"A", "B", "C"}},
         DamagedCase{"WrongShape",
                     R"({"Bare": 3, "Both": {"int": 1, "float": 1.0}, "Other": {"string": "x"},
                         "Null": null, "Empty": {}, "Keep": {"int": 8}})",

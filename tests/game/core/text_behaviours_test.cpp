@@ -68,7 +68,7 @@ TEST_F(TextBehaviours, DefaultTipsEveryTwoSecondsThenEmpty) {
   ShowTextSequentially* tips = makeTips();
   ASSERT_EQ(tips->messages.size(), 3u);
   EXPECT_EQ(tips->messages[0], "Pick up objects and throw them at GrandPa!");
-  EXPECT_EQ(tips->messages[1], "Avoid GrandPa! If she catches you, the game is over!");
+  EXPECT_EQ(tips->messages[1], "Avoid GrandPa! If he catches you, the game is over!");
   EXPECT_EQ(tips->messages[2], "Annoy GrandPa for as long as possible!");
   EXPECT_FLOAT_EQ(tips->delayBetweenTexts, 2.0f);
 
