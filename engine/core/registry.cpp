@@ -94,4 +94,23 @@ bool callHandler(Component* target, std::string_view handler, const HandlerArg& 
   return true;
 }
 
+const HandlerInfo* detail::handlerFor(Component* target, std::string_view handler, ArgKind result) {
+  if (!target) {
+    Log::warning("Handler '" + std::string(handler) + "' not asked: its target is gone.");
+    return nullptr;
+  }
+  const TypeInfo* t = registry().typeOf(*target);
+  const HandlerInfo* h = t ? t->findHandler(handler) : nullptr;
+  if (!h) {
+    Log::warning("No handler '" + std::string(handler) + "' on '" + target->name() + "'.");
+    return nullptr;
+  }
+  if (h->result != result) {
+    Log::warning("Handler '" + std::string(handler) + "' on '" + target->name() +
+                 "' answers with another kind of value than the caller expects.");
+    return nullptr;
+  }
+  return h;
+}
+
 }  // namespace engine

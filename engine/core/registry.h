@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -64,7 +65,8 @@ struct HandlerBinding {
 struct HandlerInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
-  std::function<void(Component*, const HandlerArg&)> call;
+  ArgKind result = ArgKind::None;  // None: the handler returns nothing (monostate)
+  std::function<HandlerArg(Component*, const HandlerArg&)> call;
 };
 
 struct TypeInfo {
@@ -93,6 +95,49 @@ struct IsRefVector<std::vector<Ref<T>>> : std::true_type {
   using Target = T;
 };
 std::string typeNameFor(std::type_index t);
+
+template <class A>
+constexpr ArgKind argKind() {
+  if constexpr (std::is_same_v<A, int>)
+    return ArgKind::Int;
+  else if constexpr (std::is_same_v<A, float>)
+    return ArgKind::Float;
+  else if constexpr (std::is_same_v<A, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_same_v<A, std::string>)
+    return ArgKind::String;
+  else
+    static_assert(sizeof(A) == 0, "a handler takes no argument or one int, float, bool or string");
+}
+template <class R>
+constexpr ArgKind resultKind() {
+  if constexpr (std::is_void_v<R>)
+    return ArgKind::None;
+  else
+    return argKind<std::remove_cvref_t<R>>();
+}
+// A missing or mismatched argument reads as the kind's zero; an int widens to
+// a float (a scene may write 1 for 1.0).
+template <class A>
+A argAs(const HandlerArg& a) {
+  if constexpr (std::is_same_v<A, float>) {
+    if (auto* f = std::get_if<float>(&a)) return *f;
+    if (auto* i = std::get_if<int>(&a)) return static_cast<float>(*i);
+    return 0.0f;
+  } else {
+    if (auto* v = std::get_if<A>(&a)) return *v;
+    return A{};
+  }
+}
+template <class F>
+HandlerArg wrapResult(F&& f) {
+  if constexpr (std::is_void_v<decltype(f())>) {
+    f();
+    return std::monostate{};
+  } else {
+    return HandlerArg(f());
+  }
+}
 }  // namespace detail
 
 template <class T>
@@ -164,52 +209,49 @@ class TypeBuilder {
     return *this;
   }
 
-  template <class B>
-  TypeBuilder& handler(std::string name, void (B::*m)()) {
-    return addHandler(std::move(name), ArgKind::None,
-                      [m](Component* c, const HandlerArg&) { (static_cast<T*>(c)->*m)(); });
+  // A handler takes no argument or one int, float, bool or string, and
+  // returns nothing or one of those: a query another feature asks by name
+  // ("areAllRatsDisabled") is a handler like a button's click.
+  template <class R, class B>
+  TypeBuilder& handler(std::string name, R (B::*m)()) {
+    return addHandler(std::move(name), ArgKind::None, detail::resultKind<R>(),
+                      [m](Component* c, const HandlerArg&) {
+                        return detail::wrapResult([&] { return (static_cast<T*>(c)->*m)(); });
+                      });
   }
-  template <class B>
-  TypeBuilder& handler(std::string name, void (B::*m)(int)) {
-    return addHandler(std::move(name), ArgKind::Int, [m](Component* c, const HandlerArg& a) {
-      (static_cast<T*>(c)->*m)(std::holds_alternative<int>(a) ? std::get<int>(a) : 0);
-    });
+  template <class R, class B>
+  TypeBuilder& handler(std::string name, R (B::*m)() const) {
+    return addHandler(std::move(name), ArgKind::None, detail::resultKind<R>(),
+                      [m](Component* c, const HandlerArg&) {
+                        return detail::wrapResult([&] { return (static_cast<const T*>(c)->*m)(); });
+                      });
   }
-  template <class B>
-  TypeBuilder& handler(std::string name, void (B::*m)(float)) {
-    return addHandler(std::move(name), ArgKind::Float, [m](Component* c, const HandlerArg& a) {
-      float v = std::holds_alternative<float>(a) ? std::get<float>(a)
-                : std::holds_alternative<int>(a) ? static_cast<float>(std::get<int>(a))
-                                                 : 0.0f;
-      (static_cast<T*>(c)->*m)(v);
-    });
+  template <class R, class B, class A>
+  TypeBuilder& handler(std::string name, R (B::*m)(A)) {
+    using Arg = std::remove_cvref_t<A>;
+    return addHandler(
+        std::move(name), detail::argKind<Arg>(), detail::resultKind<R>(),
+        [m](Component* c, const HandlerArg& a) {
+          return detail::wrapResult([&] { return (static_cast<T*>(c)->*m)(detail::argAs<Arg>(a)); });
+        });
   }
-  template <class B>
-  TypeBuilder& handler(std::string name, void (B::*m)(bool)) {
-    return addHandler(std::move(name), ArgKind::Bool, [m](Component* c, const HandlerArg& a) {
-      (static_cast<T*>(c)->*m)(std::holds_alternative<bool>(a) && std::get<bool>(a));
-    });
-  }
-  template <class B>
-  TypeBuilder& handler(std::string name, void (B::*m)(std::string)) {
-    return addHandler(std::move(name), ArgKind::String, [m](Component* c, const HandlerArg& a) {
-      (static_cast<T*>(c)->*m)(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
-    });
-  }
-  template <class B>
-  TypeBuilder& handler(std::string name, void (B::*m)(const std::string&)) {
-    return addHandler(std::move(name), ArgKind::String, [m](Component* c, const HandlerArg& a) {
-      (static_cast<T*>(c)->*m)(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
-    });
+  template <class R, class B, class A>
+  TypeBuilder& handler(std::string name, R (B::*m)(A) const) {
+    using Arg = std::remove_cvref_t<A>;
+    return addHandler(
+        std::move(name), detail::argKind<Arg>(), detail::resultKind<R>(),
+        [m](Component* c, const HandlerArg& a) {
+          return detail::wrapResult([&] { return (static_cast<const T*>(c)->*m)(detail::argAs<Arg>(a)); });
+        });
   }
 
   // Takes over the fields and handlers registered for a base type.
   TypeBuilder& inherits(std::string_view baseName);
 
  private:
-  TypeBuilder& addHandler(std::string name, ArgKind kind,
-                          std::function<void(Component*, const HandlerArg&)> fn) {
-    info_->handlers.push_back(HandlerInfo{std::move(name), kind, std::move(fn)});
+  TypeBuilder& addHandler(std::string name, ArgKind kind, ArgKind result,
+                          std::function<HandlerArg(Component*, const HandlerArg&)> fn) {
+    info_->handlers.push_back(HandlerInfo{std::move(name), kind, result, std::move(fn)});
     return *this;
   }
   TypeInfo* info_;
@@ -261,6 +303,44 @@ TypeRegistry& registry();
 // Calls a registered handler; logs and returns false when the component has none by that name
 // or the argument kind does not fit.
 bool callHandler(Component* target, std::string_view handler, const HandlerArg& arg);
+
+// Calls a registered handler that returns a value and hands back the value;
+// empty (with a log line) when the target is gone, has no such handler, or
+// the handler returns another kind than R.
+template <class R>
+std::optional<R> askHandler(Component* target, std::string_view handler, const HandlerArg& arg = {});
+
+// A registered value field by name, when the component has one of type V:
+// how one feature reads or sets another's field without including it.
+template <class V>
+V* fieldValue(Component* c, std::string_view field) {
+  if (!c) return nullptr;
+  const TypeInfo* t = registry().typeOf(*c);
+  const FieldInfo* f = t ? t->findField(field) : nullptr;
+  if (!f || f->kind != FieldInfo::Kind::Value || f->type != std::type_index(typeid(V))) return nullptr;
+  return static_cast<V*>(f->address(c));
+}
+template <class V>
+bool setFieldValue(Component* c, std::string_view field, V value) {
+  V* p = fieldValue<V>(c, field);
+  if (!p) return false;
+  *p = std::move(value);
+  return true;
+}
+
+namespace detail {
+// The handler, or null with a log line saying why.
+const HandlerInfo* handlerFor(Component* target, std::string_view handler, ArgKind result);
+}  // namespace detail
+
+template <class R>
+std::optional<R> askHandler(Component* target, std::string_view handler, const HandlerArg& arg) {
+  const HandlerInfo* h = detail::handlerFor(target, handler, detail::argKind<R>());
+  if (!h) return std::nullopt;
+  HandlerArg out = h->call(target, arg);
+  if (auto* v = std::get_if<R>(&out)) return *v;
+  return std::nullopt;
+}
 
 template <class T>
 TypeBuilder<T>& TypeBuilder<T>::inherits(std::string_view baseName) {
