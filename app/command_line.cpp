@@ -108,6 +108,7 @@ const std::map<std::string, ValueParser>& valueOptions() {
 const std::map<std::string, bool Options::*>& flagOptions() {
   static const std::map<std::string, bool Options::*> table = {
       {"--headless", &Options::headless}, {"--validate", &Options::validate},
+      {"--console", &Options::console},   {"--summary", &Options::summary},
       {"--help", &Options::help},         {"-h", &Options::help},
       {"--version", &Options::version},
   };
@@ -160,6 +161,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (r.options.console && r.options.headless)
+    r.error =
+        "option '--console' needs a window (the back-quote key opens it); a headless run takes console "
+        "commands from the `do` lines of a --script";
   return r;
 }
 
@@ -192,6 +197,10 @@ std::string usageText() {
          "  --trace FILE           record what happens to FILE, one JSON event a line\n"
          "  --screenshot FILE@N    write a PNG of frame N (repeatable)\n"
          "  --assets DIR           read scenes and prefabs from DIR\n"
+         "  --console              in a window, the back-quote key opens the developer console\n"
+         "                         (a script's `do` lines work without it)\n"
+         "  --summary              print what happened (game time, GrandPa's rooms, picks, throws,\n"
+         "                         hits, caught, objectives) when the run ends\n"
          "  --validate             check every scene, prefab and the build table, then exit\n"
          "  --version              print the version\n"
          "  --help                 print this help\n"

@@ -33,6 +33,8 @@ struct Options {
   std::string traceFile;
   std::vector<ScreenshotRequest> screenshots;
   std::string assetsDir;  // "" = found next to the sources or the working folder
+  bool console = false;   // windowed: the back-quote key opens the developer console
+  bool summary = false;   // print what happened (picks, throws, hits...) to stdout when the run ends
   bool validate = false;
   bool help = false;
   bool version = false;

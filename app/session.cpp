@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -73,6 +74,7 @@ int Session::start(const Options& options, std::string* error) {
   uint64_t seed = options.seed       ? *options.seed
                   : options.headless ? kDefaultHeadlessSeed
                                      : std::random_device{}();
+  seed_ = seed;
   engine::Random::initState(seed);
   std::string assets = chooseAssetRoot(options);
 
@@ -91,6 +93,8 @@ int Session::start(const Options& options, std::string* error) {
     engine::Log::warning("The settings store could not be opened; settings last until the game quits.");
   }
   if (!options.traceFile.empty() && !engine::Trace::open(options.traceFile, error)) return kExitUsage;
+  // Counting observes the trace and writes nothing to it: the file is the same with or without.
+  if (options.summary) summary_.start();
   const engine::PrefsLoadReport& prefs = engine::PlayerPrefs::store().lastLoad();
   engine::Trace::record("run", {{"version", std::string(versionString())},
                                 {"seed", std::to_string(seed)},
@@ -184,6 +188,14 @@ void Session::takeScreenshots(int frame) {
 
 int Session::finish() {
   if (started_) engine::Trace::record("end", {{"frames", int64_t{engine::Time::frameCount}}});
+  if (started_ && options_.summary) {
+    const int64_t frames = engine::Time::frameCount;
+    std::string text = summary_.text({frames, static_cast<double>(engine::Time::time), seed_});
+    if (options_.headless) text += screenshotHint(options_, frames, seed_);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  summary_.stop();
   engine::PlayerPrefs::Save();
   engine::Audio::shutdown();
   engine::Trace::close();

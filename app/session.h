@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/run_summary.h"
 #include "app/script.h"
 #include "engine/core/world.h"
 
@@ -39,7 +40,7 @@ class Session {
   // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
   void frame(float realDt);
   bool finished() const;
-  // Saves the settings, closes the trace; the process exit code.
+  // Saves the settings, closes the trace, prints the summary (--summary); the process exit code.
   int finish();
 
   void requestQuit() { quit_ = true; }
@@ -57,6 +58,8 @@ class Session {
   void takeScreenshots(int frame);
 
   Options options_;
+  uint64_t seed_ = 0;
+  RunSummary summary_;  // counting only with --summary
   std::unique_ptr<ScriptSystem> scriptSystem_;
   std::unique_ptr<ScriptPlayer> player_;
   int sceneListener_ = 0;

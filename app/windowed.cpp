@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/console_line.h"
 #include "app/modes.h"
 #include "app/session.h"
 #include "engine/core/console.h"
@@ -37,70 +38,6 @@ bool hasDisplay() {
     if (const char* v = std::getenv(var); v && *v) return true;
   return false;
 }
-
-// The one-line developer console: back-quote opens and closes it, Enter runs
-// the line, Escape closes it. While open it takes the keyboard.
-class ConsoleLine {
- public:
-  bool open() const { return open_; }
-
-  // True when the console took the event.
-  bool handle(const engine::WindowEvent& e, engine::Window& window) {
-    using T = engine::WindowEvent::Type;
-    using engine::KeyCode;
-    if (e.type == T::KeyDown && e.key == KeyCode::BackQuote) {
-      setOpen(!open_, window);
-      return true;
-    }
-    if (!open_) return false;
-    if (e.type == T::KeyDown) {
-      if (e.key == KeyCode::Escape)
-        setOpen(false, window);
-      else if (e.key == KeyCode::Backspace && !line_.empty())
-        eraseLastChar();
-      else if (e.key == KeyCode::Return && !line_.empty()) {
-        engine::CommandResult r = engine::console().execute(line_);
-        last_ = (r.ok ? "" : "error: ") + r.text;
-        history_ = line_;
-        line_.clear();
-      } else if (e.key == KeyCode::UpArrow) {
-        line_ = history_;
-      }
-      return true;
-    }
-    if (e.type == T::TextInput) {
-      for (char c : e.text)
-        if (c != '`') line_ += c;
-      return true;
-    }
-    return e.type == T::KeyUp;
-  }
-
-  void draw(engine::UiPainter& p, engine::Vec2 screen) const {
-    if (!open_) return;
-    const float h = 34, size = 20;
-    p.rect(0, 0, screen.x, last_.empty() ? h : h * 2, {0.05f, 0.06f, 0.1f, 0.85f});
-    p.text(12, h * 0.5f, size, {0.9f, 1.0f, 0.9f, 1}, "> " + line_ + "_", engine::TextAnchor::MiddleLeft);
-    if (!last_.empty())
-      p.text(12, h * 1.5f, size, {0.75f, 0.8f, 0.9f, 1}, last_, engine::TextAnchor::MiddleLeft);
-  }
-
- private:
-  void setOpen(bool on, engine::Window& window) {
-    open_ = on;
-    window.setTextInput(on);
-    // Keys held when the console opens would stay down for the game.
-    if (on) engine::InputSystem::instance().keyboardMouse().releaseAll();
-  }
-  void eraseLastChar() {
-    // Whole UTF-8 characters: drop continuation bytes with their lead byte.
-    while (!line_.empty() && (static_cast<unsigned char>(line_.back()) & 0xC0) == 0x80) line_.pop_back();
-    if (!line_.empty()) line_.pop_back();
-  }
-
-  bool open_ = false;
-  std::string line_, last_, history_;
-};
 
 void feedInput(const engine::WindowEvent& e) {
   using T = engine::WindowEvent::Type;
@@ -159,7 +96,7 @@ int runWindowed(const Options& options) {
 
   engine::RenderSystem renderSystem(*window, *renderer);
   engine::UiSystem& ui = engine::UiSystem::instance();
-  ConsoleLine consoleLine;
+  ConsoleLine consoleLine(options.console, [&window](bool on) { window->setTextInput(on); });
   renderSystem.drawUi = [&hooks, &ui](engine::UiPainter& p, engine::Vec2 s) {
     ui.draw(p, s);
     if (hooks.drawUi) hooks.drawUi(p, s);
@@ -208,7 +145,7 @@ int runWindowed(const Options& options) {
       for (const engine::WindowEvent& e : events) {
         if (e.type == engine::WindowEvent::Type::Quit) session.requestQuit();
         if (hooks.onEvent) hooks.onEvent(e);
-        if (consoleLine.handle(e, *window)) continue;
+        if (consoleLine.handle(e)) continue;
         if (e.type == engine::WindowEvent::Type::Resized)
           ui.setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)});
         // A press the UI took (a button, the stick) is not also the game's click.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game and runs it in a window, starting in the game scene (the
 # menus lead there too: Home, then Play). Without a display it says so and
-# plays a bounded headless run instead.
+# plays a bounded headless run instead, which ends with a summary of what
+# happened and the command that shows it in a virtual window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,6 +12,6 @@ bin=build/release/app/nappy-havoc
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running the game headless for 60 seconds of game time instead."
   echo "(Run this command from a desktop session to play in a window.)"
-  exec "$bin" --headless --scene Game --seconds 60 "$@"
+  exec "$bin" --headless --scene Game --seconds 60 --summary "$@"
 fi
 exec "$bin" --scene Game "$@"

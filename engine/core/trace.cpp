@@ -1,5 +1,6 @@
 #include "engine/core/trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@ struct State {
   FILE* file = nullptr;
   bool capture = false;
   std::vector<TraceEvent> events;
+  std::vector<std::pair<int, Trace::Observer>> observers;
+  int nextObserver = 1;
   int sink = 0;
   bool inLog = false;
 };
@@ -58,7 +61,20 @@ void Trace::close() {
   st().file = nullptr;
 }
 
-bool Trace::active() { return st().file || st().capture; }
+bool Trace::active() { return st().file || st().capture || !st().observers.empty(); }
+
+int Trace::addObserver(Observer fn) {
+  if (!fn) return 0;
+  installLogSink();
+  int id = st().nextObserver++;
+  st().observers.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Trace::removeObserver(int id) {
+  auto& v = st().observers;
+  v.erase(std::remove_if(v.begin(), v.end(), [id](const auto& o) { return o.first == id; }), v.end());
+}
 
 void Trace::setCapture(bool on) {
   st().capture = on;
@@ -98,6 +114,11 @@ void Trace::record(std::string_view type, std::vector<TraceField> fields) {
     std::string line = toJsonLine(e);
     std::fputs(line.c_str(), st().file);
     std::fputc('\n', st().file);
+  }
+  // A copy: an observer that adds or removes observers does not upset the walk.
+  if (!st().observers.empty()) {
+    auto observers = st().observers;
+    for (auto& o : observers) o.second(e);
   }
   if (st().capture) st().events.push_back(std::move(e));
 }

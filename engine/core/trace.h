@@ -35,6 +35,13 @@ class Trace {
   static void record(std::string_view type, std::vector<TraceField> fields = {});
   // Keeps events in memory too (tests read them back).
   static void setCapture(bool on);
+  // Calls `fn` with every event from now on, in order, while it is added (an
+  // end-of-run summary counts events this way without keeping them). An
+  // observer makes the trace active, so no file is needed. Returns an id
+  // for removeObserver.
+  using Observer = std::function<void(const TraceEvent&)>;
+  static int addObserver(Observer fn);
+  static void removeObserver(int id);
   static const std::vector<TraceEvent>& captured();
   static void clearCaptured();
   static bool active();

@@ -22,6 +22,9 @@ void GamepadInput::setAction(PadAction action, bool held) {
     case PadAction::Run:
       pad.setRun(held);
       break;
+    case PadAction::Pause:
+      pad.setPause(held);
+      break;
   }
 }
 

@@ -13,7 +13,9 @@
 
 namespace engine {
 
-enum class PadAction : uint8_t { Jump, Pick, Scratch, WaterFire, Run };
+// Run is held as LeftShift and Pause (the Start button) as Escape, so the
+// game reads one key whichever device pressed it.
+enum class PadAction : uint8_t { Jump, Pick, Scratch, WaterFire, Run, Pause };
 
 struct GamepadInput {
   static void setAction(PadAction action, bool held);

@@ -11,6 +11,8 @@
 // Axes: "Horizontal", "Vertical" (-1..1), "Mouse X", "Mouse Y" (look
 // movement this frame). Buttons: "Jump", "Pick", "Scratch", "WaterFire".
 // An unknown name reads as 0/false with one log line naming the known ones.
+// While the game is paused (time scale 0) the named axes read 0 and the
+// named buttons up; keys and the mouse still read (see InputSystem).
 //
 // Touch controls write through the virtual-control calls: an on-screen stick
 // holds an axis value, a look area adds look deltas, buttons hold buttons.

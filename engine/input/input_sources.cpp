@@ -112,6 +112,7 @@ void GamepadSource::setButton(InputButton button, bool held) {
   if (validButton(button)) buttons_[ix(button)].set(held);
 }
 void GamepadSource::setRun(bool held) { run_.set(held); }
+void GamepadSource::setPause(bool held) { pause_.set(held); }
 void GamepadSource::setMoveStick(Vec2 v) { move_ = padStick(v); }
 void GamepadSource::setLookStick(Vec2 v) { look_ = padStick(v); }
 void GamepadSource::releaseAll() { *this = GamepadSource(); }

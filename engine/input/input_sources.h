@@ -103,7 +103,8 @@ class VirtualSource {
 class GamepadSource {
  public:
   void setButton(InputButton button, bool held);
-  void setRun(bool held);  // held as LeftShift
+  void setRun(bool held);    // held as LeftShift
+  void setPause(bool held);  // Start: held as Escape, the pause key
   // Sticks -1..1 each way, y up; a small dead zone hides resting drift.
   void setMoveStick(Vec2 v);
   void setLookStick(Vec2 v);
@@ -111,6 +112,7 @@ class GamepadSource {
 
   bool sampleButton(InputButton b) { return buttons_[static_cast<size_t>(b)].sample(); }
   bool sampleRun() { return run_.sample(); }
+  bool samplePause() { return pause_.sample(); }
   Vec2 moveStick() const { return move_; }
   Vec2 lookStick() const { return look_; }
 
@@ -119,6 +121,7 @@ class GamepadSource {
  private:
   std::array<Latch, kButtonCount> buttons_{};
   Latch run_;
+  Latch pause_;
   Vec2 move_, look_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/time.h"
+
 namespace engine {
 namespace {
 size_t ix(KeyCode k) { return static_cast<size_t>(k); }
@@ -39,6 +41,7 @@ void InputSystem::sample(float dt) {
     f.keys[k] = fromKeys || fromScript || fromTouch;
   }
   if (gamepad_.sampleRun()) f.keys[ix(KeyCode::LeftShift)] = true;
+  if (gamepad_.samplePause()) f.keys[ix(KeyCode::Escape)] = true;
   for (size_t m = 0; m < kMouseButtonCount; ++m)
     f.mouse[m] = keyboardMouse_.sampleMouse(static_cast<MouseButton>(m));
   f.mousePosition = keyboardMouse_.mousePosition();
@@ -51,11 +54,18 @@ void InputSystem::sample(float dt) {
   fromKeys[ix(InputButton::Pick)] = key(KeyCode::E) || leftMouse;
   fromKeys[ix(InputButton::Scratch)] = key(KeyCode::Q);
   fromKeys[ix(InputButton::WaterFire)] = key(KeyCode::F) || rightMouse;
+  const bool paused = gameplayPaused();
+  const bool resumed = pausedLastSample_ && !paused;
+  pausedLastSample_ = paused;
   for (size_t b = 0; b < kButtonCount; ++b) {
     bool s = script_.sampleButton(static_cast<InputButton>(b));
     bool v = virtual_.sampleButton(static_cast<InputButton>(b));
     bool p = gamepad_.sampleButton(static_cast<InputButton>(b));
-    f.buttons[b] = fromKeys[b] || s || v || p;
+    bool held = fromKeys[b] || s || v || p;
+    // Held at any time during the pause: up until let go, so no Down on resume.
+    if (paused && held) heldSincePause_[b] = true;
+    if (!held) heldSincePause_[b] = false;
+    f.buttons[b] = held && !heldSincePause_[b];
   }
 
   std::array<float, kAxisCount> keyAxes{};
@@ -77,6 +87,9 @@ void InputSystem::sample(float dt) {
       // Screen y grows downward; looking up is a positive Mouse Y.
       float m = axis == InputAxis::MouseX ? mouse.x : -mouse.y;
       f.rawAxes[a] = f.axes[a] = m * mouseSensitivity + scripted + touch + pad[a];
+      // The motion gathered since the last paused frame was made with the
+      // pause panel up (the pointer on its way to Resume): not a look.
+      if (resumed) f.rawAxes[a] = f.axes[a] = 0;
       continue;
     }
     smoothedKeys_[a] = smoothKey(smoothedKeys_[a], keyAxes[a], keySensitivity, keyGravity, dt);
@@ -84,8 +97,13 @@ void InputSystem::sample(float dt) {
     f.rawAxes[a] = mathf::clamp(strongest(keyAxes[a], others), -1, 1);
     f.axes[a] = mathf::clamp(strongest(smoothedKeys_[a], others), -1, 1);
   }
+  // The sources were still drained above: look motion made during the pause
+  // is dropped, not turned into a jump of the camera on resume.
+  if (paused) f.axes = f.rawAxes = {};
   cur_ = f;
 }
+
+bool InputSystem::gameplayPaused() { return !(Time::timeScale > 0); }
 
 void InputSystem::focusLost() {
   keyboardMouse_.releaseAll();
@@ -104,6 +122,8 @@ void InputSystem::reset() {
   gamepad_.releaseAll();
   cur_ = prev_ = InputFrame();
   smoothedKeys_ = {};
+  heldSincePause_ = {};
+  pausedLastSample_ = false;
   screen_ = {1920, 1080};
   mouseSensitivity = 0.1f;
   keySensitivity = keyGravity = 3.0f;

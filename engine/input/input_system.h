@@ -14,7 +14,16 @@
 // same map. Sources combine per axis by the largest magnitude (look axes
 // add up) and per button by "any held". The gamepad source arrives already
 // mapped (engine/ui does that); its right stick turns into a look delta of
-// gamepadLookSpeed per second at full push.
+// gamepadLookSpeed per second at full push, its Start button holds Escape.
+//
+// Paused (Time::timeScale 0): the named axes read 0 and the named buttons
+// read up, so nothing behind the pause panel moves, whichever component
+// reads them. Key states, mouse buttons and the pointer still read: the
+// pause key must reach whoever resumes, and the UI hit-tests its own
+// pointers. A button held at any moment of the pause stays up afterwards
+// until it is let go, so resuming never fires a GetButtonDown; the look
+// axes read 0 on the first frame after a pause too, as the motion gathered
+// for it was made while the panel was up.
 
 #include <array>
 
@@ -63,6 +72,9 @@ class InputSystem : public System {
   // Everything back to nothing held (tests, scene restarts in tests).
   void reset();
 
+  // True while the time scale is 0 (or below, or not a number, as the World reads it).
+  static bool gameplayPaused();
+
   float mouseSensitivity = 0.1f;   // axis units per pixel of mouse motion
   float keySensitivity = 3.0f;     // units per second a key axis moves toward its target, > 0
   float keyGravity = 3.0f;         // units per second a released key axis falls back to 0, > 0
@@ -76,6 +88,8 @@ class InputSystem : public System {
   GamepadSource gamepad_;
   InputFrame cur_, prev_;
   std::array<float, kAxisCount> smoothedKeys_{};
+  std::array<bool, kButtonCount> heldSincePause_{};  // held during a pause, not let go since
+  bool pausedLastSample_ = false;
   Vec2 screen_{1920, 1080};
 };
 

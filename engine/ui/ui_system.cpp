@@ -329,9 +329,8 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
       if (down) moveFocus({1, 0});
       return;
     case GamepadButton::Start:
-      if (down)
-        if (GameObject* go = GameObject::Find("PauseButton"))
-          if (auto* b = enabledOn<Button>(go)) b->click();
+      // The pause key: the game scene's hub pauses and resumes on it.
+      GamepadInput::setAction(PadAction::Pause, down);
       return;
     default:
       return;

@@ -7,6 +7,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text.h"
 #include "game/core/PrefsKeys.h"
@@ -74,6 +75,41 @@ Routine GameManager::LoadMainMenu() {
 void GameManager::onclickPause() {
   Time::timeScale = 0;
   if (GameObject* p = PausePanel.get()) p->SetActive(true);
+}
+
+// The pause key (Escape; the gamepad's Start holds it) is the hub's alone:
+// it does what the pause button does and, while the pause panel is up, what
+// the panel's Resume button does. Update runs at time scale 0 too.
+void GameManager::Update() {
+  if (!Input::GetKeyDown(KeyCode::Escape)) return;
+  GameObject* panel = PausePanel.get();
+  if (panel ? panel->activeInHierarchy() : Time::timeScale <= 0) {
+    ResumeFromPause();
+    return;
+  }
+  // These cover the pause button: there is no pausing under them.
+  for (const Ref<GameObject>& cover : {FailPanel, levelCompletePanel, LoadingPanel})
+    if (GameObject* c = cover.get(); c && c->activeInHierarchy()) return;
+  onclickPause();
+}
+
+void GameManager::ResumeFromPause() {
+  // The panel's own Resume, reached through the registry: the panel belongs
+  // to the menus, which the hub does not include.
+  GameObject* panel = PausePanel.get();
+  if (panel) {
+    for (auto& c : panel->components()) {
+      const TypeInfo* t = registry().typeOf(*c);
+      if (t && t->findHandler("Resume")) {
+        callHandler(c.get(), "Resume", {});
+        return;
+      }
+    }
+    Log::warning("GameManager: '" + panel->name +
+                 "' has no component with a Resume handler (add a PausePanel to it); resuming without it.");
+  }
+  Time::timeScale = 1;
+  if (panel) panel->SetActive(false);
 }
 
 void GameManager::ShowMessage(std::string text) {

@@ -44,6 +44,8 @@ class GameManager : public engine::Behaviour {
   float arcHeight = 0.5f;  // metres
 
   void Awake() override;
+  // The pause key: pauses as onclickPause does, or resumes through the pause panel.
+  void Update() override;
 
   void onclickRestart();
   void onClickHome();
@@ -63,6 +65,7 @@ class GameManager : public engine::Behaviour {
   static inline std::function<bool(int)> useKeys;
 
  private:
+  void ResumeFromPause();
   engine::Routine LoadMainMenu();
   engine::Routine ShowRewardDelayed();
   engine::Routine headPhoneSmoothTransform(engine::Ref<engine::GameObject> item,

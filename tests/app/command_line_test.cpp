@@ -15,6 +15,19 @@ TEST(CommandLine, DefaultsAreWindowedAtSixtyFrames) {
   EXPECT_FALSE(r.options.frames);
   EXPECT_FALSE(r.options.seed);
   EXPECT_FALSE(frameLimit(r.options));
+  EXPECT_FALSE(r.options.console) << "the developer console is off unless asked for";
+  EXPECT_FALSE(r.options.summary);
+}
+
+TEST(CommandLine, ConsoleAndSummaryAreFlags) {
+  ParseResult r = parse({"--console", "--summary"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.options.console);
+  EXPECT_TRUE(r.options.summary);
+  EXPECT_FALSE(r.options.headless);
+  r = parse({"--headless", "--summary"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.options.summary);
 }
 
 TEST(CommandLine, ReadsEveryOption) {
@@ -96,6 +109,8 @@ TEST(CommandLine, BadLinesNameTheirFault) {
       {{"--fullscreen"}, "unknown option '--fullscreen' (see --help)"},
       {{"-x"}, "unknown option '-x'"},
       {{"game.json"}, "unexpected argument 'game.json'"},
+      {{"--console=on"}, "option '--console' takes no value"},
+      {{"--headless", "--console"}, "option '--console' needs a window"},
   };
   for (const BadLine& c : cases) {
     ParseResult r = parse(c.args);
@@ -108,7 +123,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = usageText();
   for (const char* opt :
        {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene", "--script",
-        "--trace", "--screenshot", "--assets", "--validate", "--version", "--help"})
+        "--trace", "--screenshot", "--assets", "--console", "--summary", "--validate", "--version", "--help"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

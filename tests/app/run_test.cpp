@@ -273,13 +273,15 @@ TEST_F(AppRun, HelpAndVersion) {
 // The road of a throw on the real game scene, driven as a tester would: the
 // console puts the baby next to the football and aims the camera at it, the
 // pick button picks it up and, once it is in the hand, throws it.
+constexpr const char* kThrowScript =
+    "0    do teleport Player 5 0.1 0   # the hall, a metre from the football\n"
+    "20   do aim football\n"
+    "25   press Pick                   # into the hand over 0.3 s\n"
+    "70   press Pick                   # the throw clip releases it 0.35 s in\n"
+    "140  do dump\n";
+
 TEST_F(AppRun, ScriptedPickAndThrowOnTheGameScene) {
-  write("throw.txt",
-        "0    do teleport Player 5 0.1 0   # the hall, a metre from the football\n"
-        "20   do aim football\n"
-        "25   press Pick                   # into the hand over 0.3 s\n"
-        "70   press Pick                   # the throw clip releases it 0.35 s in\n"
-        "140  do dump\n");
+  write("throw.txt", kThrowScript);
   RunResult r =
       run({"--headless", "--scene", "Game", "--frames", "150", "--script", path("throw.txt").string()});
   ASSERT_EQ(r.code, 0) << r.output;
@@ -310,6 +312,43 @@ TEST_F(AppRun, ScriptedPickAndThrowOnTheGameScene) {
   for (auto& o : r.ofType("object"))  // thrown, it leaves "Props" for the scene root
     if (o["path"] == "football") flew = o["x"].get<double>() < 3.0;  // it lay at x = 4
   EXPECT_TRUE(flew) << r.traceText;
+}
+
+// --summary: a few lines on stdout at the end, counted from what the game
+// traces, and not a byte of difference in the trace itself.
+TEST_F(AppRun, SummaryTellsWhatTheRunDidAndLeavesTheTraceAlone) {
+  write("throw.txt", kThrowScript);
+  std::vector<std::string> args = {
+      "--headless", "--scene", "Game", "--frames", "150", "--script", path("throw.txt").string()};
+  RunResult plain = run(args);
+  fs::remove_all(path("data"));
+  args.push_back("--summary");
+  RunResult r = run(args);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(plain.traceText, r.traceText);
+  EXPECT_EQ(plain.output.find("Run summary"), std::string::npos) << "only when asked for";
+
+  auto line = [&r](const std::string& start) {
+    size_t at = r.output.find(start);
+    if (at == std::string::npos)
+      return std::string("(no line starting '" + start + "' in:\n" + r.output + ")");
+    return r.output.substr(at, r.output.find('\n', at) - at);
+  };
+  EXPECT_EQ(line("Run summary"), "Run summary: 150 frames, 2.5 s of game time (seed 1)");
+  EXPECT_EQ(line("  picks"), "  picks:             1");
+  EXPECT_EQ(line("  throws"), "  throws:            1");
+  EXPECT_EQ(line("  hits on GrandPa"), "  hits on GrandPa:   0");
+  EXPECT_EQ(line("  caught"), "  caught:            no");
+  EXPECT_EQ(line("  objectives done"), "  objectives done:   none");
+  size_t walks = r.ofType("grandpa_route").size();
+  ASSERT_GE(walks, 1u) << "GrandPa sets off at once";
+  std::string rooms = line("  GrandPa walked to: ");
+  EXPECT_NE(rooms.find("(" + std::to_string(walks) + (walks == 1 ? " walk)" : " walks)")), std::string::npos)
+      << rooms;
+  EXPECT_NE(r.output.find("xvfb-run.sh "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--seed 1 --frame-time 0.016666668 --frames 150 --script "), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("--screenshot nappy-havoc-end.png@150\n"), std::string::npos) << r.output;
 }
 
 }  // namespace

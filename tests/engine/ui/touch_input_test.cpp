@@ -334,15 +334,17 @@ TEST_F(HudTest, InMenusTheDpadMovesFocusAndAClicksInsteadOfJumping) {
   EXPECT_EQ(ui().focusedButton(), nullptr);
 }
 
-TEST_F(HudTest, StartClicksThePauseButton) {
+TEST_F(HudTest, StartIsThePauseKeyAndClicksNoButton) {
   Button* pause = button("PauseButton", {1830, 80}, {110, 110});
   int clicks = 0;
   pause->addListener(ListenerKey::named("test"), [&clicks] { ++clicks; });
   pad(GamepadButton::Start, true);
-  EXPECT_EQ(clicks, 1);
-  pause->gameObject()->SetActive(false);
-  pad(GamepadButton::Start, true);
-  EXPECT_EQ(clicks, 1);
+  sample();
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+  EXPECT_EQ(clicks, 0) << "the game acts on the key; a click as well would pause twice";
+  pad(GamepadButton::Start, false);
+  sample();
+  EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
 }
 
 }  // namespace
