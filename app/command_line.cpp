@@ -119,6 +119,14 @@ const std::map<std::string, bool Options::*>& flagOptions() {
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
   ParseResult r;
+  // --validate only reads the asset files: a run option beside it would be
+  // silently ignored, so it is refused instead.
+  std::string firstRunOption;
+  auto noteRunOption = [&](const std::string& name) {
+    if (firstRunOption.empty() && name != "--validate" && name != "--assets" && name != "--help" &&
+        name != "-h" && name != "--version")
+      firstRunOption = name;
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::string value;
@@ -136,6 +144,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         return r;
       }
       r.options.*(f->second) = true;
+      noteRunOption(arg);
       continue;
     }
     auto v = valueOptions().find(arg);
@@ -160,6 +169,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       r.error = "option '" + arg + "' " + fault;
       return r;
     }
+    noteRunOption(arg);
+  }
+  if (r.options.validate && !firstRunOption.empty() && !r.options.help && !r.options.version) {
+    r.error = "option '" + firstRunOption +
+              "' has no effect with --validate, which only checks the files under --assets and exits";
+    return r;
   }
   if (r.options.console && r.options.headless)
     r.error =

@@ -88,6 +88,13 @@ struct BadLine {
   const char* fault;  // part of the message
 };
 
+TEST(CommandLine, ValidateTakesOnlyTheAssetFolder) {
+  ParseResult r = parse({"--validate", "--assets", "/tmp/a"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.options.validate);
+  EXPECT_EQ(r.options.assetsDir, "/tmp/a");
+}
+
 TEST(CommandLine, BadLinesNameTheirFault) {
   const BadLine cases[] = {
       {{"--frames"}, "option '--frames' needs a value"},
@@ -111,6 +118,9 @@ TEST(CommandLine, BadLinesNameTheirFault) {
       {{"game.json"}, "unexpected argument 'game.json'"},
       {{"--console=on"}, "option '--console' takes no value"},
       {{"--headless", "--console"}, "option '--console' needs a window"},
+      {{"--validate", "--frames", "10"}, "option '--frames' has no effect with --validate"},
+      {{"--headless", "--validate"}, "option '--headless' has no effect with --validate"},
+      {{"--validate", "--summary"}, "option '--summary' has no effect with --validate"},
   };
   for (const BadLine& c : cases) {
     ParseResult r = parse(c.args);

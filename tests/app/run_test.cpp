@@ -74,8 +74,8 @@ class AppRun : public ::testing::Test {
     fs::remove(trace);
     std::string cmd = env + " " + quote(NH_APP_BINARY);
     if (withTrace) args.insert(args.end(), {"--trace", trace.string()});
-    bool hasDataDir = false;
-    for (auto& a : args) hasDataDir = hasDataDir || a == "--data-dir";
+    bool hasDataDir = false;  // --validate reads no settings and refuses the option
+    for (auto& a : args) hasDataDir = hasDataDir || a == "--data-dir" || a == "--validate";
     if (!hasDataDir) args.insert(args.end(), {"--data-dir", path("data").string()});
     for (auto& a : args) cmd += " " + quote(a);
     cmd += " > " + quote(path("out.txt").string()) + " 2>&1";
