@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/render/primitives.h"
+#include "engine/geometry/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
