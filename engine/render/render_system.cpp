@@ -12,10 +12,10 @@
 #include "engine/geometry/primitives.h"
 #include "engine/physics/components.h"
 #include "engine/physics/physics_system.h"
+#include "engine/platform/window.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/textures.h"
-#include "engine/render/window.h"
 
 namespace engine {
 namespace {

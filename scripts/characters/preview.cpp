@@ -22,9 +22,9 @@
 #include "engine/core/transform.h"
 #include "engine/data/scene_loader.h"
 #include "engine/geometry/primitives.h"
+#include "engine/platform/window.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 using namespace engine;
 

@@ -10,8 +10,8 @@
 
 #include "engine/core/log.h"
 #include "engine/geometry/primitives.h"
+#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 using namespace engine;
 
