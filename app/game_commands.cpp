@@ -9,10 +9,10 @@
 #include "engine/core/console.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/geometry/primitives.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
-#include "engine/render/primitives.h"
 #include "game/player/TouchOrbitCamera.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include "engine/input/input_names.h"
 #include "engine/input/input_system.h"
-#include "engine/input/key_code.h"
+#include "engine/platform/key_code.h"
 
 namespace app {
 

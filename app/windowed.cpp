@@ -16,9 +16,9 @@
 #include "engine/core/world.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/application.h"
+#include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 
 namespace app {

@@ -32,10 +32,10 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/input/input_system.h"
+#include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 
 using namespace engine;

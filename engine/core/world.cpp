@@ -194,6 +194,12 @@ void World::removeSystem(System* s) {
   systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
 }
 
+bool World::drawPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) const {
+  for (const System* s : systems_)
+    if (s->drawPose(t, alpha, position, rotation)) return true;
+  return false;
+}
+
 template <class F>
 void World::eachBehaviour(F&& f) {
   walking_ = true;

@@ -39,6 +39,14 @@ class System {
   virtual void deliverContacts() {}
   virtual void advance(float /*dt*/) {}
   virtual void render(float /*interpolation 0..1*/) {}
+  // Where drawing should place `t` this frame, when this system moves it
+  // between fixed steps (physics: dynamic bodies, `alpha` 0..1 of the way
+  // from the pose before the last step to the one after it). False: not
+  // this system's to say.
+  virtual bool drawPose(const Transform* /*t*/, float /*alpha*/, Vec3* /*position*/,
+                        Quat* /*rotation*/) const {
+    return false;
+  }
   virtual void endFrame() {}
   virtual void sceneUnloaded() {}
   virtual void sceneLoaded() {}
@@ -87,6 +95,10 @@ class World {
   void notifySceneLoaded();
   void addSystem(System* system);
   void removeSystem(System* system);
+  // The pose the first system that answers gives `t` for drawing (see
+  // System::drawPose); false when none does: draw the transform as it is.
+  // This is how the renderer interpolates bodies without knowing physics.
+  bool drawPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) const;
 
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   size_t liveObjectCount() const;

@@ -10,7 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/input_names.h"
-#include "engine/input/key_code.h"
+#include "engine/platform/key_code.h"
 
 namespace engine {
 

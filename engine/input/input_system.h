@@ -31,7 +31,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input_names.h"
 #include "engine/input/input_sources.h"
-#include "engine/input/key_code.h"
+#include "engine/platform/key_code.h"
 
 namespace engine {
 

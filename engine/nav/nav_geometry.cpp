@@ -2,8 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/geometry/primitives.h"
 #include "engine/physics/components.h"
-#include "engine/render/primitives.h"
 
 namespace engine {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/geometry/primitives.h"
 #include "engine/physics/components.h"
 #include "engine/physics/physics_system.h"
-#include "engine/render/primitives.h"
 
 namespace engine {
 

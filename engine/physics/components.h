@@ -16,6 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
+#include "engine/core/particle_source.h"
 
 namespace engine::physics {
 struct ShapeDesc;
@@ -178,7 +179,7 @@ class Physics {
 // that hit a collider die there and call OnParticleCollision(emitterObject)
 // on the hit object's behaviours (and on the emitter's own behaviours with
 // the hit object, like the mainstream engines).
-class ParticleSystem : public Component {
+class ParticleSystem : public ParticleSource {
  public:
   ParticleSystem() = default;
   ParticleSystem(const ParticleSystem& other);
@@ -208,14 +209,9 @@ class ParticleSystem : public Component {
   bool isPlaying() const { return playing_; }
   int particleCount() const;
 
-  // Live particle positions, sizes and colours for drawing.
-  struct Particle {
-    Vec3 position;
-    Vec3 velocity;
-    float age = 0, lifetime = 1, size = 0.1f;
-    Color color;
-  };
-  const std::vector<Particle>& particles() const { return particles_; }
+  // Live particle positions, sizes and colours for drawing (ParticleSource).
+  const std::vector<Particle>& particles() const override { return particles_; }
+  const std::string& particleLook() const override { return look; }
 
   void OnEnable() override;
   void OnDisable() override;

@@ -11,7 +11,7 @@ PhysicsSystem& sys() { return PhysicsSystem::instance(); }
 }  // namespace
 
 ParticleSystem::ParticleSystem(const ParticleSystem& o)
-    : Component(o),
+    : ParticleSource(o),
       playOnAwake(o.playOnAwake),
       looping(o.looping),
       duration(o.duration),

@@ -31,8 +31,9 @@
 // emitters were enabled since the last reset, so a scene replays the same
 // sprays run after run.
 //
-// Game code uses the components; this header is for the engine (the
-// renderer's interpolation) and tests.
+// Game code uses the components; this header is for the engine and tests.
+// The renderer reads the interpolated poses through World::drawPose and the
+// particles through ParticleSource, never through this header.
 
 #include <cstdint>
 #include <map>
@@ -72,6 +73,10 @@ class PhysicsSystem : public System {
   // dynamic body moves it, or game code placed it since the last step: draw
   // the transform as it is.
   static bool interpolatedPose(const Transform* t, float alpha, Vec3* position, Quat* rotation);
+  // The same, for the renderer through World::drawPose.
+  bool drawPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) const override {
+    return interpolatedPose(t, alpha, position, rotation);
+  }
 
   physics::PhysicsWorld& world() { return *world_; }
   const physics::PhysicsWorld& world() const { return *world_; }

@@ -7,15 +7,14 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/particle_source.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
-#include "engine/physics/components.h"
-#include "engine/physics/physics_system.h"
+#include "engine/geometry/primitives.h"
+#include "engine/platform/window.h"
 #include "engine/render/material.h"
-#include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/textures.h"
-#include "engine/render/window.h"
 
 namespace engine {
 namespace {
@@ -42,7 +41,7 @@ const Outline* outlineOver(const GameObject* go) {
 Mat4 drawMatrix(const Transform* t, float alpha) {
   Vec3 p;
   Quat q;
-  if (PhysicsSystem::interpolatedPose(t, alpha, &p, &q)) return Mat4::trs(p, q, t->lossyScale());
+  if (World::get().drawPose(t, alpha, &p, &q)) return Mat4::trs(p, q, t->lossyScale());
   return t->localToWorldMatrix();
 }
 
@@ -260,15 +259,15 @@ void RenderSystem::render(float alpha) {
         renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
         ++stats_.lines;
       }
-      for (const ParticleSystem* ps : go->GetComponents<ParticleSystem>()) {
+      for (const ParticleSource* ps : go->GetComponents<ParticleSource>()) {
         if (!ps->enabled() || ps->particles().empty()) continue;
         pos.clear(), sizes.clear(), cols.clear();
         size_t i = 0;
-        for (const ParticleSystem::Particle& p : ps->particles()) {
+        for (const ParticleSource::Particle& p : ps->particles()) {
           float age = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
           pos.push_back(p.position);
-          sizes.push_back(ps->look == "bang" ? p.size * (1.0f + age) : p.size);
-          cols.push_back(particleLookColor(ps->look, i++, age, p.color));
+          sizes.push_back(ps->particleLook() == "bang" ? p.size * (1.0f + age) : p.size);
+          cols.push_back(particleLookColor(ps->particleLook(), i++, age, p.color));
         }
         renderer_.drawParticles(pos, sizes, cols);
         ++stats_.particleSystems;

@@ -21,9 +21,9 @@
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
+#include "engine/geometry/mesh_data.h"
 #include "engine/render/components.h"
 #include "engine/render/handles.h"
-#include "engine/render/mesh_data.h"
 
 namespace engine {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/platform/window.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/shaders.h"
-#include "engine/render/window.h"
 
 namespace engine {
 namespace {

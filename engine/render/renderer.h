@@ -12,10 +12,10 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/geometry/mesh_data.h"
 #include "engine/render/handles.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
-#include "engine/render/mesh_data.h"
 #include "engine/render/ui_painter.h"
 
 namespace engine {

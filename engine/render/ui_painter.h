@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/core/text_anchor.h"
 #include "engine/render/handles.h"
-#include "engine/render/text_anchor.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/render/text_anchor.h"
+#include "engine/core/text_anchor.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/input/key_code.h"
+#include "engine/platform/key_code.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/input/gamepad.h"
-#include "engine/render/window_event.h"
+#include "engine/platform/window_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"

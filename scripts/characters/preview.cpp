@@ -21,10 +21,10 @@
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/data/scene_loader.h"
+#include "engine/geometry/primitives.h"
+#include "engine/platform/window.h"
 #include "engine/render/image.h"
-#include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 using namespace engine;
 

@@ -15,6 +15,7 @@ if [ ! -x "$bin" ] || [ "$here/preview.cpp" -nt "$bin" ]; then
   g++ -std=c++20 -O1 -Wall -Wextra -I"$repo" "$here/preview.cpp" -o "$bin" \
     "$build/engine/anim/libengine_anim.a" "$build/engine/data/libengine_data.a" \
     "$build/engine/render/libengine_render.a" "$build/engine/render/libengine_render_cpu.a" \
+    "$build/engine/geometry/libengine_geometry.a" "$build/engine/platform/libengine_platform.a" \
     "$build/engine/core/libengine_core.a" "$build/engine/core/libengine_base.a" \
     $(pkg-config --cflags --libs sdl2 glesv2 imgui stb)
 fi

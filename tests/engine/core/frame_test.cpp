@@ -51,6 +51,46 @@ TEST_F(FrameTest, OneFrameRunsItsPartsInOrder) {
   World::get().removeSystem(&sys);
 }
 
+// Drawing asks the systems where a transform goes between fixed steps; the
+// first in order that answers wins, and without an answer the transform is
+// drawn as it is.
+class PoseSystem : public System {
+ public:
+  PoseSystem(int order, const Transform* only, Vec3 at) : order_(order), only_(only), at_(at) {}
+  int order() const override { return order_; }
+  bool drawPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) const override {
+    if (only_ && t != only_) return false;
+    *position = at_ * alpha;
+    *rotation = Quat::identity();
+    return true;
+  }
+
+ private:
+  int order_;
+  const Transform* only_;
+  Vec3 at_;
+};
+
+TEST_F(FrameTest, DrawPoseComesFromTheFirstSystemThatAnswers) {
+  Transform* a = GameObject::Create("A")->transform();
+  Transform* b = GameObject::Create("B")->transform();
+  Vec3 p;
+  Quat q;
+  EXPECT_FALSE(World::get().drawPose(a, 0.5f, &p, &q));
+
+  PoseSystem any(10, nullptr, {0, 2, 0});
+  PoseSystem onlyA(5, a, {4, 0, 0});
+  World::get().addSystem(&any);
+  World::get().addSystem(&onlyA);
+  ASSERT_TRUE(World::get().drawPose(a, 0.5f, &p, &q));
+  EXPECT_FLOAT_EQ(p.x, 2.0f);
+  ASSERT_TRUE(World::get().drawPose(b, 0.5f, &p, &q));
+  EXPECT_FLOAT_EQ(p.y, 1.0f);
+  World::get().removeSystem(&any);
+  World::get().removeSystem(&onlyA);
+  EXPECT_FALSE(World::get().drawPose(b, 0.5f, &p, &q));
+}
+
 TEST_F(FrameTest, DeltaTimeIsTheFixedStepInsideFixedUpdateAndScaledElsewhere) {
   std::vector<float> fixedDts, updateDts;
   addRecorder(GameObject::Create("A"), "A", false, [&](Recorder& r) {

@@ -304,6 +304,7 @@ TEST_F(PhysicsComponentsTest, VelocitySetBeforeTheBodyExistsIsKept) {
   EXPECT_NEAR(rb->velocity().y, 1.0f, 1e-4f);
 }
 
+// Asked as the renderer asks: through the World, which hands it to physics.
 TEST_F(PhysicsComponentsTest, InterpolatedPoseLiesBetweenTheLastTwoSteps) {
   GameObject* b = box("Ball", {0, 0, 0}, {1, 1, 1}, true);
   GameObject* tip = make(
@@ -314,22 +315,22 @@ TEST_F(PhysicsComponentsTest, InterpolatedPoseLiesBetweenTheLastTwoSteps) {
   frames(10);
   Vec3 p0, p1, ph;
   Quat q;
-  ASSERT_TRUE(PhysicsSystem::interpolatedPose(b->transform(), 0, &p0, &q));
-  ASSERT_TRUE(PhysicsSystem::interpolatedPose(b->transform(), 1, &p1, &q));
-  ASSERT_TRUE(PhysicsSystem::interpolatedPose(b->transform(), 0.5f, &ph, &q));
+  ASSERT_TRUE(World::get().drawPose(b->transform(), 0, &p0, &q));
+  ASSERT_TRUE(World::get().drawPose(b->transform(), 1, &p1, &q));
+  ASSERT_TRUE(World::get().drawPose(b->transform(), 0.5f, &ph, &q));
   EXPECT_NEAR(p1.x - p0.x, 3.0f * Time::fixedDeltaTime, 1e-4f);
   EXPECT_NEAR(p1.x, b->transform()->position().x, 1e-4f);
   EXPECT_NEAR(ph.x, (p0.x + p1.x) * 0.5f, 1e-4f);
   Vec3 tipPos;
-  ASSERT_TRUE(PhysicsSystem::interpolatedPose(tip->transform(), 0, &tipPos, &q));
+  ASSERT_TRUE(World::get().drawPose(tip->transform(), 0, &tipPos, &q));
   EXPECT_NEAR(tipPos.x, p0.x, 1e-4f);
   EXPECT_NEAR(tipPos.y, 1.0f, 1e-4f);
 
   // Placed by game code since the step: draw it where it was put.
   b->transform()->setPosition({0, 7, 0});
-  EXPECT_FALSE(PhysicsSystem::interpolatedPose(b->transform(), 0.5f, &ph, &q));
+  EXPECT_FALSE(World::get().drawPose(b->transform(), 0.5f, &ph, &q));
   GameObject* loose = GameObject::Create("Loose");
-  EXPECT_FALSE(PhysicsSystem::interpolatedPose(loose->transform(), 0.5f, &ph, &q));
+  EXPECT_FALSE(World::get().drawPose(loose->transform(), 0.5f, &ph, &q));
 }
 
 TEST_F(PhysicsComponentsTest, ResetKeepsLiveComponentsInTheFreshWorld) {

@@ -12,10 +12,10 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
+#include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 namespace engine {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/render/primitives.h"
+#include "engine/geometry/primitives.h"
+#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 namespace engine {
 namespace {

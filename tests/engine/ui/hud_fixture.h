@@ -12,7 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
-#include "engine/render/window_event.h"
+#include "engine/platform/window_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"

@@ -1,4 +1,4 @@
-#include "engine/render/window.h"
+#include "engine/platform/window.h"
 
 #include <GLES3/gl3.h>
 #include <SDL.h>

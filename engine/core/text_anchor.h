@@ -1,6 +1,7 @@
 #pragma once
 // Which point of a text box its position names (the mainstream engines' text
-// anchors). Shared by the painter and the UI's Text widget; headless-safe.
+// anchors). Shared by the painter and the UI's Text widget, so it sits below
+// both; headless-safe.
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/render/mesh_data.h"
+#include "engine/geometry/mesh_data.h"
 
 namespace engine::primitives {
 

@@ -1,4 +1,4 @@
-#include "engine/render/window_event.h"
+#include "engine/platform/window_event.h"
 
 namespace engine {
 

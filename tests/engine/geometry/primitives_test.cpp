@@ -5,7 +5,7 @@
 #include <ostream>
 #include <tuple>
 
-#include "engine/render/primitives.h"
+#include "engine/geometry/primitives.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/window_event.h"
+#include "engine/platform/window_event.h"
 
 namespace engine {
 

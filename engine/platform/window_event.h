@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// KeyCode and MouseButton are the input module's: one set of key names for
+// KeyCode and MouseButton live beside the window: one set of key names for
 // the window, the input system, scripts and the console.
-#include "engine/input/key_code.h"
+#include "engine/platform/key_code.h"
 
 namespace engine {
 
@@ -79,6 +79,6 @@ struct WindowEvent {
   static WindowEvent resized(int width, int height);
 };
 
-// Key names for logs, traces and scripts: keyName()/keyFromName() in engine/input/key_code.h.
+// Key names for logs, traces and scripts: keyName()/keyFromName() in engine/platform/key_code.h.
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/render/primitives.h"
+#include "engine/geometry/primitives.h"
 
 #include <algorithm>
 
