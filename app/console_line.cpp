@@ -3,7 +3,7 @@
 #include "engine/core/console.h"
 #include "engine/input/input_system.h"
 #include "engine/render/ui_painter.h"
-#include "engine/render/window_event.h"
+#include "engine/platform/window_event.h"
 
 namespace app {
 

@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
-#include "engine/render/window_event.h"
+#include "engine/platform/window_event.h"
 
 namespace app {
 namespace {
