@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/input/gamepad.h"
+#include "engine/input/input_system.h"
 #include "engine/render/window_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -31,9 +32,9 @@ T* enabledOn(const GameObject* go) {
   return c && c->enabled() ? c : nullptr;
 }
 
-void setSliderFrom(Slider* s, const UiBox& box, Vec2 px) {
-  if (!s || !s->interactable || !(box.width > 0)) return;
-  s->setNormalizedValue((px.x - box.x) / box.width);
+void setSliderFrom(Slider* s, const UiLayout& l, Vec2 px) {
+  if (!s || !s->interactable || !(l.screenBox.width > 0)) return;
+  s->setNormalizedValue(sliderValueAt(l.screenBox, l.scale, px.x));
 }
 }  // namespace
 
@@ -45,7 +46,10 @@ UiSystem& UiSystem::instance() {
 // ---- pointers -------------------------------------------------------------
 
 bool UiSystem::hitTest(int pointer, Vec2 px, Capture* out) const {
-  std::vector<UiNode> nodes = flattenUi(screen_);
+  return hitTest(pointer, px, flattenUi(screen_), out);
+}
+
+bool UiSystem::hitTest(int pointer, Vec2 px, const std::vector<UiNode>& nodes, Capture* out) const {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     GameObject* go = it->go;
     if (!it->box.contains(px)) continue;
@@ -79,6 +83,8 @@ bool UiSystem::pointerDown(int pointer, Vec2 px) {
     releaseCapture(pointer, old);
   }
   showFocus_ = false;
+  // Before the hit test: a finger landing is what brings the touch controls in.
+  InputSystem::instance().noteInput(pointer == kMouse ? InputKind::Mouse : InputKind::Touch);
   Capture c;
   if (!hitTest(pointer, px, &c)) return false;
   GameObject* go = c.widget.get();
@@ -87,7 +93,7 @@ bool UiSystem::pointerDown(int pointer, Vec2 px) {
       if (auto* osb = enabledOn<OnScreenButton>(go)) osb->press(pointer);
       break;
     case Kind::Slider:
-      setSliderFrom(go->GetComponent<Slider>(), screenRect(go, screen_), px);
+      setSliderFrom(go->GetComponent<Slider>(), layoutOf(go, screen_), px);
       break;
     case Kind::Stick:
       go->GetComponent<OnScreenStick>()->pointerDown(pointer, px);
@@ -117,7 +123,7 @@ void UiSystem::pointerMove(int pointer, Vec2 px) {
       c.inside = l.screenBox.contains(px);
       break;
     case Kind::Slider:
-      setSliderFrom(go->GetComponent<Slider>(), l.screenBox, px);
+      setSliderFrom(go->GetComponent<Slider>(), l, px);
       break;
     case Kind::Stick:
       if (auto* s = enabledOn<OnScreenStick>(go)) s->pointerMove(pointer, px, l.scale);
@@ -257,6 +263,8 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
     aWentToJump_ = shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
     return;
   }
+  // D-pad, Start and menu presses reach no input source: note the pad here.
+  if (e.type == T::GamepadButtonDown) InputSystem::instance().noteInput(InputKind::Gamepad);
   if (e.type == T::GamepadAxisMoved) {
     float v = std::isfinite(e.axisValue) ? mathf::clamp(e.axisValue, -1, 1) : 0.0f;
     // Window sticks are +y down; the game's axes are +y up.
@@ -403,11 +411,13 @@ bool UiSystem::clickFocused() {
 }
 
 bool UiSystem::stickInPlay() const {
-  std::vector<UiNode> nodes = flattenUi(screen_);
+  // Whether the game's HUD is up, not whether a thumb could see the stick:
+  // a gamepad player has the touch controls hidden and still jumps with A.
+  std::vector<UiNode> nodes = flattenUi(screen_, true);
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (!enabledOn<OnScreenStick>(nodes[i].go)) continue;
     Capture c;
-    if (hitTest(-1, nodes[i].box.center(), &c) && c.widget.get() == nodes[i].go) return true;
+    if (hitTest(-1, nodes[i].box.center(), nodes, &c) && c.widget.get() == nodes[i].go) return true;
   }
   return false;
 }
@@ -415,9 +425,12 @@ bool UiSystem::stickInPlay() const {
 // ---- frame ----------------------------------------------------------------
 
 void UiSystem::beginFrame() {
+  const bool touchShown = touchControlsShown();
+  if (touchShownBefore_ && !touchShown) releaseTouchControls();
+  touchShownBefore_ = touchShown;
   for (auto it = captures_.begin(); it != captures_.end();) {
     GameObject* go = it->second.widget.get();
-    if (go && go->activeInHierarchy()) {
+    if (go && go->activeInHierarchy() && (touchShown || !isTouchControl(go))) {
       ++it;
       continue;
     }
@@ -427,10 +440,25 @@ void UiSystem::beginFrame() {
     releaseCapture(p, c);
   }
   for (UIParticleBurst* b : UIParticleBurst::live()) b->advance(Time::unscaledDeltaTime);
+  std::vector<UIWorldPop*> pops = UIWorldPop::live();  // one that ends hides itself
+  for (UIWorldPop* p : pops) p->advance(Time::unscaledDeltaTime);
+}
+
+void UiSystem::releaseTouchControls() {
+  // A toggled Run would otherwise stay held, unseen, under the keyboard.
+  walkUi(
+      screen_,
+      [](const UiNode& n) {
+        if (auto* b = n.go->GetComponent<OnScreenButton>()) b->release();
+        if (auto* s = n.go->GetComponent<OnScreenStick>()) s->release();
+        return true;
+      },
+      {}, true);
 }
 
 void UiSystem::endFrame() {
   updateIndicators();
+  updatePops();
   if (recordRects_ && Trace::active()) recordRectsNow(false, nullptr);
 }
 
@@ -455,6 +483,21 @@ void UiSystem::updateIndicators() {
       p.distance = dist;
     }
     t->setPlacement(p);
+  }
+}
+
+void UiSystem::updatePops() {
+  for (UIWorldPop* pop : UIWorldPop::live()) {
+    UIWorldPop::Placement p;
+    Transform* target = pop->target.get();
+    Vec3 sp;
+    float dist = 0;
+    if (target && projector_ && projector_(target->position() + pop->offset, screen_, &sp, &dist) && sp.z > 0 &&
+        std::isfinite(sp.x) && std::isfinite(sp.y)) {
+      p.show = true;
+      p.position = {sp.x, sp.y};
+    }
+    pop->setPlacement(p);
   }
 }
 
@@ -502,6 +545,7 @@ void UiSystem::reset() {
   shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
   leftStick_ = rightStick_ = {};
   projector_ = nullptr;
+  touchShownBefore_ = false;
   recordRects_ = false;
   lastRects_.clear();
 }
@@ -526,6 +570,17 @@ void UiSystem::registerCommands() {
       return std::to_string(dumpRects()) + " widget rects";
     }
     return CommandResult::fail("expected on, off or dump, got '" + a[0] + "'");
+  });
+  c.registerCommand("widget", "widget show|hide PATH", [](const Console::Args& a) -> CommandResult {
+    if (a.size() != 2 || (a[0] != "show" && a[0] != "hide"))
+      return CommandResult::fail("expected show or hide and the path of a widget (Canvas/PauseButton)");
+    // By path among every object: a hidden widget is what `show` is for.
+    for (auto& go : World::get().objects()) {
+      if (go->isTemplate() || go->destroyQueued() || go->path() != a[1]) continue;
+      go->SetActive(a[0] == "show");
+      return a[0] + " " + a[1];
+    }
+    return CommandResult::fail("no object at '" + a[1] + "'");
   });
   c.registerCommand("touch", "touch down|move|up ID X Y", [this](const Console::Args& a) -> CommandResult {
     if (a.size() != 4)
