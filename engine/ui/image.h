@@ -19,7 +19,7 @@ class Image : public Component {
   float fillAmount = 1;          // 0..1 of the fill; read through fill()
   FillMethod fillMethod = FillMethod::None;
   bool preserveAspect = false;
-  UiIcon icon = UiIcon::None;          // drawn over the image in iconColor (on a button: inset, white)
+  UiIcon icon = UiIcon::None;  // drawn over the image in iconColor (on a button: inset, white)
   Color iconColor = Color::white();
 
   // The fill to draw: clamped to 0..1, 0 for a non-number.

@@ -59,10 +59,10 @@ void registerUiCodecs() {
                                                       {"Horizontal", FillMethod::Horizontal},
                                                       {"Radial360", FillMethod::Radial360}}});
   registerEnumCodec<UiIcon, 5>("an icon", {{{"none", UiIcon::None},
-                                             {"home", UiIcon::Home},
-                                             {"restart", UiIcon::Restart},
-                                             {"pause", UiIcon::Pause},
-                                             {"headphones", UiIcon::Headphones}}});
+                                            {"home", UiIcon::Home},
+                                            {"restart", UiIcon::Restart},
+                                            {"pause", UiIcon::Pause},
+                                            {"headphones", UiIcon::Headphones}}});
   registerEnumCodec<CanvasScaleMode, 2>(
       "a canvas scale mode",
       {{{"Fit", CanvasScaleMode::Fit}, {"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight}}});

@@ -15,7 +15,8 @@ Vec2 dirOf(float deg) { return {std::sin(deg * kDegToRad), -std::cos(deg * kDegT
 // A gable roof over walls with a doorway left open, so the body colour of
 // the button shows through the door without a second colour.
 void home(UiDrawList& out, Vec2 c, float s, Color col) {
-  out.polygon({{c.x, c.y - 0.42f * s}, {c.x + 0.46f * s, c.y - 0.02f * s}, {c.x - 0.46f * s, c.y - 0.02f * s}}, col);
+  out.polygon(
+      {{c.x, c.y - 0.42f * s}, {c.x + 0.46f * s, c.y - 0.02f * s}, {c.x - 0.46f * s, c.y - 0.02f * s}}, col);
   out.rect(c.x + 0.18f * s, c.y - 0.36f * s, 0.11f * s, 0.2f * s, col);  // chimney, behind the slope
   float wallTop = c.y - 0.06f * s, bottom = c.y + 0.42f * s, half = 0.3f * s, door = 0.09f * s;
   float lintel = c.y + 0.12f * s;
@@ -54,7 +55,8 @@ void headphones(UiDrawList& out, Vec2 c, float s, Color col) {
   std::vector<Vec2> band;
   band.reserve(kSegments + 1);
   // The band: the upper half of a circle, left ear to right ear.
-  for (int i = 0; i <= kSegments; ++i) band.push_back(o + dirOf(-90.0f + 180.0f * static_cast<float>(i) / kSegments) * r);
+  for (int i = 0; i <= kSegments; ++i)
+    band.push_back(o + dirOf(-90.0f + 180.0f * static_cast<float>(i) / kSegments) * r);
   out.polyline(std::move(band), col, t);
   float cw = s * 0.2f, ch = s * 0.32f;
   out.rect(o.x - r - cw * 0.5f, o.y - ch * 0.2f, cw, ch, col, cw * 0.4f);

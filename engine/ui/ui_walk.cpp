@@ -7,9 +7,9 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/touch_controls.h"
 #include "engine/ui/ui_effects.h"
 #include "engine/ui/ui_layout.h"
-#include "engine/ui/touch_controls.h"
 
 namespace engine {
 namespace {

@@ -38,8 +38,8 @@ class GrandPa : public engine::Behaviour {
   engine::Ref<engine::GameObject> PlayerControls;
   engine::Ref<engine::Slider> chaseFillSlider;
   engine::Ref<engine::UIWorldPop> hitPop;  // "Bonk!" over his head on every flinch; optional
-  float maxChaseDistance = 20;  // metres: beyond this he gives up
-  float minChaseDistance = 6;   // metres: below this he catches the baby
+  float maxChaseDistance = 20;             // metres: beyond this he gives up
+  float minChaseDistance = 6;              // metres: below this he catches the baby
   std::vector<engine::Ref<engine::Transform>> KitchenWaypoints;
   std::vector<engine::Ref<engine::Transform>> TVLawnWaypoints;
   std::vector<engine::Ref<engine::Transform>> BedRoomWaypoints;

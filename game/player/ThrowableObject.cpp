@@ -65,7 +65,7 @@ void ThrowableObject::spawnImpactBurst() {
   ps->looping = false;
   ps->rateOverTime = 0;
   ps->burstCount = count;
-  ps->startSpeed = 2.2f;
+  ps->startSpeed = 3;
   ps->startLifetime = 0.45f;
   ps->startSize = 0.07f;
   ps->coneAngle = 75;

@@ -89,7 +89,9 @@ TEST_P(IconTest, DrawsAShapeThatFillsItsSquareAndStaysInsideItsRect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, IconTest, ::testing::ValuesIn(kAllIcons),
-                         [](const ::testing::TestParamInfo<UiIcon>& i) { return std::string(iconName(i.param)); });
+                         [](const ::testing::TestParamInfo<UiIcon>& i) {
+                           return std::string(iconName(i.param));
+                         });
 
 TEST(IconNoneTest, NoIconAndAnEmptyRectDrawNothing) {
   UiDrawList list;
@@ -139,9 +141,9 @@ TEST(TextAnchorTest, TheAnchorPointNamesThatPointOfTheBox) {
     Vec2 topLeft;
   };
   const Vec2 at{500, 300}, size{120, 40};
-  const Case cases[] = {{TextAnchor::UpperLeft, {500, 300}},    {TextAnchor::UpperCenter, {440, 300}},
-                        {TextAnchor::MiddleLeft, {500, 280}},   {TextAnchor::MiddleCenter, {440, 280}},
-                        {TextAnchor::MiddleRight, {380, 280}},  {TextAnchor::LowerCenter, {440, 260}},
+  const Case cases[] = {{TextAnchor::UpperLeft, {500, 300}},   {TextAnchor::UpperCenter, {440, 300}},
+                        {TextAnchor::MiddleLeft, {500, 280}},  {TextAnchor::MiddleCenter, {440, 280}},
+                        {TextAnchor::MiddleRight, {380, 280}}, {TextAnchor::LowerCenter, {440, 260}},
                         {TextAnchor::LowerRight, {380, 260}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.anchor));
@@ -216,12 +218,12 @@ TEST_P(KnobTest, StaysInsideItsTrack) {
   EXPECT_LE(clip->x + clip->w, box.x + box.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, KnobTest,
-                         ::testing::Values(KnobCase{"AtZero", 0, {1920, 1080}}, KnobCase{"AtOne", 1, {1920, 1080}},
-                                           KnobCase{"AtZeroOnASmallWindow", 0, {1280, 720}},
-                                           KnobCase{"AtOneOnAPhone", 1, {2340, 1080}},
-                                           KnobCase{"HalfWay", 0.5f, {1920, 1080}}),
-                         [](const ::testing::TestParamInfo<KnobCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, KnobTest,
+    ::testing::Values(KnobCase{"AtZero", 0, {1920, 1080}}, KnobCase{"AtOne", 1, {1920, 1080}},
+                      KnobCase{"AtZeroOnASmallWindow", 0, {1280, 720}},
+                      KnobCase{"AtOneOnAPhone", 1, {2340, 1080}}, KnobCase{"HalfWay", 0.5f, {1920, 1080}}),
+    [](const ::testing::TestParamInfo<KnobCase>& i) { return std::string(i.param.what); });
 
 TEST(SliderKnobTest, DraggingPutsTheKnobUnderTheFinger) {
   const UiBox track{660, 520, 560, 40};
@@ -309,17 +311,20 @@ INSTANTIATE_TEST_SUITE_P(
     LastInput, TouchControlsTest,
     ::testing::Values(
         KindCase{"Touch", tapFinger, InputKind::Touch, true},
-        KindCase{"Key", [] { InputSystem::instance().keyboardMouse().keyDown(KeyCode::W); }, InputKind::Keyboard,
-                 false},
-        KindCase{"MouseMove", [] { InputSystem::instance().keyboardMouse().mouseMoved({400, 300}, {3, 0}); },
+        KindCase{"Key", [] { InputSystem::instance().keyboardMouse().keyDown(KeyCode::W); },
+                 InputKind::Keyboard, false},
+        KindCase{"MouseMove",
+                 [] {
+                   InputSystem::instance().keyboardMouse().mouseMoved({400, 300}, {3, 0});
+                 },
                  InputKind::Mouse, false},
         KindCase{"MouseClickOnTheHud", clickPause, InputKind::Mouse, false},
-        KindCase{"GamepadButton",
-                 [] { padEvent(WindowEvent::Type::GamepadButtonDown, GamepadButton::West); }, InputKind::Gamepad,
-                 false},
+        KindCase{"GamepadButton", [] { padEvent(WindowEvent::Type::GamepadButtonDown, GamepadButton::West); },
+                 InputKind::Gamepad, false},
         KindCase{"GamepadStick",
                  [] {
-                   padEvent(WindowEvent::Type::GamepadAxisMoved, GamepadButton::South, GamepadAxis::LeftX, 0.8f);
+                   padEvent(WindowEvent::Type::GamepadAxisMoved, GamepadButton::South, GamepadAxis::LeftX,
+                            0.8f);
                  },
                  InputKind::Gamepad, false},
         KindCase{"GamepadDpad",

@@ -55,9 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         EnumCase{R"({"type": "Canvas", "scaleMode": "fit"})",
                  "s.json: /objects/0/components/0/scaleMode: unknown a canvas scale mode 'fit'"},
         EnumCase{R"({"type": "Image", "icon": "restart"})", ""},
-        EnumCase{R"({"type": "Image", "color": "#3d4a66", "icon": "castle"})",
-                 "s.json: /objects/0/components/0/icon: unknown an icon 'castle' (none, home, restart, pause, "
-                 "headphones)"},
+        EnumCase{
+            R"({"type": "Image", "color": "#3d4a66", "icon": "castle"})",
+            "s.json: /objects/0/components/0/icon: unknown an icon 'castle' (none, home, restart, pause, "
+            "headphones)"},
         EnumCase{R"({"type": "Image", "icon": 2})",
                  "s.json: /objects/0/components/0/icon: expected an icon name (none, home, restart, pause, "
                  "headphones), found an integer"}));
@@ -165,6 +166,16 @@ TEST_F(RectTraceTest, TouchCommandDrivesFingersHeadless) {
                        "touch down x 0 0", "touch down 1 0.5"};
   for (const char* line : bad) EXPECT_FALSE(console().execute(line).ok) << line;
   EXPECT_FALSE(console().execute("rects sideways").ok);
+}
+
+TEST_F(RectTraceTest, WidgetCommandHidesAndShowsByPath) {
+  EXPECT_TRUE(console().execute("widget hide Canvas/Play").ok);
+  EXPECT_FALSE(play->gameObject()->activeSelf());
+  // A hidden widget is still found by its path.
+  EXPECT_TRUE(console().execute("widget show Canvas/Play").ok);
+  EXPECT_TRUE(play->gameObject()->activeSelf());
+  const char* bad[] = {"widget hide Canvas/Nothing", "widget flip Canvas/Play", "widget hide"};
+  for (const char* line : bad) EXPECT_FALSE(console().execute(line).ok) << line;
 }
 
 // ---- draw list -----------------------------------------------------------------
