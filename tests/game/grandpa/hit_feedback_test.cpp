@@ -60,6 +60,7 @@ TEST_P(HitFeedback, AnImpactSparksAndOnlyAHitOnGrandPaPops) {
   body->setAngularVelocity(Vec3::zero());
   toy->ResetCollisionState();
   toy->thrownByPlayer = true;
+  const int sparksPerBurst = toy->impactBurst;  // the vase breaks: gone after the impact
 
   ASSERT_TRUE(tickUntil(1, [] { return count("impact_burst") > 0; })) << "no impact";
   const TraceEvent* burst = events("impact_burst")[0];
@@ -79,7 +80,7 @@ TEST_P(HitFeedback, AnImpactSparksAndOnlyAHitOnGrandPaPops) {
   auto* sparks = puff->GetComponent<ParticleSystem>();
   ASSERT_NE(sparks, nullptr);
   EXPECT_GT(sparks->particleCount(), 0);
-  EXPECT_LE(sparks->particleCount(), toy->impactBurst);
+  EXPECT_LE(sparks->particleCount(), sparksPerBurst);
   tickSeconds(ThrowableObject::kBurstLife + 0.1f);
   EXPECT_EQ(liveNamed("ImpactBurst"), nullptr);
   // The pop lasts its duration and hides itself.
