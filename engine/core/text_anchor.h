@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/core/math.h"
+
 namespace engine {
 
 enum class TextAnchor : uint8_t {
@@ -18,5 +20,15 @@ enum class TextAnchor : uint8_t {
   LowerCenter,
   LowerRight
 };
+
+// The top-left corner of a box of `size` (pixels, y down) whose `anchor`
+// point is at `at`: MiddleCenter puts the box's centre there. The painter
+// places every line of text through it, so a label anchored at its
+// button's centre is centred in the button.
+constexpr Vec2 anchoredTopLeft(TextAnchor anchor, Vec2 at, Vec2 size) {
+  const int a = static_cast<int>(anchor);
+  const float hx = static_cast<float>(a % 3) * 0.5f, hy = static_cast<float>(a / 3) * 0.5f;
+  return {at.x - hx * size.x, at.y - hy * size.y};
+}
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/input/input_system.h"
+
 namespace engine {
 namespace {
 size_t ix(InputAxis a) { return static_cast<size_t>(a); }
@@ -10,23 +12,30 @@ bool validAxis(InputAxis a) { return ix(a) < kAxisCount; }
 bool validButton(InputButton b) { return ix(b) < kButtonCount; }
 // Non-finite values from a broken device or script read as centred.
 float sane(float v) { return std::isfinite(v) ? v : 0.0f; }
+void noted(InputKind kind) { InputSystem::instance().noteInput(kind); }
 }  // namespace
 
 // ---- keyboard and mouse ---------------------------------------------------
 
 void KeyboardMouseSource::keyDown(KeyCode key) {
-  if (index(key) < kKeyCount && key != KeyCode::None) keys_[index(key)].set(true);
+  if (index(key) >= kKeyCount || key == KeyCode::None) return;
+  keys_[index(key)].set(true);
+  noted(InputKind::Keyboard);
 }
 void KeyboardMouseSource::keyUp(KeyCode key) {
   if (index(key) < kKeyCount) keys_[index(key)].set(false);
 }
 void KeyboardMouseSource::mouseButton(MouseButton button, bool down) {
   auto i = static_cast<size_t>(button);
-  if (i < kMouseButtonCount) mouse_[i].set(down);
+  if (i >= kMouseButtonCount) return;
+  mouse_[i].set(down);
+  if (down) noted(InputKind::Mouse);
 }
 void KeyboardMouseSource::mouseMoved(Vec2 position, Vec2 delta) {
   position_ = {sane(position.x), sane(position.y)};
-  delta_ = delta_ + Vec2{sane(delta.x), sane(delta.y)};
+  Vec2 d{sane(delta.x), sane(delta.y)};
+  delta_ = delta_ + d;
+  if (d.x != 0 || d.y != 0) noted(InputKind::Mouse);
 }
 void KeyboardMouseSource::releaseAll() {
   for (auto& k : keys_) k.release();
@@ -109,12 +118,27 @@ Vec2 padStick(Vec2 v) {
 }  // namespace
 
 void GamepadSource::setButton(InputButton button, bool held) {
-  if (validButton(button)) buttons_[ix(button)].set(held);
+  if (!validButton(button)) return;
+  buttons_[ix(button)].set(held);
+  if (held) noted(InputKind::Gamepad);
 }
-void GamepadSource::setRun(bool held) { run_.set(held); }
-void GamepadSource::setPause(bool held) { pause_.set(held); }
-void GamepadSource::setMoveStick(Vec2 v) { move_ = padStick(v); }
-void GamepadSource::setLookStick(Vec2 v) { look_ = padStick(v); }
+void GamepadSource::setRun(bool held) {
+  run_.set(held);
+  if (held) noted(InputKind::Gamepad);
+}
+// A stick resting inside its dead zone is no sign of the player.
+void GamepadSource::setMoveStick(Vec2 v) {
+  move_ = padStick(v);
+  if (move_.x != 0 || move_.y != 0) noted(InputKind::Gamepad);
+}
+void GamepadSource::setLookStick(Vec2 v) {
+  look_ = padStick(v);
+  if (look_.x != 0 || look_.y != 0) noted(InputKind::Gamepad);
+}
+void GamepadSource::setPause(bool held) {
+  pause_.set(held);
+  if (held) noted(InputKind::Gamepad);
+}
 void GamepadSource::releaseAll() { *this = GamepadSource(); }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/time.h"
+#include "engine/core/trace.h"
 
 namespace engine {
 namespace {
@@ -111,6 +112,28 @@ void InputSystem::focusLost() {
   gamepad_.releaseAll();
 }
 
+const char* inputKindName(InputKind kind) {
+  switch (kind) {
+    case InputKind::Keyboard:
+      return "keyboard";
+    case InputKind::Mouse:
+      return "mouse";
+    case InputKind::Gamepad:
+      return "gamepad";
+    case InputKind::Touch:
+      return "touch";
+    case InputKind::None:
+      break;
+  }
+  return "none";
+}
+
+void InputSystem::noteInput(InputKind kind) {
+  if (kind == lastKind_ || kind == InputKind::None) return;
+  lastKind_ = kind;
+  Trace::record("input_kind", {{"kind", std::string(inputKindName(kind))}});
+}
+
 void InputSystem::setScreenSize(int width, int height) {
   if (width > 0 && height > 0) screen_ = {static_cast<float>(width), static_cast<float>(height)};
 }
@@ -124,6 +147,7 @@ void InputSystem::reset() {
   smoothedKeys_ = {};
   heldSincePause_ = {};
   pausedLastSample_ = false;
+  lastKind_ = InputKind::None;
   screen_ = {1920, 1080};
   mouseSensitivity = 0.1f;
   keySensitivity = keyGravity = 3.0f;

@@ -29,6 +29,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
+#include "engine/input/input_kind.h"
 #include "engine/input/input_names.h"
 #include "engine/input/input_sources.h"
 #include "engine/platform/key_code.h"
@@ -66,6 +67,12 @@ class InputSystem : public System {
   void setScreenSize(int width, int height);
   Vec2 screenSize() const { return screen_; }
 
+  // The device the player used last, noted as its events arrive (not at the
+  // sample), so a finger's first touch already finds the touch controls.
+  // A change goes to the trace as "input_kind" {kind}.
+  InputKind lastInputKind() const { return lastKind_; }
+  void noteInput(InputKind kind);
+
   const InputFrame& current() const { return cur_; }
   const InputFrame& previous() const { return prev_; }
 
@@ -91,6 +98,7 @@ class InputSystem : public System {
   std::array<bool, kButtonCount> heldSincePause_{};  // held during a pause, not let go since
   bool pausedLastSample_ = false;
   Vec2 screen_{1920, 1080};
+  InputKind lastKind_ = InputKind::None;
 };
 
 }  // namespace engine

@@ -258,6 +258,29 @@ void UiPainter::arcFill(float cx, float cy, float radius, float startDeg, float 
   l->PathFillConvex(col(c));  // a fan from the centre, so any sweep fills correctly
 }
 
+namespace {
+// ImGui takes its own vector type; Vec2 is two floats as well, but copy
+// rather than alias.
+const ImVec2* imPoints(const Vec2* points, size_t count, std::vector<ImVec2>& scratch) {
+  scratch.resize(count);
+  for (size_t i = 0; i < count; ++i) scratch[i] = {points[i].x, points[i].y};
+  return scratch.data();
+}
+}  // namespace
+
+void UiPainter::convexPolygon(const Vec2* points, size_t count, Color c) {
+  if (!impl_->active() || !points || count < 3) return;
+  std::vector<ImVec2> pts;
+  impl_->list->AddConvexPolyFilled(imPoints(points, count, pts), static_cast<int>(count), col(c));
+}
+
+void UiPainter::polyline(const Vec2* points, size_t count, Color c, float thickness, bool closed) {
+  if (!impl_->active() || !points || count < 2) return;
+  std::vector<ImVec2> pts;
+  impl_->list->AddPolyline(imPoints(points, count, pts), static_cast<int>(count), col(c),
+                           closed ? ImDrawFlags_Closed : ImDrawFlags_None, std::max(thickness, 0.5f));
+}
+
 void UiPainter::text(float x, float y, float size, Color c, std::string_view s, TextAnchor anchor,
                      float wrapWidth) {
   if (!impl_->active() || s.empty() || size <= 0) return;
@@ -284,13 +307,12 @@ void UiPainter::text(float x, float y, float size, Color c, std::string_view s, 
     if (nl == end) break;
     p = nl + 1;
   }
-  const int ai = static_cast<int>(anchor);
-  const float hx = (ai % 3) * 0.5f, hy = (ai / 3) * 0.5f;
-  float top = y - hy * size * static_cast<float>(lines.size());
+  // The block of lines hangs from the anchor; each line then aligns by itself across.
+  float top = anchoredTopLeft(anchor, {x, y}, {0, size * static_cast<float>(lines.size())}).y;
   for (auto [b, e] : lines) {
     float lw = font->CalcTextSizeA(size, FLT_MAX, 0, b, e).x;
     // Whole pixels keep glyph edges crisp.
-    ImVec2 pos{std::round(x - hx * lw), std::round(top)};
+    ImVec2 pos{std::round(anchoredTopLeft(anchor, {x, y}, {lw, 0}).x), std::round(top)};
     if (e > b) impl_->list->AddText(font, size, pos, col(c), b, e);
     top += size;
   }

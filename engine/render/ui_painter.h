@@ -4,6 +4,7 @@
 // scene in call order. Dear ImGui does the tessellation and the text; none
 // of its types appear here.
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class UiPainter {
   void line(float x0, float y0, float x1, float y1, Color c, float thickness = 1);
   // Pie slice from `startDeg` (0 = up, clockwise) over `fill` 0..1 of a turn.
   void arcFill(float cx, float cy, float radius, float startDeg, float fill, Color c);
+  // A filled convex polygon of `count` points (3 or more, either winding).
+  void convexPolygon(const Vec2* points, size_t count, Color c);
+  // A stroke through `count` points (2 or more), closed back to the first or not.
+  void polyline(const Vec2* points, size_t count, Color c, float thickness = 1, bool closed = false);
 
   // Text of `size` pixels (line height); each line aligned by itself. With
   // `wrapWidth` > 0 the text wraps at word boundaries to that many pixels.

@@ -1,11 +1,12 @@
 #pragma once
-// An image: a colour, an optional sprite by name, and a fill (progress bars,
-// cool-down dials).
+// An image: a colour, an optional sprite by name, an optional icon drawn
+// over it, and a fill (progress bars, cool-down dials).
 
 #include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/ui_icons.h"
 
 namespace engine {
 
@@ -18,6 +19,8 @@ class Image : public Component {
   float fillAmount = 1;          // 0..1 of the fill; read through fill()
   FillMethod fillMethod = FillMethod::None;
   bool preserveAspect = false;
+  UiIcon icon = UiIcon::None;  // drawn over the image in iconColor (on a button: inset, white)
+  Color iconColor = Color::white();
 
   // The fill to draw: clamped to 0..1, 0 for a non-number.
   float fill() const { return fillAmount >= 0 ? (fillAmount <= 1 ? fillAmount : 1.0f) : 0.0f; }

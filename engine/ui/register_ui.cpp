@@ -58,6 +58,11 @@ void registerUiCodecs() {
   registerEnumCodec<FillMethod, 3>("a fill method", {{{"None", FillMethod::None},
                                                       {"Horizontal", FillMethod::Horizontal},
                                                       {"Radial360", FillMethod::Radial360}}});
+  registerEnumCodec<UiIcon, 5>("an icon", {{{"none", UiIcon::None},
+                                            {"home", UiIcon::Home},
+                                            {"restart", UiIcon::Restart},
+                                            {"pause", UiIcon::Pause},
+                                            {"headphones", UiIcon::Headphones}}});
   registerEnumCodec<CanvasScaleMode, 2>(
       "a canvas scale mode",
       {{{"Fit", CanvasScaleMode::Fit}, {"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight}}});
@@ -88,7 +93,9 @@ void registerUiComponents() {
       .field("sprite", &Image::sprite)
       .field("fillAmount", &Image::fillAmount)
       .field("fillMethod", &Image::fillMethod)
-      .field("preserveAspect", &Image::preserveAspect);
+      .field("preserveAspect", &Image::preserveAspect)
+      .field("icon", &Image::icon)
+      .field("iconColor", &Image::iconColor);
   r.add<Panel>("Panel").field("color", &Panel::color);
   r.add<Button>("Button").field("interactable", &Button::interactable).field("onClick", &Button::onClick);
   r.add<Slider>("Slider")
@@ -126,6 +133,12 @@ void registerUiComponents() {
       .field("size", &UIParticleBurst::size)
       .handler("Play", &UIParticleBurst::Play)
       .handler("PlayCount", &UIParticleBurst::PlayCount);
+  r.add<UIWorldPop>("UIWorldPop")
+      .field("target", &UIWorldPop::target)
+      .field("offset", &UIWorldPop::offset)
+      .field("duration", &UIWorldPop::duration)
+      .field("rise", &UIWorldPop::rise)
+      .handler("Play", &UIWorldPop::Play);
   r.add<TargetIndicator>("TargetIndicator")
       .field("target", &TargetIndicator::target)
       .field("distanceText", &TargetIndicator::distanceText)

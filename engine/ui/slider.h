@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/registry.h"
 #include "engine/ui/listeners.h"
+#include "engine/ui/ui_rect.h"
 
 namespace engine {
 
@@ -53,5 +54,18 @@ class Slider : public Component {
   float value_ = 0;
   ListenerList<float> listeners_;
 };
+
+// Where an interactable slider's knob sits on its track `track` (screen
+// pixels) at `scale` screen px per reference px. The knob's centre travels
+// `inset` short of either end, so the knob (and its shadow) stays inside the
+// track at 0 and at 1; drawing, the fill and dragging all use this.
+struct SliderKnob {
+  Vec2 centre;       // screen pixels
+  float radius = 0;  // screen pixels
+  float inset = 0;   // from either end of the track to the centre's travel limit
+};
+SliderKnob sliderKnob(const UiBox& track, float scale, float normalized);
+// The normalised value (0..1) that puts the knob's centre at screen x `px`.
+float sliderValueAt(const UiBox& track, float scale, float px);
 
 }  // namespace engine

@@ -6,12 +6,22 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/input/input_system.h"
 #include "engine/platform/key_code.h"
 
 namespace engine {
 namespace {
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
+
+bool touchControlsShown() { return InputSystem::instance().lastInputKind() == InputKind::Touch; }
+
+bool isTouchControl(const GameObject* go) {
+  if (!go) return false;
+  auto* s = go->GetComponent<OnScreenStick>();
+  auto* b = go->GetComponent<OnScreenButton>();
+  return (s && s->enabled()) || (b && b->enabled());
+}
 
 // ---- stick ----------------------------------------------------------------
 

@@ -7,6 +7,12 @@
 //
 // Hiding a control (its object, or the component) lets go of what it held:
 // a hidden Pick button never leaves Pick down.
+//
+// The stick and the on-screen buttons are there for thumbs only: they are
+// drawn and hit-tested while the last input came from the touch screen, and
+// left out (letting go of what they held) once a key, the mouse or a gamepad
+// is used. A run starts with them out until the first touch: the first
+// finger down brings them back in time to land on them.
 
 #include <string>
 #include <vector>
@@ -15,6 +21,13 @@
 #include "engine/core/math.h"
 
 namespace engine {
+
+class GameObject;
+
+// True while the last input was a touch (see above).
+bool touchControlsShown();
+// `go` carries an enabled OnScreenStick or OnScreenButton.
+bool isTouchControl(const GameObject* go);
 
 // A thumb stick that appears where the thumb lands inside its rect.
 class OnScreenStick : public Component {

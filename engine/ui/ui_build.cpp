@@ -76,11 +76,24 @@ class Builder {
     const GameObject* owner;
     float dy;
   };
+  struct Fade {
+    const GameObject* owner;
+    float alphaBefore;
+  };
+
+  struct Fill {
+    const Slider* slider;
+    float endX;  // screen x where the fill stops: the knob's centre, or the value's share of a bare bar
+  };
 
   void collectSliderFills() {
     walkUi(screen_, [this](const UiNode& n) {
       if (auto* s = enabledOn<Slider>(n.go))
-        if (GameObject* f = s->fillRect.get()) fills_[f->instanceId()] = s;
+        if (GameObject* f = s->fillRect.get()) {
+          float t = s->normalizedValue();
+          float end = s->interactable ? sliderKnob(n.box, n.scale, t).centre.x : n.box.x + n.box.width * t;
+          fills_[f->instanceId()] = {s, end};
+        }
       return true;
     });
   }
@@ -93,6 +106,10 @@ class Builder {
   bool enter(const UiNode& n) {
     GameObject* go = n.go;
     out_.setSource(go->instanceId());
+    if (auto* pop = enabledOn<UIWorldPop>(go)) {
+      fades_.push_back({go, out_.alpha()});
+      out_.setAlpha(out_.alpha() * pop->alpha());
+    }
     UiBox b = shifted(n.box);
     float s = n.scale;
     if (auto* p = enabledOn<Panel>(go)) drawPanel(*p, b, s);
@@ -101,7 +118,7 @@ class Builder {
       if (button)
         drawButton(*button, *img, b, s, go);
       else if (auto it = fills_.find(go->instanceId()); it != fills_.end())
-        drawSliderFill(*it->second, *img, b);
+        drawSliderFill(it->second, *img, b);
       else if (enabledOn<Slider>(go))
         drawImage(*img, b, go, std::fmin(b.width, b.height) * 0.5f);
       else
@@ -133,6 +150,10 @@ class Builder {
       float r = std::fmin(b.width, b.height) * 0.28f;
       float e = 6 * n.scale;
       out_.rectOutline(b.x - e, b.y - e, b.width + 2 * e, b.height + 2 * e, kFocus, r + e, 5 * n.scale);
+    }
+    if (!fades_.empty() && fades_.back().owner == go) {
+      out_.setAlpha(fades_.back().alphaBefore);
+      fades_.pop_back();
     }
   }
 
@@ -166,17 +187,23 @@ class Builder {
     // A gloss on the upper half lifts the button off the scene.
     out_.rect(shape.x + 3 * s, shape.y + 3 * s, shape.width - 6 * s, shape.height * 0.45f,
               withAlpha(Color::white(), 0.13f * body.a), std::fmax(0.0f, r - 3 * s));
-    if (!img.sprite.empty() && img.sprite != "circle" && img.sprite != "rounded") {
-      // An icon button: the sprite in white on the coloured body.
-      float inset = std::fmin(shape.width, shape.height) * 0.2f;
-      Color icon = withAlpha(Color::white(), btn.interactable ? 1.0f : 0.6f);
-      if (!drawSprite(out_, img.sprite, shape.x + inset, shape.y + inset, shape.width - 2 * inset,
-                      shape.height - 2 * inset, icon))
-        warnSpriteOnce(img.sprite, go);
-    }
+    // An icon button: the icon (or a picture sprite) in white on the coloured body.
+    float inset = std::fmin(shape.width, shape.height) * 0.2f;
+    UiBox in{shape.x + inset, shape.y + inset, shape.width - 2 * inset, shape.height - 2 * inset};
+    Color ink = withAlpha(img.iconColor, btn.interactable ? 1.0f : 0.6f);
+    if (img.icon != UiIcon::None)
+      drawIcon(out_, img.icon, in.x, in.y, in.width, in.height, ink);
+    else if (!img.sprite.empty() && img.sprite != "circle" && img.sprite != "rounded" &&
+             !drawSprite(out_, img.sprite, in.x, in.y, in.width, in.height, ink))
+      warnSpriteOnce(img.sprite, go);
   }
 
   void drawImage(const Image& img, const UiBox& b, const GameObject* go, float pillRounding) {
+    drawImageBody(img, b, go, pillRounding);
+    if (img.icon != UiIcon::None) drawIcon(out_, img.icon, b.x, b.y, b.width, b.height, img.iconColor);
+  }
+
+  void drawImageBody(const Image& img, const UiBox& b, const GameObject* go, float pillRounding) {
     if (img.color.a <= 0) return;
     UiBox box = b;
     if (img.preserveAspect && !img.sprite.empty() && img.sprite != "rounded") {
@@ -220,18 +247,17 @@ class Builder {
     }
   }
 
-  void drawSliderFill(const Slider& sl, const Image& img, const UiBox& b) {
-    float t = sl.normalizedValue();
-    if (t <= 0 || img.color.a <= 0) return;
-    out_.pushClip(b.x, b.y, b.width * t, b.height);
+  void drawSliderFill(const Fill& fill, const Image& img, const UiBox& b) {
+    float w = std::fmin(fill.endX - b.x, b.width);
+    if (w <= 0 || img.color.a <= 0) return;
+    out_.pushClip(b.x, b.y, w, b.height);
     out_.rect(b.x, b.y, b.width, b.height, img.color, std::fmin(b.width, b.height) * 0.5f);
     out_.popClip();
   }
 
   void drawHandle(const Slider& sl, const UiBox& b, float s) {
-    float t = sl.normalizedValue();
-    float r = std::fmax(b.height * 0.8f, 18 * s);
-    float x = b.x + b.width * t, y = b.y + b.height * 0.5f;
+    SliderKnob k = sliderKnob(b, s, sl.normalizedValue());
+    float r = k.radius, x = k.centre.x, y = k.centre.y;
     out_.circle(x, y + 3 * s, r + 2 * s, withAlpha(kShadow, 0.25f));
     out_.circle(x, y, r, Color::white());
     Color dot{1.0f, 0.7f, 0.28f, 1};
@@ -310,9 +336,10 @@ class Builder {
   UiSystem& ui_;
   UiDrawList& out_;
   Vec2 screen_;
-  std::unordered_map<uint64_t, const Slider*> fills_;
+  std::unordered_map<uint64_t, Fill> fills_;
   std::vector<std::pair<UIParticleBurst*, UiNode>> bursts_;
   std::vector<Shift> shifts_;
+  std::vector<Fade> fades_;
   float shift_ = 0;
 };
 
@@ -321,6 +348,8 @@ class Builder {
 void UiSystem::buildDrawList(UiDrawList& out, Vec2 screen) {
   setScreenSize(screen);
   out.clear();
+  out.setAlpha(1);
+  updatePops();
   Builder(*this, out, screen_).run();
 }
 

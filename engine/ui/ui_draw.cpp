@@ -38,6 +38,12 @@ void replay(UiPainter& p, const UiDrawList& list) {
       case UiDrawCmd::Kind::Arc:
         p.arcFill(c.x, c.y, c.w, c.h, c.fill, c.color);
         break;
+      case UiDrawCmd::Kind::Polygon:
+        p.convexPolygon(c.points.data(), c.points.size(), c.color);
+        break;
+      case UiDrawCmd::Kind::Polyline:
+        p.polyline(c.points.data(), c.points.size(), c.color, c.thickness, c.closed);
+        break;
       case UiDrawCmd::Kind::Text:
         p.text(c.x, c.y, c.size, c.color, c.text, c.align, c.w);
         break;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/ui_icons.h"
+
 namespace engine {
 
 UiDrawCmd& UiDrawList::add(UiDrawCmd::Kind k) {
@@ -12,37 +14,56 @@ UiDrawCmd& UiDrawList::add(UiDrawCmd::Kind k) {
 }
 
 void UiDrawList::rect(float x, float y, float w, float h, Color c, float rounding) {
+  c = faded(c);
   if (c.a <= 0 || w <= 0 || h <= 0) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::Rect);
   d.x = x, d.y = y, d.w = w, d.h = h, d.color = c, d.rounding = rounding;
 }
 void UiDrawList::rectOutline(float x, float y, float w, float h, Color c, float rounding, float thickness) {
+  c = faded(c);
   if (c.a <= 0 || w <= 0 || h <= 0) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::RectOutline);
   d.x = x, d.y = y, d.w = w, d.h = h, d.color = c, d.rounding = rounding, d.thickness = thickness;
 }
 void UiDrawList::circle(float cx, float cy, float r, Color c) {
+  c = faded(c);
   if (c.a <= 0 || r <= 0) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::Circle);
   d.x = cx, d.y = cy, d.w = r, d.color = c;
 }
 void UiDrawList::circleOutline(float cx, float cy, float r, Color c, float thickness) {
+  c = faded(c);
   if (c.a <= 0 || r <= 0) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::CircleOutline);
   d.x = cx, d.y = cy, d.w = r, d.color = c, d.thickness = thickness;
 }
 void UiDrawList::line(float x0, float y0, float x1, float y1, Color c, float thickness) {
+  c = faded(c);
   if (c.a <= 0) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::Line);
   d.x = x0, d.y = y0, d.w = x1, d.h = y1, d.color = c, d.thickness = thickness;
 }
 void UiDrawList::arc(float cx, float cy, float r, float startDeg, float fill, Color c) {
+  c = faded(c);
   if (c.a <= 0 || r <= 0 || !(fill > 0)) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::Arc);
   d.x = cx, d.y = cy, d.w = r, d.h = startDeg, d.fill = fill > 1 ? 1 : fill, d.color = c;
 }
+void UiDrawList::polygon(std::vector<Vec2> points, Color c) {
+  c = faded(c);
+  if (c.a <= 0 || points.size() < 3) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Polygon);
+  d.points = std::move(points), d.color = c;
+}
+void UiDrawList::polyline(std::vector<Vec2> points, Color c, float thickness, bool closed) {
+  c = faded(c);
+  if (c.a <= 0 || points.size() < 2) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Polyline);
+  d.points = std::move(points), d.color = c, d.thickness = thickness, d.closed = closed;
+}
 void UiDrawList::text(float x, float y, float size, Color c, std::string s, TextAlign align,
                       float wrapWidth) {
+  c = faded(c);
   if (c.a <= 0 || size <= 0 || s.empty()) return;
   UiDrawCmd& d = add(UiDrawCmd::Kind::Text);
   d.x = x, d.y = y, d.w = wrapWidth, d.size = size, d.color = c, d.text = std::move(s), d.align = align;
@@ -82,22 +103,6 @@ void key(UiDrawList& out, Vec2 c, float s, Color col) {
   out.rect(x0 + s * 0.87f, c.y, s * 0.08f, s * 0.14f, col, s * 0.02f);
 }
 
-void headphones(UiDrawList& out, Vec2 c, float s, Color col) {
-  float r = s * 0.34f, t = s * 0.09f;
-  Vec2 o{c.x, c.y + s * 0.06f};
-  constexpr int kSegments = 12;
-  for (int i = 0; i < kSegments; ++i) {
-    // The band: the upper half of a circle, left ear to right ear.
-    float a0 = -90.0f + 180.0f * static_cast<float>(i) / kSegments;
-    float a1 = -90.0f + 180.0f * static_cast<float>(i + 1) / kSegments;
-    Vec2 p0 = o + dirOf(a0) * r, p1 = o + dirOf(a1) * r;
-    out.line(p0.x, p0.y, p1.x, p1.y, col, t);
-  }
-  float cw = s * 0.2f, ch = s * 0.32f;
-  out.rect(o.x - r - cw * 0.5f, o.y - ch * 0.2f, cw, ch, col, cw * 0.4f);
-  out.rect(o.x + r - cw * 0.5f, o.y - ch * 0.2f, cw, ch, col, cw * 0.4f);
-}
-
 void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
   Vec2 d = dirOf(deg);
   Vec2 tip = c + d * (s * 0.46f), tail = c - d * (s * 0.42f), neck = c + d * (s * 0.02f);
@@ -127,7 +132,7 @@ bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, fl
   else if (sprite == "key")
     key(out, centre, side, c);
   else if (sprite == "headphones")
-    headphones(out, centre, side, c);
+    drawIcon(out, UiIcon::Headphones, x, y, w, h, c);
   else if (sprite == "arrow")
     arrow(out, centre, side, c, angleDeg);
   else

@@ -13,10 +13,23 @@
 namespace engine {
 
 struct UiDrawCmd {
-  enum class Kind : uint8_t { Rect, RectOutline, Circle, CircleOutline, Line, Arc, Text, PushClip, PopClip };
+  enum class Kind : uint8_t {
+    Rect,
+    RectOutline,
+    Circle,
+    CircleOutline,
+    Line,
+    Arc,
+    Polygon,
+    Polyline,
+    Text,
+    PushClip,
+    PopClip
+  };
   Kind kind = Kind::Rect;
   // Rect, RectOutline, PushClip: x, y, w, h. Circle(Outline): centre x, y, radius w.
   // Line: x, y to w, h. Arc: centre x, y, radius w, start degrees h (0 up, clockwise), fill `fill`.
+  // Polygon: `points`, convex, filled. Polyline: `points` stroked `thickness` wide, `closed` or not.
   // Text: anchor point x, y, wrap width w (0: none).
   float x = 0, y = 0, w = 0, h = 0;
   float rounding = 0;
@@ -26,7 +39,9 @@ struct UiDrawCmd {
   Color color;
   TextAlign align = TextAlign::UpperLeft;
   std::string text;
-  uint64_t source = 0;  // instance id of the object that drew it
+  std::vector<Vec2> points;  // Polygon, Polyline
+  bool closed = false;       // Polyline
+  uint64_t source = 0;       // instance id of the object that drew it
 };
 
 class UiDrawList {
@@ -37,18 +52,26 @@ class UiDrawList {
   void circleOutline(float cx, float cy, float r, Color c, float thickness);
   void line(float x0, float y0, float x1, float y1, Color c, float thickness);
   void arc(float cx, float cy, float r, float startDeg, float fill, Color c);
+  // A convex polygon (3 or more points, either winding).
+  void polygon(std::vector<Vec2> points, Color c);
+  void polyline(std::vector<Vec2> points, Color c, float thickness, bool closed = false);
   void text(float x, float y, float size, Color c, std::string s, TextAlign align, float wrapWidth);
   void pushClip(float x, float y, float w, float h);
   void popClip();
 
   void setSource(uint64_t id) { source_ = id; }
+  // Multiplies the alpha of everything added from now on (a fading subtree), 0..1.
+  void setAlpha(float a) { alpha_ = a >= 0 ? (a <= 1 ? a : 1.0f) : 0.0f; }
+  float alpha() const { return alpha_; }
   const std::vector<UiDrawCmd>& commands() const { return cmds_; }
   void clear() { cmds_.clear(); }
 
  private:
   UiDrawCmd& add(UiDrawCmd::Kind k);
+  Color faded(Color c) const { return {c.r, c.g, c.b, c.a * alpha_}; }
   std::vector<UiDrawCmd> cmds_;
   uint64_t source_ = 0;
+  float alpha_ = 1;
 };
 
 // The procedural sprites: "circle", "rounded", "headphones", "star", "key",

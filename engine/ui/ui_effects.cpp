@@ -50,6 +50,14 @@ void TargetIndicator::OnDisable() {
   placement_ = {};
 }
 const std::vector<TargetIndicator*>& TargetIndicator::live() { return liveList<TargetIndicator>(); }
+void UIWorldPop::OnEnable() { join(this); }
+void UIWorldPop::OnDisable() {
+  leave(this);
+  // Hidden from outside mid-pop (a scene change, a panel): the next Play starts clean.
+  playing_ = false;
+  placement_ = {};
+}
+const std::vector<UIWorldPop*>& UIWorldPop::live() { return liveList<UIWorldPop>(); }
 
 float UIParticleBurst::flightTime() const {
   float d = std::isfinite(duration) && duration > 0.05f ? duration : 0.05f;
@@ -137,6 +145,44 @@ void TargetIndicator::setPlacement(const IndicatorPlacement& p) {
   if (metres == shownMetres_ && t->text() == std::to_string(metres) + " m") return;
   shownMetres_ = metres;
   t->setText(std::to_string(metres) + " m");
+}
+
+}  // namespace engine
+
+// ---- world pop ------------------------------------------------------------
+
+namespace engine {
+
+void UIWorldPop::Play() {
+  age_ = 0;
+  GameObject* go = gameObject();
+  if (go && !go->activeSelf()) go->SetActive(true);
+  playing_ = true;
+  if (Trace::active() && go) Trace::record("ui_pop", {{"path", go->path()}});
+}
+
+void UIWorldPop::advance(float dt) {
+  if (!playing_ || !(dt > 0)) return;
+  age_ += dt;
+  if (age_ < (duration > 0.05f && std::isfinite(duration) ? duration : 0.05f)) return;
+  playing_ = false;
+  if (GameObject* go = gameObject()) go->SetActive(false);
+}
+
+float UIWorldPop::progress() const {
+  float d = duration > 0.05f && std::isfinite(duration) ? duration : 0.05f;
+  return playing_ ? mathf::clamp01(age_ / d) : 1.0f;
+}
+
+float UIWorldPop::alpha() const {
+  float t = progress();
+  // Full strength while it pops, then a fade over the last 60%.
+  return t < 0.4f ? 1.0f : mathf::clamp01((1.0f - t) / 0.6f);
+}
+
+float UIWorldPop::climb() const {
+  float t = progress();
+  return 1.0f - (1.0f - t) * (1.0f - t);  // fast at first, settling: a pop, not a lift
 }
 
 }  // namespace engine

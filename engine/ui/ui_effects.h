@@ -1,9 +1,10 @@
 #pragma once
 // UI effects: a burst of sprites flying from one widget to another (the keys
-// flying to the key counter), and an arrow at the screen edge pointing at a
-// target that is off screen (the rats).
+// flying to the key counter), an arrow at the screen edge pointing at a
+// target that is off screen (the rats), and a pop that rises and fades over
+// a point of the world ("Bonk!" over GrandPa's head).
 //
-// Both keep plain state that advances headless; the UiSystem draws them.
+// All keep plain state that advances headless; the UiSystem draws them.
 
 #include <cstdint>
 #include <string>
@@ -95,6 +96,45 @@ class TargetIndicator : public Component {
  private:
   IndicatorPlacement placement_;
   int shownMetres_ = -1;
+};
+
+// A widget subtree shown for a moment over a point of the world: Play()
+// shows its object, which then follows the point on screen, climbs `rise`
+// and fades out, and hides itself again after `duration`. Without a target
+// it pops where its rect puts it. Behind the camera it is not drawn.
+class UIWorldPop : public Component {
+ public:
+  Ref<Transform> target;  // the world point it hangs over; none: its own rect
+  Vec3 offset;            // metres added to the target's position (above a head)
+  float duration = 0.8f;  // unscaled seconds from Play to gone, > 0
+  float rise = 110;       // reference pixels it climbs over its life, >= 0
+
+  // Shows the object and starts (or restarts) the pop.
+  void Play();
+  // Unscaled seconds; the UiSystem calls it once a frame. Hides the object at the end.
+  void advance(float dt);
+  bool playing() const { return playing_; }
+  float progress() const;  // 0..1 of its life
+  float alpha() const;     // 1 for the first part of its life, then down to 0
+  float climb() const;     // 0..1 of `rise` climbed so far (eased)
+
+  // The screen point (pixels, top left) of target + offset, when it is in
+  // front of the camera; set by the UiSystem before each walk.
+  struct Placement {
+    bool show = false;
+    Vec2 position;
+  };
+  const Placement& placement() const { return placement_; }
+  void setPlacement(const Placement& p) { placement_ = p; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  static const std::vector<UIWorldPop*>& live();
+
+ private:
+  float age_ = 0;
+  bool playing_ = false;
+  Placement placement_;
 };
 
 }  // namespace engine

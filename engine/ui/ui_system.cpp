@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/console.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/input/gamepad.h"
+#include "engine/input/input_system.h"
 #include "engine/platform/window_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -31,9 +31,9 @@ T* enabledOn(const GameObject* go) {
   return c && c->enabled() ? c : nullptr;
 }
 
-void setSliderFrom(Slider* s, const UiBox& box, Vec2 px) {
-  if (!s || !s->interactable || !(box.width > 0)) return;
-  s->setNormalizedValue((px.x - box.x) / box.width);
+void setSliderFrom(Slider* s, const UiLayout& l, Vec2 px) {
+  if (!s || !s->interactable || !(l.screenBox.width > 0)) return;
+  s->setNormalizedValue(sliderValueAt(l.screenBox, l.scale, px.x));
 }
 }  // namespace
 
@@ -45,7 +45,10 @@ UiSystem& UiSystem::instance() {
 // ---- pointers -------------------------------------------------------------
 
 bool UiSystem::hitTest(int pointer, Vec2 px, Capture* out) const {
-  std::vector<UiNode> nodes = flattenUi(screen_);
+  return hitTest(pointer, px, flattenUi(screen_), out);
+}
+
+bool UiSystem::hitTest(int pointer, Vec2 px, const std::vector<UiNode>& nodes, Capture* out) const {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     GameObject* go = it->go;
     if (!it->box.contains(px)) continue;
@@ -79,6 +82,8 @@ bool UiSystem::pointerDown(int pointer, Vec2 px) {
     releaseCapture(pointer, old);
   }
   showFocus_ = false;
+  // Before the hit test: a finger landing is what brings the touch controls in.
+  InputSystem::instance().noteInput(pointer == kMouse ? InputKind::Mouse : InputKind::Touch);
   Capture c;
   if (!hitTest(pointer, px, &c)) return false;
   GameObject* go = c.widget.get();
@@ -87,7 +92,7 @@ bool UiSystem::pointerDown(int pointer, Vec2 px) {
       if (auto* osb = enabledOn<OnScreenButton>(go)) osb->press(pointer);
       break;
     case Kind::Slider:
-      setSliderFrom(go->GetComponent<Slider>(), screenRect(go, screen_), px);
+      setSliderFrom(go->GetComponent<Slider>(), layoutOf(go, screen_), px);
       break;
     case Kind::Stick:
       go->GetComponent<OnScreenStick>()->pointerDown(pointer, px);
@@ -117,7 +122,7 @@ void UiSystem::pointerMove(int pointer, Vec2 px) {
       c.inside = l.screenBox.contains(px);
       break;
     case Kind::Slider:
-      setSliderFrom(go->GetComponent<Slider>(), l.screenBox, px);
+      setSliderFrom(go->GetComponent<Slider>(), l, px);
       break;
     case Kind::Stick:
       if (auto* s = enabledOn<OnScreenStick>(go)) s->pointerMove(pointer, px, l.scale);
@@ -257,6 +262,8 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
     aWentToJump_ = shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
     return;
   }
+  // D-pad, Start and menu presses reach no input source: note the pad here.
+  if (e.type == T::GamepadButtonDown) InputSystem::instance().noteInput(InputKind::Gamepad);
   if (e.type == T::GamepadAxisMoved) {
     float v = std::isfinite(e.axisValue) ? mathf::clamp(e.axisValue, -1, 1) : 0.0f;
     // Window sticks are +y down; the game's axes are +y up.
@@ -402,11 +409,13 @@ bool UiSystem::clickFocused() {
 }
 
 bool UiSystem::stickInPlay() const {
-  std::vector<UiNode> nodes = flattenUi(screen_);
+  // Whether the game's HUD is up, not whether a thumb could see the stick:
+  // a gamepad player has the touch controls hidden and still jumps with A.
+  std::vector<UiNode> nodes = flattenUi(screen_, true);
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (!enabledOn<OnScreenStick>(nodes[i].go)) continue;
     Capture c;
-    if (hitTest(-1, nodes[i].box.center(), &c) && c.widget.get() == nodes[i].go) return true;
+    if (hitTest(-1, nodes[i].box.center(), nodes, &c) && c.widget.get() == nodes[i].go) return true;
   }
   return false;
 }
@@ -414,9 +423,12 @@ bool UiSystem::stickInPlay() const {
 // ---- frame ----------------------------------------------------------------
 
 void UiSystem::beginFrame() {
+  const bool touchShown = touchControlsShown();
+  if (touchShownBefore_ && !touchShown) releaseTouchControls();
+  touchShownBefore_ = touchShown;
   for (auto it = captures_.begin(); it != captures_.end();) {
     GameObject* go = it->second.widget.get();
-    if (go && go->activeInHierarchy()) {
+    if (go && go->activeInHierarchy() && (touchShown || !isTouchControl(go))) {
       ++it;
       continue;
     }
@@ -426,10 +438,25 @@ void UiSystem::beginFrame() {
     releaseCapture(p, c);
   }
   for (UIParticleBurst* b : UIParticleBurst::live()) b->advance(Time::unscaledDeltaTime);
+  std::vector<UIWorldPop*> pops = UIWorldPop::live();  // one that ends hides itself
+  for (UIWorldPop* p : pops) p->advance(Time::unscaledDeltaTime);
+}
+
+void UiSystem::releaseTouchControls() {
+  // A toggled Run would otherwise stay held, unseen, under the keyboard.
+  walkUi(
+      screen_,
+      [](const UiNode& n) {
+        if (auto* b = n.go->GetComponent<OnScreenButton>()) b->release();
+        if (auto* s = n.go->GetComponent<OnScreenStick>()) s->release();
+        return true;
+      },
+      {}, true);
 }
 
 void UiSystem::endFrame() {
   updateIndicators();
+  updatePops();
   if (recordRects_ && Trace::active()) recordRectsNow(false, nullptr);
 }
 
@@ -454,6 +481,21 @@ void UiSystem::updateIndicators() {
       p.distance = dist;
     }
     t->setPlacement(p);
+  }
+}
+
+void UiSystem::updatePops() {
+  for (UIWorldPop* pop : UIWorldPop::live()) {
+    UIWorldPop::Placement p;
+    Transform* target = pop->target.get();
+    Vec3 sp;
+    float dist = 0;
+    if (target && projector_ && projector_(target->position() + pop->offset, screen_, &sp, &dist) &&
+        sp.z > 0 && std::isfinite(sp.x) && std::isfinite(sp.y)) {
+      p.show = true;
+      p.position = {sp.x, sp.y};
+    }
+    pop->setPlacement(p);
   }
 }
 
@@ -501,58 +543,9 @@ void UiSystem::reset() {
   shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
   leftStick_ = rightStick_ = {};
   projector_ = nullptr;
+  touchShownBefore_ = false;
   recordRects_ = false;
   lastRects_.clear();
-}
-
-// ---- console --------------------------------------------------------------
-
-void UiSystem::registerCommands() {
-  Console& c = console();
-  c.registerCommand("rects", "rects on|off|dump", [this](const Console::Args& a) -> CommandResult {
-    if (a.size() != 1) return CommandResult::fail("expected on, off or dump");
-    if (a[0] == "on") {
-      setRecordRects(true);
-      return Trace::active() ? "widget rects go to the trace each frame they change"
-                             : "widget rects on (no trace is written: run with --trace FILE)";
-    }
-    if (a[0] == "off") {
-      setRecordRects(false);
-      return "widget rects off";
-    }
-    if (a[0] == "dump") {
-      if (!Trace::active()) return CommandResult::fail("no trace is written: run with --trace FILE");
-      return std::to_string(dumpRects()) + " widget rects";
-    }
-    return CommandResult::fail("expected on, off or dump, got '" + a[0] + "'");
-  });
-  c.registerCommand("touch", "touch down|move|up ID X Y", [this](const Console::Args& a) -> CommandResult {
-    if (a.size() != 4)
-      return CommandResult::fail("expected down|move|up ID X Y (X, Y 0..1 from the top left)");
-    int id = 0;
-    float x = 0, y = 0;
-    if (!parseIntArg(a[1], &id) || id < 0)
-      return CommandResult::fail("finger id '" + a[1] + "' is not a number >= 0");
-    if (!parseFloatArg(a[2], &x) || !parseFloatArg(a[3], &y) || x < 0 || x > 1 || y < 0 || y > 1)
-      return CommandResult::fail("X and Y are 0..1 of the screen from the top left");
-    if (a[0] == "down") {
-      bool taken = fingerDown(id, {x, y});
-      auto it = fingers_.find(id);
-      const Capture* cap = nullptr;
-      if (it != fingers_.end())
-        if (auto ci = captures_.find(it->second); ci != captures_.end()) cap = &ci->second;
-      GameObject* go = cap ? cap->widget.get() : nullptr;
-      return "finger " + a[1] + " down on " + (taken && go ? go->path() : std::string("nothing"));
-    }
-    if (a[0] != "move" && a[0] != "up")
-      return CommandResult::fail("expected down, move or up, got '" + a[0] + "'");
-    if (!fingers_.count(id)) return CommandResult::fail("finger " + a[1] + " is not down");
-    if (a[0] == "move")
-      fingerMove(id, {x, y});
-    else
-      fingerUp(id, {x, y});
-    return "finger " + a[1] + " " + a[0];
-  });
 }
 
 }  // namespace engine

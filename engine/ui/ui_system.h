@@ -35,6 +35,7 @@ struct WindowEvent;
 class UiPainter;
 class Button;
 class GameObject;
+struct UiNode;
 
 class UiSystem : public System {
  public:
@@ -86,6 +87,8 @@ class UiSystem : public System {
   void setProjector(Projector p) { projector_ = std::move(p); }
   bool hasProjector() const { return static_cast<bool>(projector_); }
   void updateIndicators();
+  // World pops find their point on screen (before drawing and at the frame's end).
+  void updatePops();
 
   // Trace "ui_rect" {path, x, y, w, h} (screen pixels) each frame a widget's
   // rect changes, while on and a trace is written.
@@ -109,6 +112,8 @@ class UiSystem : public System {
     Vec2 last;  // pixels
   };
   bool hitTest(int pointer, Vec2 px, Capture* out) const;
+  bool hitTest(int pointer, Vec2 px, const std::vector<UiNode>& nodes, Capture* out) const;
+  void releaseTouchControls();
   void releaseCapture(int pointer, const Capture& c);
   void dropAllPointers();
   void recordRectsNow(bool all, int* count);
@@ -130,6 +135,7 @@ class UiSystem : public System {
   Vec2 leftStick_, rightStick_;
 
   Projector projector_;
+  bool touchShownBefore_ = false;
   bool recordRects_ = false;
   std::map<uint64_t, UiBox> lastRects_;
 };

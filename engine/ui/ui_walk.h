@@ -22,9 +22,12 @@ struct UiNode {
 
 // `enter` returns false to skip the node's children; `leave` runs after them.
 // An off-screen indicator carries its subtree to its placement, and hides it
-// while its target is on screen.
+// while its target is on screen; a world pop carries its subtree to its
+// point of the world, risen as far as it has climbed, and drops it behind
+// the camera. Touch controls are left out while they are not shown
+// (touchControlsShown) unless `withHiddenTouchControls`.
 void walkUi(Vec2 screen, const std::function<bool(const UiNode&)>& enter,
-            const std::function<void(const UiNode&)>& leave = {});
-std::vector<UiNode> flattenUi(Vec2 screen);
+            const std::function<void(const UiNode&)>& leave = {}, bool withHiddenTouchControls = false);
+std::vector<UiNode> flattenUi(Vec2 screen, bool withHiddenTouchControls = false);
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_effects.h"
 #include "game/core/GameManager.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/player/PickAndThrow.h"
@@ -248,6 +249,7 @@ void GrandPa::GetHit() {
     if (PickAndThrow* pt = PickAndThrow::instance.get())
       if (AudioSource* s = pt->audioSource.get()) s->PlayOneShot(babyLaugh);
   play("Hit");
+  if (UIWorldPop* pop = hitPop.get()) pop->Play();  // the hit reads at a glance, sound off too
   isAngry = false;
   stopAgent();
   float length = animator ? animator->GetCurrentAnimatorStateInfo(0).length : 0.0f;

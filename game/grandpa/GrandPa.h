@@ -17,6 +17,7 @@
 namespace engine {
 class Slider;
 class Image;
+class UIWorldPop;
 }  // namespace engine
 
 namespace game {
@@ -36,8 +37,9 @@ class GrandPa : public engine::Behaviour {
   engine::Ref<engine::GameObject> pariticleBang;
   engine::Ref<engine::GameObject> PlayerControls;
   engine::Ref<engine::Slider> chaseFillSlider;
-  float maxChaseDistance = 20;  // metres: beyond this he gives up
-  float minChaseDistance = 6;   // metres: below this he catches the baby
+  engine::Ref<engine::UIWorldPop> hitPop;  // "Bonk!" over his head on every flinch; optional
+  float maxChaseDistance = 20;             // metres: beyond this he gives up
+  float minChaseDistance = 6;              // metres: below this he catches the baby
   std::vector<engine::Ref<engine::Transform>> KitchenWaypoints;
   std::vector<engine::Ref<engine::Transform>> TVLawnWaypoints;
   std::vector<engine::Ref<engine::Transform>> BedRoomWaypoints;

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_effects.h"
 #include "game/grandpa/GrandPa.h"
 
 namespace game {
@@ -22,6 +23,7 @@ void registerGameGrandpaComponents() {
       .field("pariticleBang", &GrandPa::pariticleBang)
       .field("PlayerControls", &GrandPa::PlayerControls)
       .field("chaseFillSlider", &GrandPa::chaseFillSlider)
+      .field("hitPop", &GrandPa::hitPop)
       .field("maxChaseDistance", &GrandPa::maxChaseDistance)
       .field("minChaseDistance", &GrandPa::minChaseDistance)
       .field("KitchenWaypoints", &GrandPa::KitchenWaypoints)

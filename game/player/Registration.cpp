@@ -123,6 +123,7 @@ void registerGamePlayerComponents() {
       .field("brokenVersion", &ThrowableObject::brokenVersion)
       .field("rb", &ThrowableObject::rb)
       .field("audioClip", &ThrowableObject::audioClip)
+      .field("impactBurst", &ThrowableObject::impactBurst)
       .handler("ResetCollisionState", &ThrowableObject::ResetCollisionState)
       .handler("UnstickAndDestroy", &ThrowableObject::UnstickAndDestroy);
 

@@ -1,5 +1,6 @@
 #include "game/player/ThrowableObject.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.h"
@@ -28,6 +29,7 @@ void ThrowableObject::OnCollisionEnter(const Collision& collision) {
   if (collision.relativeVelocity.magnitude() <= kImpactSpeed) return;
   if (other && other->CompareTag("Player")) return;
   hasCollided = true;
+  spawnImpactBurst();
 
   if (CompareTag("Plunger")) StickToSurface(collision);
 
@@ -47,6 +49,35 @@ void ThrowableObject::OnCollisionEnter(const Collision& collision) {
 
   if (thrownByPlayer && other && other->CompareTag("GrandPa")) hitGrandPa(other);
   thrownByPlayer = false;
+}
+
+void ThrowableObject::spawnImpactBurst() {
+  if (impactBurst <= 0) return;
+  int count = std::min(impactBurst, 200);  // a scene value: keep the puff a puff
+  Vec3 at = transform()->position();
+  // Built in one batch so the emitter wakes with these settings and fires once.
+  World::get().beginBatch();
+  GameObject* puff = GameObject::Create("ImpactBurst");
+  puff->transform()->setPosition(at);
+  puff->transform()->setRotation(Quat::fromToRotation(Vec3::forward(), Vec3::up()));
+  auto* ps = puff->AddComponent<ParticleSystem>();
+  ps->look = "bang";
+  ps->looping = false;
+  ps->rateOverTime = 0;
+  ps->burstCount = count;
+  ps->startSpeed = 3;
+  ps->startLifetime = 0.45f;
+  ps->startSize = 0.07f;
+  ps->coneAngle = 75;
+  ps->gravityModifier = 0.5f;
+  ps->collision = false;
+  World::get().endBatch();
+  Destroy(puff, kBurstLife);
+  Trace::record("impact_burst", {{"object", gameObject()->name},
+                                 {"x", double{at.x}},
+                                 {"y", double{at.y}},
+                                 {"z", double{at.z}},
+                                 {"count", int64_t{count}}});
 }
 
 void ThrowableObject::hitGrandPa(GameObject* other) {

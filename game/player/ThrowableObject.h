@@ -24,12 +24,14 @@ class ThrowableObject : public engine::Behaviour {
   static constexpr float kFallenPlungerLife = 1;  // seconds a plunger stays after falling off
   static constexpr float kScatterForce = 5;       // explosion strength on the pieces
   static constexpr float kScatterRadius = 2;      // metres
+  static constexpr float kBurstLife = 1;  // seconds the impact puff's object stays (its sparks live 0.45)
 
   bool hasCollided = false;     // an impact was handled since the last pick-up; later ones are ignored
   bool thrownByPlayer = false;  // set by the throw, drop and fire code; only then does GrandPa count a hit
   engine::Ref<engine::GameObject> brokenVersion;  // template: direct children are the pieces; may be empty
   engine::Ref<engine::Rigidbody> rb;              // taken when created
   engine::ClipHandle audioClip;                   // impact sound
+  int impactBurst = 18;                           // sparks in the puff shown where an impact happens; 0: none
 
   void Awake() override;
   void OnEnable() override;
@@ -43,4 +45,5 @@ class ThrowableObject : public engine::Behaviour {
 
  private:
   void hitGrandPa(engine::GameObject* other);
+  void spawnImpactBurst();
 };

@@ -99,7 +99,7 @@ def grandpa():
              "dummyBaby": "@./BabyHoldPoint/DummyBaby", "grandpaCamera": "@./GrandpaCamera",
              "babyCamera": "@MainCamera", "damagePNG": "@Canvas/DamagePNG", "fadeInImage": "@Canvas/FadeInImage",
              "pariticleBang": "@./Bang", "PlayerControls": "@Canvas/PlayerControls",
-             "chaseFillSlider": "@Canvas/ProximityBar", "rightHandRig": "@./ArmR/HandR",
+             "chaseFillSlider": "@Canvas/ProximityBar", "hitPop": "@Canvas/HitPop", "rightHandRig": "@./ArmR/HandR",
              "leftHandRig": "@./ArmL/HandL",
              "KitchenWaypoints": [f"@Waypoints/Kitchen/WP{i}" for i in range(len(fp.WAYPOINTS["KitchenWaypoints"]))],
              "TVLawnWaypoints": [f"@Waypoints/TVLawn/WP{i}" for i in range(len(fp.WAYPOINTS["TVLawnWaypoints"]))],

@@ -28,11 +28,13 @@ def image(name, r, colour, sprite="", active=True, fill=None, children=()):
     return {"name": name, "active": active, "components": [r, img], "children": list(children)}
 
 
-def button(name, r, label, handler, colour="#ff8c2b", active=True, sprite="", size=40, extra=()):
+def button(name, r, label, handler, colour="#ff8c2b", active=True, sprite="", size=40, extra=(), icon=None):
     children = [text("Label", full(), label, size)] if label else []
+    img = {"type": "Image", "color": colour, "sprite": sprite}
+    if icon:
+        img["icon"] = icon
     return {"name": name, "active": active,
-            "components": [r, {"type": "Image", "color": colour, "sprite": sprite},
-                           {"type": "Button", "onClick": handler}, *extra],
+            "components": [r, img, {"type": "Button", "onClick": handler}, *extra],
             "children": children}
 
 
@@ -63,14 +65,20 @@ def hud():
             image("AimDot", at(0.5, 0.5, (0, 0), (18, 18)), "#ffffffdd", sprite="circle"),
         ],
     }
+    # Pause sits alone in the top-right corner; the two buttons that end the
+    # run (home, restart) sit together at the other side, so a thumb going
+    # for pause never lands on them.
     top = [
-        button("PauseButton", at(1, 1, (-90, -80), (110, 110)), "II", [GM + ".onclickPause"], colour="#3d4a66"),
-        button("RestartButton", at(1, 1, (-220, -80), (110, 110)), "R", [GM + ".onclickRestart"], colour="#3d4a66"),
-        button("HomeButton", at(1, 1, (-350, -80), (110, 110)), "H", [GM + ".onClickHome"], colour="#3d4a66"),
-        button("HeadPhoneOPenBtn", at(0, 1, (90, -80), (110, 110)), "", [GM + ".HeadPhonePutOn"], colour="#8e6bd6",
-               sprite="headphones"),
+        button("PauseButton", at(1, 1, (-90, -80), (110, 110)), "", [GM + ".onclickPause"], colour="#3d4a66",
+               icon="pause"),
+        button("HomeButton", at(0, 1, (90, -80), (110, 110)), "", [GM + ".onClickHome"], colour="#3d4a66",
+               icon="home"),
+        button("RestartButton", at(0, 1, (220, -80), (110, 110)), "", [GM + ".onclickRestart"], colour="#3d4a66",
+               icon="restart"),
+        button("HeadPhoneOPenBtn", at(0, 1, (90, -210), (110, 110)), "", [GM + ".HeadPhonePutOn"], colour="#8e6bd6",
+               icon="headphones"),
     ]
-    headphone_ui = panel("HeadPhoneUI", at(0, 1, (300, -210), (420, 150)), "#2b2f45dd", [
+    headphone_ui = panel("HeadPhoneUI", at(0, 1, (300, -230), (420, 150)), "#2b2f45dd", [
         text("Title", at(0.5, 1, (0, -30), (400, 50)), "Music", 34),
         button("MusicChange", at(0.5, 0, (-90, 50), (180, 70)), "Next song", [GM + ".onClickMusicChange"],
                colour="#8e6bd6", size=30),
@@ -122,9 +130,20 @@ def hud():
                image("Fill", rect((0, 0), (1, 1)), "#ff3b30", fill="Horizontal"),
                text("BarLabel", at(0.5, 0.5, (0, 50), (700, 50)), "GrandPa is coming!", 34, colour="#ffdddd"),
            ]}
+    # "Bonk!" and a few stars over GrandPa's head for a moment after each hit.
+    hit_pop = {"name": "HitPop", "active": False,
+               "components": [at(0.5, 0.5, (0, 0), (360, 150)),
+                              {"type": "UIWorldPop", "target": "@GrandPa/Head", "offset": [0, 0.5, 0],
+                               "duration": 0.8, "rise": 90}],
+               "children": [
+                   image("StarL", at(0, 0.5, (30, 20), (60, 60)), "#ffd23f", sprite="star"),
+                   image("StarR", at(1, 0.5, (-24, 36), (46, 46)), "#ffb347", sprite="star"),
+                   image("StarTop", at(0.5, 1, (110, -8), (34, 34)), "#fff3a0", sprite="star"),
+                   text("Bonk", full(), "Bonk!", 76, colour="#ffe14d"),
+               ]}
     damage = image("DamagePNG", full(), "#ff000055", active=False)
     fade = image("FadeInImage", full(), "#00000066", active=False)
     return {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]},
                                              {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}],
-            "children": [controls, *top, headphone_ui, message, tips, popup, bar, damage, fade, pause, fail,
+            "children": [controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, damage, fade, pause, fail,
                          loading]}

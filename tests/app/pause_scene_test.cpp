@@ -25,6 +25,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/ui/slider.h"
 #include "game/player/AnimalController.h"
 #include "game/player/PickAndThrow.h"
 #include "game/player/TouchOrbitCamera.h"
@@ -219,7 +220,9 @@ TEST_P(PauseScene, GameplayInputDoesNothingWhileTheSliderStillMoves) {
   EXPECT_NE(std::find(touched.begin(), touched.end(), "finger 1 down on Canvas/PausePanel/SensitivitySlider"),
             touched.end());
   float value = engine::PlayerPrefs::GetFloat("Sensitivity", -1);
-  EXPECT_NEAR(value, 0.5f + (0.6f * 1920 - 760) / 560 * 7.5f, 0.1f) << "where the finger let go";
+  // The knob's centre travels a little short of the track's ends.
+  const float along = engine::sliderValueAt(engine::UiBox{760, 0, 560, 40}, 1.0f, 0.6f * 1920);
+  EXPECT_NEAR(value, 0.5f + along * 7.5f, 0.1f) << "where the finger let go";
   GameObject* cam = GameObject::Find("MainCamera");
   ASSERT_NE(cam, nullptr);
   EXPECT_FLOAT_EQ(cam->GetComponent<TouchOrbitCamera>()->sensitivity.x, value);

@@ -1,7 +1,8 @@
 // Runs the real game scene in a window (a virtual display under
 // scripts/xvfb-run.sh) with scripted set-ups and checks each screenshot for
 // content: the house from the baby's camera on both floors, a throw's arc,
-// GrandPa sitting, GrandPa chasing with the proximity bar, and the fail panel.
+// GrandPa sitting, GrandPa chasing with the proximity bar, the fail panel,
+// the HUD's icon buttons, and a hit on GrandPa with its sparks and pop.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -30,8 +31,15 @@ struct Shot {
   const char* name;  // the PNG's name
   int seed;
   int frame;           // screenshot frame (1/30 s frames)
-  const char* script;  // set-up, script format
+  std::string script;  // set-up, script format
 };
+
+// `line` as a console command on every frame from..to (a `do` takes one frame).
+std::string everyFrame(int from, int to, const std::string& line) {
+  std::string out;
+  for (int f = from; f <= to; ++f) out += std::to_string(f) + " do " + line + "\n";
+  return out;
+}
 
 // GrandPa's first route with seed 8 is the TV lawn: he sits at about 4.2 s.
 const Shot kShots[] = {
@@ -43,7 +51,20 @@ const Shot kShots[] = {
     {"grandpa_chasing", 1, 78,
      "0 do teleport Player 6.5 0.05 7.4\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
     {"fail_panel", 1, 260, "0 do teleport Player -1 0.05 1.2\n2 do call GrandPa GetAngry\n"},
+    // A tap on the look area first: the HUD as a phone player sees it, touch controls and all.
+    {"hud_icons", 1, 20,
+     "0 do teleport Player 5 0.05 4\n1 do touch down 9 0.75 0.4\n2 do touch up 9 0.75 0.4\n2 do aim Sofa\n"},
+    // The vase goes at GrandPa, held still 3.4 m away; once it has left the
+    // hand the baby steps aside so the camera sees the strike past it.
+    {"hit_burst", 1, 50,
+     "0 do teleport Player 5 0.05 3.4\n2 do aim Vase_02\n6 press Pick\n20 do aim GrandPa\n24 press Pick\n"
+     "38 do teleport Player 5.2 0.05 4.7\n" +
+         everyFrame(14, 50, "teleport GrandPa 1.6 0 3.3")},
 };
+
+// The HUD's icon buttons, each checked against a run with it hidden.
+const char* const kIconButtons[] = {"Canvas/HomeButton", "Canvas/RestartButton", "Canvas/PauseButton",
+                                    "Canvas/HeadPhoneOPenBtn"};
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
@@ -74,7 +95,8 @@ struct ShotRun {
   }
 };
 
-ShotRun runShot(const Shot& s) {
+// `keep`: copied to NH_SHOTS_DIR when that is set (the README's pictures).
+ShotRun runShot(const Shot& s, bool keep = true) {
   ShotRun r;
   if (!e2e::displayAvailable()) {
     r.skipped = true;
@@ -97,9 +119,9 @@ ShotRun runShot(const Shot& s) {
   r.output = e2e::readAll(log);
   r.events = e2e::readTrace(trace);
   r.png = e2e::loadPng(shot);
-  if (const char* keep = std::getenv("NH_SHOTS_DIR"); keep && *keep && fs::exists(shot)) {
-    fs::create_directories(keep);
-    fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+  if (const char* dest = std::getenv("NH_SHOTS_DIR"); keep && dest && *dest && fs::exists(shot)) {
+    fs::create_directories(dest);
+    fs::copy_file(shot, fs::path(dest) / shot.filename(), fs::copy_options::overwrite_existing);
   }
   fs::remove_all(dir);
   return r;
@@ -115,6 +137,20 @@ double share(const Png& p, int x0, int y0, int x1, int y1, P pred) {
       if (pred(p.at(x, y))) ++hit;
   return all ? static_cast<double>(hit) / all : 0;
 }
+
+// Mean absolute difference (0..255) of two frames' pixels over a rect.
+double meanDifference(const Png& a, const Png& b, int x0, int y0, int x1, int y1) {
+  x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min({a.width, b.width, x1}),
+  y1 = std::min({a.height, b.height, y1});
+  double sum = 0;
+  size_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n)
+      for (int k = 0; k < 3; ++k) sum += std::abs(a.at(x, y)[k] - b.at(x, y)[k]);
+  return n ? sum / (3.0 * n) : 0;
+}
+
+bool nearWhite(const unsigned char* c) { return c[0] > 215 && c[1] > 215 && c[2] > 215; }
 
 class GameShot : public ::testing::TestWithParam<Shot> {
  protected:
@@ -150,6 +186,42 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
                           static_cast<int>((*bar)[0] + (*bar)[2]), static_cast<int>((*bar)[1] + (*bar)[3]),
                           [](const unsigned char* c) { return std::abs(c[0] - c[1]) > 80 && c[2] < 90; });
     EXPECT_GT(filled, 0.05) << "no bar fill where the bar is";
+  } else if (name == "hud_icons") {
+    // The same frame with the icon buttons hidden: every button's rect must change.
+    Shot bare = s;
+    bare.name = "hud_icons_hidden";
+    bare.script.clear();
+    for (const char* path : kIconButtons) bare.script += std::string("0 do widget hide ") + path + "\n";
+    bare.script += s.script;
+    ShotRun h = runShot(bare, false);
+    ASSERT_EQ(h.code, 0) << h.output;
+    ASSERT_EQ(h.png.width, p.width) << h.output;
+    for (const char* path : kIconButtons) {
+      SCOPED_TRACE(path);
+      auto box = r.rect(path, s.frame);
+      ASSERT_TRUE(box) << "never on screen";
+      EXPECT_FALSE(h.rect(path, s.frame)) << "still shown in the run that hides it";
+      const int x0 = static_cast<int>((*box)[0]), y0 = static_cast<int>((*box)[1]);
+      const int x1 = static_cast<int>((*box)[0] + (*box)[2]), y1 = static_cast<int>((*box)[1] + (*box)[3]);
+      EXPECT_GT(meanDifference(p, h.png, x0, y0, x1, y1), 20) << "the button does not show";
+      // The icon: white ink in the middle of the button's coloured body.
+      const int ix = static_cast<int>((*box)[2] * 0.25), iy = static_cast<int>((*box)[3] * 0.25);
+      double ink = share(p, x0 + ix, y0 + iy, x1 - ix, y1 - iy, nearWhite);
+      EXPECT_GT(ink, 0.12) << "no icon drawn in the button";
+      EXPECT_LT(ink, 0.9) << "a white block, not an icon";
+      EXPECT_LT(share(h.png, x0 + ix, y0 + iy, x1 - ix, y1 - iy, nearWhite), ink * 0.5);
+    }
+  } else if (name == "hit_burst") {
+    EXPECT_TRUE(r.traced("impact_burst", s.frame)) << "no sparks at the impact";
+    EXPECT_TRUE(r.traced("grandpa_hit", s.frame));
+    EXPECT_TRUE(r.traced("ui_pop", s.frame));
+    auto box = r.rect("Canvas/HitPop", s.frame);
+    ASSERT_TRUE(box) << "the pop was never on screen";
+    // "Bonk!" and its stars are a warm yellow over the grey room.
+    double yellow = share(p, static_cast<int>((*box)[0]), static_cast<int>((*box)[1]),
+                          static_cast<int>((*box)[0] + (*box)[2]), static_cast<int>((*box)[1] + (*box)[3]),
+                          [](const unsigned char* c) { return c[0] > 200 && c[1] > 150 && c[2] < 120; });
+    EXPECT_GT(yellow, 0.05) << "no pop where the pop is";
   } else if (name == "fail_panel") {
     EXPECT_TRUE(r.traced("fail_panel", s.frame));
     // The panel covers the screen in a dark red.

@@ -201,8 +201,10 @@ TEST_F(HudTest, SliderFollowsTheDragAndNotifies) {
   s->maxValue = 10;
   std::vector<float> seen;
   s->addListener(ListenerKey::named("test"), [&seen](float v) { seen.push_back(v); });
-  down(1, {660 + 150, 540});
-  move(1, {660 + 450, 560});  // a little off the bar still drags
+  // The knob's centre follows the finger over its travel, which stops short of the ends.
+  auto at = [](float t) { return sliderKnob({660, 520, 600, 40}, 1, t).centre.x; };
+  down(1, {at(0.25f), 540});
+  move(1, {at(0.75f), 560});  // a little off the bar still drags
   move(1, {2000, 540});       // past the end: clamped
   move(1, {1800, 540});       // still past the end: no change, no call
   up(1, {1800, 540});

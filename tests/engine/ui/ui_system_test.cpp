@@ -53,7 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "s.json: /objects/0/components/0/fillMethod: expected a fill method name (None, Horizontal, "
                  "Radial360), found an integer"},
         EnumCase{R"({"type": "Canvas", "scaleMode": "fit"})",
-                 "s.json: /objects/0/components/0/scaleMode: unknown a canvas scale mode 'fit'"}));
+                 "s.json: /objects/0/components/0/scaleMode: unknown a canvas scale mode 'fit'"},
+        EnumCase{R"({"type": "Image", "icon": "restart"})", ""},
+        EnumCase{
+            R"({"type": "Image", "color": "#3d4a66", "icon": "castle"})",
+            "s.json: /objects/0/components/0/icon: unknown an icon 'castle' (none, home, restart, pause, "
+            "headphones)"},
+        EnumCase{R"({"type": "Image", "icon": 2})",
+                 "s.json: /objects/0/components/0/icon: expected an icon name (none, home, restart, pause, "
+                 "headphones), found an integer"}));
 
 TEST_F(HudTest, LoadedEnumsAndTouchFieldsLandInTheComponents) {
   data::installSceneLoader();
@@ -61,7 +69,7 @@ TEST_F(HudTest, LoadedEnumsAndTouchFieldsLandInTheComponents) {
   std::vector<data::LoadError> errors;
   auto prepared = data::prepareSceneText(R"({"objects": [{"name": "Hud", "components": [
       {"type": "Text", "alignment": "MiddleCenter"},
-      {"type": "Image", "fillMethod": "Horizontal"},
+      {"type": "Image", "fillMethod": "Horizontal", "icon": "pause", "iconColor": "#ffd23f"},
       {"type": "OnScreenStick", "radius": 90, "deadZone": 0.2},
       {"type": "OnScreenButton", "key": "LeftShift", "toggle": true}]}]})",
                                          "hud.json", &errors);
@@ -71,6 +79,8 @@ TEST_F(HudTest, LoadedEnumsAndTouchFieldsLandInTheComponents) {
   ASSERT_NE(hud, nullptr);
   EXPECT_EQ(hud->GetComponent<Text>()->alignment, TextAlign::MiddleCenter);
   EXPECT_EQ(hud->GetComponent<Image>()->fillMethod, FillMethod::Horizontal);
+  EXPECT_EQ(hud->GetComponent<Image>()->icon, UiIcon::Pause);
+  EXPECT_GT(hud->GetComponent<Image>()->iconColor.g, 0.8f);
   EXPECT_FLOAT_EQ(hud->GetComponent<OnScreenStick>()->radius, 90);
   EXPECT_TRUE(hud->GetComponent<OnScreenButton>()->toggle);
 }
@@ -158,6 +168,16 @@ TEST_F(RectTraceTest, TouchCommandDrivesFingersHeadless) {
   EXPECT_FALSE(console().execute("rects sideways").ok);
 }
 
+TEST_F(RectTraceTest, WidgetCommandHidesAndShowsByPath) {
+  EXPECT_TRUE(console().execute("widget hide Canvas/Play").ok);
+  EXPECT_FALSE(play->gameObject()->activeSelf());
+  // A hidden widget is still found by its path.
+  EXPECT_TRUE(console().execute("widget show Canvas/Play").ok);
+  EXPECT_TRUE(play->gameObject()->activeSelf());
+  const char* bad[] = {"widget hide Canvas/Nothing", "widget flip Canvas/Play", "widget hide"};
+  for (const char* line : bad) EXPECT_FALSE(console().execute(line).ok) << line;
+}
+
 // ---- draw list -----------------------------------------------------------------
 
 class DrawListTest : public HudTest {
@@ -188,10 +208,19 @@ TEST_F(DrawListTest, SliderFillFollowsTheValueAndHiddenWidgetsDrawNothing) {
   const UiDrawCmd* clip = first(fillCmds, UiDrawCmd::Kind::PushClip);
   ASSERT_NE(clip, nullptr);
   EXPECT_FLOAT_EQ(clip->x, 660);
-  EXPECT_FLOAT_EQ(clip->w, 150);
+  const float knobX = sliderKnob({660, 520, 600, 40}, 1, 0.25f).centre.x;
+  EXPECT_NEAR(clip->x + clip->w, knobX, 0.01f) << "the fill runs to the knob";
   const UiDrawCmd* handle = first(barCmds, UiDrawCmd::Kind::Circle);
   ASSERT_NE(handle, nullptr);
-  EXPECT_NEAR(handle->x, 660 + 150, 0.01f) << "the handle sits at the end of the fill";
+  EXPECT_NEAR(handle->x, knobX, 0.01f);
+
+  // A read-only bar has no knob: its fill is the value's share of the bar.
+  s->interactable = false;
+  fillCmds = drawnBy(fill), barCmds = drawnBy(bar);
+  clip = first(fillCmds, UiDrawCmd::Kind::PushClip);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FLOAT_EQ(clip->w, 150);
+  EXPECT_EQ(first(barCmds, UiDrawCmd::Kind::Circle), nullptr);
 
   bar->SetActive(false);
   EXPECT_TRUE(drawnBy(bar).empty());
