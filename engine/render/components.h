@@ -31,9 +31,9 @@ void setMaterialTexture(const MaterialRef& m,
 // camera to another is enabling one and disabling the other: no tag needed.
 class Camera : public Component {
  public:
-  float fieldOfView = 60;  // degrees, vertical
-  float nearClip = 0.05f;  // metres
-  float farClip = 200;     // metres
+  float fieldOfView = 60;                    // degrees, vertical
+  float nearClip = 0.05f;                    // metres
+  float farClip = 200;                       // metres
   Color background{0.55f, 0.75f, 0.95f, 1};  // what SolidColor clears to
   int depth = 0;                             // drawing order: lower first; equal depths in scene order
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;

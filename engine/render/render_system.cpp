@@ -246,7 +246,8 @@ Mat4 RenderSystem::drawView(const Camera& cam, const SceneDraws& scene, Vec2 scr
   for (const PendingDraw& d : scene.meshes) renderer_.draw(d.mesh, *d.material, d.model, d.flags);
   for (const LineRenderer* lr : scene.lines)
     renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
-  for (const SceneDraws::Sprites& p : scene.particles) renderer_.drawParticles(p.positions, p.sizes, p.colours);
+  for (const SceneDraws::Sprites& p : scene.particles)
+    renderer_.drawParticles(p.positions, p.sizes, p.colours);
   return proj * view;
 }
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "engine/core/math.h"
-#include "engine/render/handles.h"
 #include "engine/render/clear_flags.h"
+#include "engine/render/handles.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_data.h"
