@@ -1,5 +1,6 @@
 #include "engine/render/components.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -26,6 +27,18 @@ Camera* Camera::main() {
       if (c->enabled()) return c;
   }
   return nullptr;
+}
+
+std::vector<Camera*> Camera::allDrawing() {
+  std::vector<Camera*> out;
+  for (const auto& go : World::get().objects()) {
+    if (go->isTemplate() || !go->activeInHierarchy()) continue;
+    for (Camera* c : go->GetComponents<Camera>())
+      if (c->enabled()) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return out;
 }
 
 Vec3 Camera::ScreenPointToRayDirection(Vec2 pixel, Vec2 screenSize) const {

@@ -1,8 +1,9 @@
 #pragma once
 // Drawing as components. The RenderSystem (windowed runs only) draws every
-// enabled MeshRenderer seen by Camera::main, with the scene's directional
-// Light and its shadows, outlines, line renderers and particle systems,
-// then the UI canvas. Headless runs keep these as data only.
+// enabled MeshRenderer through every enabled Camera on an active object, in
+// the cameras' `depth` order, with the scene's directional Light and its
+// shadows, outlines, line renderers and particle systems, then the UI
+// canvas. Headless runs keep these as data only.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/clear_flags.h"
 
 namespace engine {
 
@@ -24,16 +26,23 @@ Color materialColor(const MaterialRef& m);
 void setMaterialTexture(const MaterialRef& m,
                         const std::string& texture);  // a procedural or file texture name
 
+// Every enabled camera draws, lowest `depth` first; one that draws later
+// is drawn over the earlier ones as its clearFlags say. Switching from one
+// camera to another is enabling one and disabling the other: no tag needed.
 class Camera : public Component {
  public:
-  float fieldOfView = 60;  // degrees, vertical
-  float nearClip = 0.05f;  // metres
-  float farClip = 200;     // metres
-  Color background{0.55f, 0.75f, 0.95f, 1};
-  int depth = 0;
+  float fieldOfView = 60;                    // degrees, vertical
+  float nearClip = 0.05f;                    // metres
+  float farClip = 200;                       // metres
+  Color background{0.55f, 0.75f, 0.95f, 1};  // what SolidColor clears to
+  int depth = 0;                             // drawing order: lower first; equal depths in scene order
+  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
 
-  // The first enabled camera tagged "MainCamera".
+  // The first enabled camera tagged "MainCamera": the one game code aims
+  // and projects with. Drawing does not need it.
   static Camera* main();
+  // Every enabled camera on an active object, in drawing order.
+  static std::vector<Camera*> allDrawing();
   // Screen point (pixels, origin top-left) to a world ray, and world to screen.
   Vec3 ScreenPointToRayDirection(Vec2 pixel, Vec2 screenSize) const;
   Vec3 WorldToScreenPoint(Vec3 world, Vec2 screenSize) const;  // z = depth in metres (negative: behind)

@@ -43,6 +43,22 @@ bool readSlots(const json& j, std::vector<MaterialRef>& out, data::LoadContext& 
   return true;
 }
 
+// "clearFlags": "SolidColor" | "Depth" | "Nothing".
+bool readClearFlags(const json& j, CameraClearFlags& out, data::LoadContext& ctx, const std::string& ptr) {
+  static constexpr std::pair<const char*, CameraClearFlags> kNames[] = {
+      {"SolidColor", CameraClearFlags::SolidColor},
+      {"Depth", CameraClearFlags::Depth},
+      {"Nothing", CameraClearFlags::Nothing}};
+  if (j.is_string())
+    for (const auto& [name, value] : kNames)
+      if (j.get<std::string>() == name) {
+        out = value;
+        return true;
+      }
+  ctx.error(ptr, "expected a clear flag (SolidColor, Depth, Nothing), found " + data::describe(j));
+  return false;
+}
+
 }  // namespace
 
 void registerRenderComponents() {
@@ -52,7 +68,8 @@ void registerRenderComponents() {
       .field("nearClip", &Camera::nearClip)
       .field("farClip", &Camera::farClip)
       .field("background", &Camera::background)
-      .field("depth", &Camera::depth);
+      .field("depth", &Camera::depth)
+      .field("clearFlags", &Camera::clearFlags);
   r.add<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)
       .field("materials", &MeshRenderer::materials)
@@ -71,6 +88,7 @@ void registerRenderComponents() {
       .field("width", &LineRenderer::width)
       .field("color", &LineRenderer::color);
   data::registerCodec<std::vector<MaterialRef>>(readSlots);
+  data::registerCodec<CameraClearFlags>(readClearFlags);
 }
 
 }  // namespace engine

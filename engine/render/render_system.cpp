@@ -21,6 +21,8 @@ namespace {
 
 // The light when a scene has none: a morning sun from behind the left shoulder.
 constexpr Vec3 kDefaultSunDirection{0.45f, -1.0f, 0.55f};
+// Behind the UI when no camera draws: a camera's default sky.
+constexpr Color kNoCameraBackground{0.55f, 0.75f, 0.95f, 1};
 
 struct PendingDraw {
   MeshId mesh;
@@ -167,113 +169,122 @@ void RenderSystem::resolveTexture(Material& m) {
   m.mainTexture = it->second;
 }
 
+// What the frame draws, gathered once and drawn through every camera.
+struct RenderSystem::SceneDraws {
+  const Light* light = nullptr;
+  std::vector<PendingDraw> meshes;
+  std::vector<const LineRenderer*> lines;
+  struct Sprites {
+    std::vector<Vec3> positions;
+    std::vector<float> sizes;
+    std::vector<Color> colours;
+  };
+  std::vector<Sprites> particles;  // one entry per particle system
+  std::map<uint64_t, OutlinedBox> outlinedBoxes;
+  Vec3 min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
+};
+
+void RenderSystem::gather(float alpha, SceneDraws* scene) {
+  for (const auto& go : World::get().objects()) {
+    if (go->isTemplate() || !go->activeInHierarchy()) continue;
+    if (!scene->light)
+      for (const Light* l : go->GetComponents<Light>())
+        if (l->enabled()) {
+          scene->light = l;
+          break;
+        }
+    for (MeshRenderer* mr : go->GetComponents<MeshRenderer>()) {
+      if (!mr->enabled()) continue;
+      MeshId mesh = meshFor(mr->mesh);
+      if (!mesh) continue;
+      Material* mat = mr->material().get();
+      if (mat) resolveTexture(*mat);
+      PendingDraw d{mesh, mat ? mat : &fallbackMaterial(), drawMatrix(go->transform(), alpha), {}};
+      d.flags.castShadow = mr->castShadows;
+      d.flags.receiveShadow = mr->receiveShadows;
+      Vec3 mn, mx;
+      worldBox(d.model, renderer_.meshBounds(mesh), &mn, &mx);
+      grow(&scene->min, &scene->max, mn, mx);
+      if (const Outline* o = outlineOver(go.get())) {
+        d.flags.outline = true;
+        d.flags.outlineColor = o->outlineColor;
+        d.flags.outlineWidth = mathf::clamp(o->outlineWidth, 1, 32);
+        OutlinedBox& box = scene->outlinedBoxes.try_emplace(o->instanceId(), OutlinedBox{o}).first->second;
+        grow(&box.min, &box.max, mn, mx);
+        ++stats_.outlined;
+      }
+      scene->meshes.push_back(d);
+    }
+    for (const LineRenderer* lr : go->GetComponents<LineRenderer>())
+      if (lr->enabled() && lr->positions.size() >= 2) scene->lines.push_back(lr);
+    for (const ParticleSource* ps : go->GetComponents<ParticleSource>()) {
+      if (!ps->enabled() || ps->particles().empty()) continue;
+      SceneDraws::Sprites& out = scene->particles.emplace_back();
+      size_t i = 0;
+      for (const ParticleSource::Particle& p : ps->particles()) {
+        float age = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
+        out.positions.push_back(p.position);
+        out.sizes.push_back(ps->particleLook() == "bang" ? p.size * (1.0f + age) : p.size);
+        out.colours.push_back(particleLookColor(ps->particleLook(), i++, age, p.color));
+      }
+      stats_.particles += static_cast<int>(out.positions.size());
+    }
+  }
+  stats_.meshes = static_cast<int>(scene->meshes.size());
+  stats_.lines = static_cast<int>(scene->lines.size());
+  stats_.particleSystems = static_cast<int>(scene->particles.size());
+}
+
+Mat4 RenderSystem::drawView(const Camera& cam, const SceneDraws& scene, Vec2 screen) {
+  renderer_.beginView(cam.clearFlags, cam.background);
+  const Transform* ct = cam.transform();
+  const Vec3 eye = ct->position();
+  const Mat4 view = Mat4::view(eye, ct->rotation());
+  const Mat4 proj = cam.projection(screen.x / screen.y);
+  renderer_.setCamera(view, proj, eye);
+  for (const PendingDraw& d : scene.meshes) renderer_.draw(d.mesh, *d.material, d.model, d.flags);
+  for (const LineRenderer* lr : scene.lines)
+    renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
+  for (const SceneDraws::Sprites& p : scene.particles)
+    renderer_.drawParticles(p.positions, p.sizes, p.colours);
+  return proj * view;
+}
+
 void RenderSystem::render(float alpha) {
   stats_ = {};
   const WindowSize ws = window_.size();
   const Vec2 screen{static_cast<float>(std::max(ws.width, 1)), static_cast<float>(std::max(ws.height, 1))};
-  const auto& objects = World::get().objects();
 
-  Camera* cam = Camera::main();
-  stats_.camera = cam != nullptr;
-  renderer_.beginFrame(cam ? cam->background : Color{0.55f, 0.75f, 0.95f, 1});
-  if (!cam && !warnedNoCamera_) {
-    Log::warning(
-        "RenderSystem: no enabled camera tagged MainCamera on an active object; only the UI is drawn");
+  // Every enabled camera draws, so switching cameras needs no tag.
+  const std::vector<Camera*> cameras = Camera::allDrawing();
+  stats_.cameras = static_cast<int>(cameras.size());
+  stats_.camera = !cameras.empty();
+  renderer_.beginFrame(cameras.empty() ? kNoCameraBackground : cameras.front()->background);
+  if (cameras.empty() && !warnedNoCamera_) {
+    Log::warning("RenderSystem: no enabled camera on an active object; only the UI is drawn");
     warnedNoCamera_ = true;
   }
-  if (cam) warnedNoCamera_ = false;
+  if (!cameras.empty()) warnedNoCamera_ = false;
 
-  std::vector<PendingDraw> draws;
-  std::map<uint64_t, OutlinedBox> outlinedBoxes;
-  Vec3 sceneMin{1e30f, 1e30f, 1e30f}, sceneMax{-1e30f, -1e30f, -1e30f};
-  Mat4 viewProj;
-  if (cam) {
-    const Transform* ct = cam->transform();
-    const Vec3 eye = ct->position();
-    const Mat4 view = Mat4::view(eye, ct->rotation());
-    const Mat4 proj = cam->projection(screen.x / screen.y);
-    viewProj = proj * view;
-    renderer_.setCamera(view, proj, eye);
-
-    const Light* light = nullptr;
-    for (const auto& go : objects) {
-      if (go->isTemplate() || !go->activeInHierarchy()) continue;
-      for (const Light* l : go->GetComponents<Light>())
-        if (l->enabled()) {
-          light = l;
-          break;
-        }
-      if (light) break;
-    }
-    if (light)
-      renderer_.setDirectionalLight(light->transform()->forward(), light->color, light->intensity,
-                                    light->ambient);
+  SceneDraws scene;
+  Mat4 viewProj;  // of the camera drawn last, on top: the one the traced rects are seen through
+  if (!cameras.empty()) {
+    gather(alpha, &scene);
+    if (scene.light)
+      renderer_.setDirectionalLight(scene.light->transform()->forward(), scene.light->color,
+                                    scene.light->intensity, scene.light->ambient);
     else
       renderer_.setDirectionalLight(kDefaultSunDirection, Color::white(), 1.0f, Light{}.ambient);
     ShadowSettings shadows;
-    shadows.enabled = !light || light->shadows;
+    shadows.enabled = !scene.light || scene.light->shadows;
     renderer_.setShadows(shadows);
-
-    for (const auto& go : objects) {
-      if (go->isTemplate() || !go->activeInHierarchy()) continue;
-      for (MeshRenderer* mr : go->GetComponents<MeshRenderer>()) {
-        if (!mr->enabled()) continue;
-        MeshId mesh = meshFor(mr->mesh);
-        if (!mesh) continue;
-        Material* mat = mr->material().get();
-        if (mat) resolveTexture(*mat);
-        PendingDraw d{mesh, mat ? mat : &fallbackMaterial(), drawMatrix(go->transform(), alpha), {}};
-        d.flags.castShadow = mr->castShadows;
-        d.flags.receiveShadow = mr->receiveShadows;
-        Vec3 mn, mx;
-        worldBox(d.model, renderer_.meshBounds(mesh), &mn, &mx);
-        grow(&sceneMin, &sceneMax, mn, mx);
-        if (const Outline* o = outlineOver(go.get())) {
-          d.flags.outline = true;
-          d.flags.outlineColor = o->outlineColor;
-          d.flags.outlineWidth = mathf::clamp(o->outlineWidth, 1, 32);
-          OutlinedBox& box = outlinedBoxes.try_emplace(o->instanceId(), OutlinedBox{o}).first->second;
-          grow(&box.min, &box.max, mn, mx);
-          ++stats_.outlined;
-        }
-        draws.push_back(d);
-      }
-    }
-
     // A small level gets shadows everywhere; a big one around the camera.
-    const Vec3 span = sceneMax - sceneMin;
-    if (!draws.empty() && std::max({span.x, span.y, span.z}) <= sceneShadowLimit)
-      renderer_.setShadowBounds((sceneMin + sceneMax) * 0.5f, span * 0.5f + Vec3{0.5f, 0.5f, 0.5f});
+    const Vec3 span = scene.max - scene.min;
+    if (!scene.meshes.empty() && std::max({span.x, span.y, span.z}) <= sceneShadowLimit)
+      renderer_.setShadowBounds((scene.min + scene.max) * 0.5f, span * 0.5f + Vec3{0.5f, 0.5f, 0.5f});
     else
       renderer_.clearShadowBounds();
-    for (const PendingDraw& d : draws) renderer_.draw(d.mesh, *d.material, d.model, d.flags);
-    stats_.meshes = static_cast<int>(draws.size());
-
-    std::vector<Vec3> pos;
-    std::vector<float> sizes;
-    std::vector<Color> cols;
-    for (const auto& go : objects) {
-      if (go->isTemplate() || !go->activeInHierarchy()) continue;
-      for (const LineRenderer* lr : go->GetComponents<LineRenderer>()) {
-        if (!lr->enabled() || lr->positions.size() < 2) continue;
-        renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
-        ++stats_.lines;
-      }
-      for (const ParticleSource* ps : go->GetComponents<ParticleSource>()) {
-        if (!ps->enabled() || ps->particles().empty()) continue;
-        pos.clear(), sizes.clear(), cols.clear();
-        size_t i = 0;
-        for (const ParticleSource::Particle& p : ps->particles()) {
-          float age = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
-          pos.push_back(p.position);
-          sizes.push_back(ps->particleLook() == "bang" ? p.size * (1.0f + age) : p.size);
-          cols.push_back(particleLookColor(ps->particleLook(), i++, age, p.color));
-        }
-        renderer_.drawParticles(pos, sizes, cols);
-        ++stats_.particleSystems;
-        stats_.particles += static_cast<int>(pos.size());
-      }
-    }
+    for (const Camera* cam : cameras) viewProj = drawView(*cam, scene, screen);
   }
 
   if (drawUi) drawUi(renderer_.ui(), screen);
@@ -284,7 +295,7 @@ void RenderSystem::render(float alpha) {
     tracedRects_.clear();  // switched on again: every rect is news
     return;
   }
-  for (const auto& [id, box] : outlinedBoxes) {
+  for (const auto& [id, box] : scene.outlinedBoxes) {
     Vec2 tl, sz;
     if (!projectBounds(viewProj, box.min, box.max, screen, &tl, &sz)) continue;
     TracedRect now{tl.x, tl.y, sz.x, sz.y};

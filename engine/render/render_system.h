@@ -1,9 +1,12 @@
 #pragma once
 // Draws the scene's components each frame (World step 7, windowed runs
-// only): Camera::main's view, the first enabled Light as the sun with its
+// only): the view of every enabled Camera on an active object, lowest
+// `depth` first (equal depths in scene order), each clearing as its
+// clearFlags say; in each, the first enabled Light as the sun with its
 // shadows, every enabled MeshRenderer on an active object (dynamic bodies
-// between their last two fixed steps), outlines, line renderers, particle
-// systems, then the UI through drawUi and the app's overlay on top.
+// between their last two fixed steps), outlines, line renderers and
+// particle systems. Then the UI through drawUi and the app's overlay on top.
+// No camera at all draws only the UI (with one warning).
 //
 //   auto rs = std::make_unique<RenderSystem>(*window, *renderer);
 //   rs->drawUi = [](UiPainter& p, Vec2 screen) { ... };   // the UI layer
@@ -12,7 +15,8 @@
 // An enabled Outline outlines every MeshRenderer at or below its object.
 // While traceRects() says so, an outlined object's screen bounds go into the
 // trace whenever they change: "object_rect" {path (the Outline's object),
-// x, y, w, h} in pixels from the top left, like the UI's "ui_rect".
+// x, y, w, h} in pixels from the top left, like the UI's "ui_rect", seen
+// through the camera drawn last.
 
 #include <functional>
 #include <map>
@@ -65,7 +69,8 @@ class RenderSystem : public System {
     int lines = 0;
     int particleSystems = 0;
     int particles = 0;
-    bool camera = false;  ///< a main camera was found
+    int cameras = 0;      ///< cameras the scene was drawn through
+    bool camera = false;  ///< at least one camera drew
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -74,6 +79,10 @@ class RenderSystem : public System {
   float sceneShadowLimit = 60.0f;
 
  private:
+  struct SceneDraws;
+  void gather(float alpha, SceneDraws* scene);
+  // One camera's view of the gathered scene; its view-projection matrix.
+  Mat4 drawView(const Camera& cam, const SceneDraws& scene, Vec2 screen);
   MeshId meshFor(const std::string& name);
   void resolveTexture(Material& m);
 

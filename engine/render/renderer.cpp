@@ -21,6 +21,8 @@ SimpleProgram simple(GLuint id) {
   p.proj = gl::uniform(id, "uProj");
   p.tex = gl::uniform(id, "uTex");
   p.instanced = gl::uniform(id, "uInstanced");
+  p.cameraPos = gl::uniform(id, "uCameraPos");
+  p.pull = gl::uniform(id, "uPull");
   return p;
 }
 
@@ -286,7 +288,12 @@ void Renderer::destroyTexture(TextureId id) {
 void Renderer::beginFrame(Color clearColor) {
   Impl& r = *impl_;
   r.inFrame = true;
+  r.frameCleared = false;
   r.clearColor = clearColor;
+  // The frame's own clear serves the first view; beginView asks for more.
+  r.viewClear = CameraClearFlags::Nothing;
+  r.viewBackground = clearColor;
+  r.drawCalls = 0;
   r.draws.clear();
   r.polylines.clear();
   r.particles.clear();
@@ -294,6 +301,20 @@ void Renderer::beginFrame(Color clearColor) {
   r.fbWidth = std::max(1, s.width);
   r.fbHeight = std::max(1, s.height);
   uiBeginFrame(*r.painter, r.fbWidth, r.fbHeight);
+}
+
+void Renderer::beginView(CameraClearFlags clear, Color background) {
+  Impl& r = *impl_;
+  if (!r.inFrame) {
+    if (!r.warnedOutsideFrame) {
+      r.warnedOutsideFrame = true;
+      Log::warning("renderer: beginView outside a frame; call beginFrame first (reported once)");
+    }
+    return;
+  }
+  r.renderView();
+  r.viewClear = clear;
+  r.viewBackground = background;
 }
 
 void Renderer::setCamera(const Mat4& view, const Mat4& proj, Vec3 position) {

@@ -6,6 +6,11 @@
 // renders shadow map, lit meshes, outlines, blended meshes, lines,
 // particles and the UI in that order. Take a screenshot after endFrame and
 // before Window::swap.
+//
+// A frame seen through several cameras has a view each: beginView renders
+// what was queued since the last view and opens the next one, which clears
+// as its flags say and needs its own setCamera before its draws. The UI is
+// drawn once, over the last view.
 
 #include <memory>
 #include <span>
@@ -13,6 +18,7 @@
 
 #include "engine/core/math.h"
 #include "engine/geometry/mesh_data.h"
+#include "engine/render/clear_flags.h"
 #include "engine/render/handles.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
@@ -69,8 +75,11 @@ class Renderer {
   TextureId createTexture(const PixelImage& image, const TextureDesc& desc = {});
   void destroyTexture(TextureId id);
 
-  // Frame.
+  // Frame. The frame starts cleared to `clearColor`, depth and all.
   void beginFrame(Color clearColor);
+  // Renders the view queued so far and starts another that first clears
+  // `clear` (SolidColor to `background`). Lights and shadow settings carry over.
+  void beginView(CameraClearFlags clear, Color background);
   void setCamera(const Mat4& view, const Mat4& proj, Vec3 position);
   // `direction` is where the light travels (down and forward for a sun);
   // `intensity` scales `colour`; `ambient` lights every surface from all sides.

@@ -32,6 +32,9 @@ void worldCorners(const Bounds& b, const Mat4& model, std::vector<Vec3>* out) {
   }
 }
 
+// How far the outline is pulled toward the eye, in band widths on screen.
+constexpr float kOutlinePullBands = 4.0f;
+
 bool isBlended(const DrawItem& d) { return d.material.color.a < 0.999f; }
 
 // Opaque draws of one mesh that look the same are drawn in one instanced call.
@@ -246,12 +249,16 @@ void Renderer::Impl::outlinePass() {
   if (!any) return;
   glUseProgram(outline.id);
   setMat4(outline.viewProj, proj * view);
+  glUniform3f(outline.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+  // Metres on screen per pixel, per metre of distance.
+  const float metresPerPixel = 2.0f / (std::max(std::fabs(proj.at(1, 1)), kEpsilon) * fbHeight);
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
   glStencilMask(0x00);
-  // Drawn over everything, so a highlighted object stays findable behind
-  // others; depth-tested, the band would vanish where the object meets the floor.
-  glDisable(GL_DEPTH_TEST);
+  // Depth-tested: a wall or a chair in front of the object hides its band
+  // as it hides the object.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -265,6 +272,9 @@ void Renderer::Impl::outlinePass() {
     // pixel width on any mesh, hard edges included (a hull pushed along
     // split normals would crack at the corners).
     const float w = d.flags.outlineWidth;
+    // The floor seen at a grazing angle falls away fast behind the band:
+    // pull it by a few band widths (a fraction of the distance, at most half).
+    glUniform1f(outline.pull, metresPerPixel * w * kOutlinePullBands);
     const int rings = w > 2.5f ? 2 : 1;
     for (int ring = 1; ring <= rings; ++ring) {
       const float radius = w * ring / rings;
@@ -385,6 +395,53 @@ void Renderer::Impl::particlePass() {
   gl::checkErrors("particle pass");
 }
 
+void Renderer::Impl::renderView() {
+  const bool anything = !draws.empty() || !polylines.empty() || !particles.empty();
+  // An empty view that clears nothing leaves the frame as it is; the frame's
+  // own clear waits for the first view that needs it.
+  if (!anything && viewClear == CameraClearFlags::Nothing) return;
+
+  Mat4 lightViewProj;
+  float texelWorld = 0;
+  const bool shadowOn =
+      shadows.enabled && shadowTex &&
+      std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.flags.castShadow; });
+  if (shadowOn) shadowPass(&lightViewProj, &texelWorld);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, fbWidth, fbHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearStencil(0);
+  // The stencil marks outlined objects, so every view starts with it empty.
+  GLbitfield mask = GL_STENCIL_BUFFER_BIT;
+  Color colour = viewBackground;
+  if (!frameCleared) {
+    mask |= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    if (viewClear != CameraClearFlags::SolidColor) colour = clearColor;
+    frameCleared = true;
+  } else if (viewClear == CameraClearFlags::SolidColor) {
+    mask |= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+  } else if (viewClear == CameraClearFlags::Depth) {
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  glClearColor(colour.r, colour.g, colour.b, 1.0f);
+  glClear(mask);
+
+  if (anything) {
+    meshPass(lightViewProj, texelWorld, shadowOn, false);
+    outlinePass();
+    meshPass(lightViewProj, texelWorld, shadowOn, true);
+    linePass();
+    particlePass();
+  }
+  draws.clear();
+  polylines.clear();
+  particles.clear();
+  gl::checkErrors("view");
+}
+
 void Renderer::endFrame() {
   Impl& r = *impl_;
   if (!r.inFrame) {
@@ -395,29 +452,12 @@ void Renderer::endFrame() {
     return;
   }
   r.inFrame = false;
-  r.drawCalls = 0;
-
-  Mat4 lightViewProj;
-  float texelWorld = 0;
-  const bool shadowOn =
-      r.shadows.enabled && r.shadowTex &&
-      std::any_of(r.draws.begin(), r.draws.end(), [](const DrawItem& d) { return d.flags.castShadow; });
-  if (shadowOn) r.shadowPass(&lightViewProj, &texelWorld);
-
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, r.fbWidth, r.fbHeight);
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(r.clearColor.r, r.clearColor.g, r.clearColor.b, 1.0f);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-  r.meshPass(lightViewProj, texelWorld, shadowOn, false);
-  r.outlinePass();
-  r.meshPass(lightViewProj, texelWorld, shadowOn, true);
-  r.linePass();
-  r.particlePass();
+  r.renderView();
+  if (!r.frameCleared) {  // no view drew or cleared anything: the frame is its clear colour
+    r.viewClear = CameraClearFlags::SolidColor;
+    r.viewBackground = r.clearColor;
+    r.renderView();
+  }
   uiEndFrame(*r.painter, r);
   glBindVertexArray(0);
   gl::checkErrors("endFrame");

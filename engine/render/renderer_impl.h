@@ -31,7 +31,8 @@ struct LitProgram {
 
 struct SimpleProgram {
   GLuint id = 0;
-  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, instanced = -1;
+  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, instanced = -1,
+        cameraPos = -1, pull = -1;
 };
 
 struct DrawItem {
@@ -75,7 +76,10 @@ struct Renderer::Impl {
 
   // Frame state.
   bool inFrame = false;
+  bool frameCleared = false;  ///< the whole framebuffer has been cleared this frame
   Color clearColor;
+  CameraClearFlags viewClear = CameraClearFlags::Nothing;  ///< of the open view
+  Color viewBackground;
   int fbWidth = 1, fbHeight = 1;  ///< pixels
   Mat4 view, proj;
   Vec3 cameraPos;
@@ -100,6 +104,8 @@ struct Renderer::Impl {
   bool ensureShadowMap(int size);
   GLuint glTexture(TextureId id) const;
 
+  // Renders the queued draws as one view (clearing first as it says) and empties the queues.
+  void renderView();
   void shadowPass(Mat4* lightViewProj, float* texelWorld);
   // Draws `items` (same mesh) in one instanced call with their model matrices.
   void drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items);

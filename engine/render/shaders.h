@@ -118,15 +118,26 @@ void main() {}
 )";
 
 // Outline: the mesh shifted on screen by uOffset (NDC), drawn where the
-// stencil says the object itself is not.
+// stencil says the object itself is not, depth-tested against the scene.
+// Its depth is pulled toward the eye by uPull metres per metre of distance,
+// so the band stays on the floor the object stands on (the floor just below
+// a silhouette is nearer than the surface the band is stamped from), while
+// whatever stands in front of the object still hides it.
 inline constexpr const char* kOutlineVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform vec2 uOffset;
+uniform vec3 uCameraPos;
+uniform float uPull;
 void main() {
-  vec4 p = uViewProj * uModel * vec4(aPos, 1.0);
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec4 p = uViewProj * world;
+  vec3 toEye = uCameraPos - world.xyz;
+  float dist = length(toEye);
+  vec4 pulled = uViewProj * vec4(world.xyz + toEye * min(uPull, 0.5), 1.0);
   p.xy += uOffset * p.w;
+  if (dist > 0.0 && pulled.w > 0.0) p.z = pulled.z / pulled.w * p.w;
   gl_Position = p;
 }
 )";

@@ -66,15 +66,19 @@ void PickAndThrow::aim() {
 bool PickAndThrow::castAim(GameObject** hitObject, Collider** hitCollider) const {
   Camera* cam = Camera::main();
   if (!cam) return false;
-  LayerMask mask = pickableLayer;
-  int playerLayer = Layers::nameToLayer("Player");
-  if (playerLayer >= 0) mask.value &= ~(1u << playerLayer);
+  LayerMask pickable = pickableLayer;
+  const int playerLayer = Layers::nameToLayer("Player");
+  if (playerLayer >= 0) pickable.value &= ~(1u << playerLayer);
+  LayerMask mask(pickable.value | blockingLayers.value);
+  if (playerLayer >= 0) mask.value &= ~(1u << playerLayer);  // the baby never blocks its own aim
   RaycastHit hit;
   if (!Physics::Raycast(cam->transform()->position(), aimDirection(cam), &hit, kReach, mask)) return false;
   if (!hit.collider) return false;
-  *hitObject = hit.collider->gameObject();
+  GameObject* go = hit.collider->gameObject();
+  if (!go || !pickable.contains(go->layer)) return false;  // a wall first: what is behind it is hidden
+  *hitObject = go;
   if (hitCollider) *hitCollider = hit.collider;
-  return *hitObject != nullptr;
+  return true;
 }
 
 void PickAndThrow::setOutline(GameObject* obj, bool on) {

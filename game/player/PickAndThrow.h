@@ -52,6 +52,10 @@ class PickAndThrow : public engine::Behaviour {
   float curveHeightMultiplier = 5;                // scales verticalCurve into m/s
   engine::AnimationCurve verticalCurve;           // evaluated at 0.5: the upward part of a throw
   engine::LayerMask pickableLayer = engine::LayerMask::none();  // "Player" is always left out
+  // What stops the aim short of a pickable: walls, floors, furniture. A hit
+  // on one of these first means nothing is aimed at, so nothing behind a
+  // wall glows or can be picked.
+  engine::LayerMask blockingLayers = engine::Layers::getMask({"Default", "Ground", "Wall"});
   float moveDuration = 0.3f;            // seconds to bring a picked object to the hand
   float throwForce = 10;                // m/s along the camera's horizontal aim
   float fireSpeed = 0;                  // m/s of projectiles
@@ -99,7 +103,8 @@ class PickAndThrow : public engine::Behaviour {
  private:
   void blendHandRig();
   void aim();
-  // The camera ray against the pickable layers; false when nothing is in reach.
+  // The camera ray against the pickable and the blocking layers; false when
+  // nothing pickable is in reach or a blocker is hit first.
   bool castAim(engine::GameObject** hitObject, engine::Collider** hitCollider) const;
   static void setOutline(engine::GameObject* obj, bool on);
 };

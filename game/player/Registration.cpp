@@ -82,6 +82,7 @@ void registerGamePlayerComponents() {
       .field("curveHeightMultiplier", &PickAndThrow::curveHeightMultiplier)
       .field("verticalCurve", &PickAndThrow::verticalCurve)
       .field("pickableLayer", &PickAndThrow::pickableLayer)
+      .field("blockingLayers", &PickAndThrow::blockingLayers)
       .field("moveDuration", &PickAndThrow::moveDuration)
       .field("throwForce", &PickAndThrow::throwForce)
       .field("fireSpeed", &PickAndThrow::fireSpeed)

@@ -180,7 +180,7 @@ def scene():
     g["overrides"] = [
         {"path": "BabyHoldPoint", "children": [
             {"name": "DummyBaby", "active": False, "prefab": "prefabs/characters/baby.json",
-             "transform": {"rotation": [0, 180, 0], "scale": 0.8}}]},
+             "transform": {"rotation": [-45, 0, 0], "scale": 0.8}}]},
         {"path": "ArmR/HandR", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
         {"path": "ArmL/HandL", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
     ]

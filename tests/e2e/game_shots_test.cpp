@@ -1,8 +1,9 @@
 // Runs the real game scene in a window (a virtual display under
 // scripts/xvfb-run.sh) with scripted set-ups and checks each screenshot for
 // content: the house from the baby's camera on both floors, a throw's arc,
-// GrandPa sitting, GrandPa chasing with the proximity bar, the fail panel,
-// the HUD's icon buttons, and a hit on GrandPa with its sparks and pop.
+// GrandPa sitting, GrandPa chasing with the proximity bar, the catch seen
+// through GrandPa's own camera, the fail panel over the scene, the HUD's icon
+// buttons, and a hit on GrandPa with its sparks and pop.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -32,6 +34,8 @@ struct Shot {
   int seed;
   int frame;           // screenshot frame (1/30 s frames)
   std::string script;  // set-up, script format
+  // Grey-level variance below which the frame counts as flat (nothing drawn).
+  double minVariance = 150;
 };
 
 // `line` as a console command on every frame from..to (a `do` takes one frame).
@@ -40,6 +44,9 @@ std::string everyFrame(int from, int to, const std::string& line) {
   for (int f = from; f <= to; ++f) out += std::to_string(f) + " do " + line + "\n";
   return out;
 }
+
+// The baby right by GrandPa when he gets angry: the catch follows his first chase step.
+constexpr const char* kCaught = "0 do teleport Player -1 0.05 1.2\n2 do call GrandPa GetAngry\n";
 
 // GrandPa's first route with seed 8 is the TV lawn: he sits at about 4.2 s.
 const Shot kShots[] = {
@@ -50,7 +57,11 @@ const Shot kShots[] = {
     {"grandpa_sitting", 8, 200, "150 do teleport Player 3.5 0.05 4\n152 do aim CoffeeTable\n"},
     {"grandpa_chasing", 1, 78,
      "0 do teleport Player 6.5 0.05 7.4\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
-    {"fail_panel", 1, 260, "0 do teleport Player -1 0.05 1.2\n2 do call GrandPa GetAngry\n"},
+    // Caught at about frame 63: GrandPa's camera takes over, he lifts the
+    // baby at 108, his camera pushes in from 138, the fail panel opens at 213.
+    // His hit overlay dims the whole frame: less contrast, scene or not.
+    {"catch_lift", 1, 185, kCaught, 80},
+    {"fail_panel", 1, 260, kCaught},
     // A tap on the look area first: the HUD as a phone player sees it, touch controls and all.
     {"hud_icons", 1, 20,
      "0 do teleport Player 5 0.05 4\n1 do touch down 9 0.75 0.4\n2 do touch up 9 0.75 0.4\n2 do aim Sofa\n"},
@@ -78,9 +89,11 @@ struct ShotRun {
   std::string output;
   std::vector<json> events;
   Png png;
-  bool traced(const std::string& type, int beforeFrame) const {
+  // An event of `type` (and with `path`, when given) at or before a frame.
+  bool traced(const std::string& type, int beforeFrame, const std::string& path = "") const {
     for (const json& e : events)
-      if (e.is_object() && e.value("type", "") == type && e.value("frame", 1 << 30) <= beforeFrame)
+      if (e.is_object() && e.value("type", "") == type && e.value("frame", 1 << 30) <= beforeFrame &&
+          (path.empty() || e.value("path", "") == path))
         return true;
     return false;
   }
@@ -152,6 +165,36 @@ double meanDifference(const Png& a, const Png& b, int x0, int y0, int x1, int y1
 
 bool nearWhite(const unsigned char* c) { return c[0] > 215 && c[1] > 215 && c[2] > 215; }
 
+// Whether the 3D scene shows in a rect behind the HUD. A frame with no scene
+// drawn is, away from the widgets, one flat colour (the clear colour under
+// whatever overlay is up): a single colour on every pixel of the rect. The
+// scene, even dimmed behind a panel, gives many colours, none dominant.
+struct RectColours {
+  size_t distinct = 0;
+  double commonest = 1;  // share of the commonest colour, 0..1
+};
+RectColours coloursIn(const Png& p, int x0, int y0, int x1, int y1) {
+  std::map<uint32_t, size_t> counts;
+  size_t all = 0;
+  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x, ++all) {
+      const unsigned char* c = p.at(x, y);
+      ++counts[(uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2]];
+    }
+  RectColours out;
+  out.distinct = counts.size();
+  size_t top = 0;
+  for (const auto& [colour, n] : counts) top = std::max(top, n);
+  out.commonest = all ? static_cast<double>(top) / all : 1;
+  return out;
+}
+
+void expectSceneBehind(const Png& p, int x0, int y0, int x1, int y1, const char* where) {
+  const RectColours c = coloursIn(p, x0, y0, x1, y1);
+  EXPECT_GT(c.distinct, 20u) << where << ": flat, as a frame with no scene drawn";
+  EXPECT_LT(c.commonest, 0.6) << where << ": mostly one colour, as a frame with no scene drawn";
+}
+
 class GameShot : public ::testing::TestWithParam<Shot> {
  protected:
   ShotRun r;
@@ -160,14 +203,20 @@ class GameShot : public ::testing::TestWithParam<Shot> {
     if (r.skipped) GTEST_SKIP() << r.why;
     ASSERT_EQ(r.code, 0) << r.output;
     ASSERT_EQ(r.png.width, 1280) << "no screenshot written:\n" << r.output;
-    for (const json& e : r.events) ASSERT_NE(e.value("type", ""), "error") << e.dump();
+    for (const json& e : r.events) {
+      ASSERT_NE(e.value("type", ""), "error") << e.dump();
+      // Switching cameras (the catch) must not leave the renderer without one.
+      if (e.value("type", "") == "warning") {
+        EXPECT_EQ(e.value("message", "").find("camera"), std::string::npos) << e.dump();
+      }
+    }
   }
 };
 
 TEST_P(GameShot, ShowsWhatItIsAbout) {
   const Shot& s = GetParam();
   const Png& p = r.png;
-  EXPECT_GT(e2e::variance(p), 150) << "a flat frame: nothing was drawn";
+  EXPECT_GT(e2e::variance(p), s.minVariance) << "a flat frame: nothing was drawn";
   const std::string name = s.name;
   if (name == "throw_arc") {
     // The preview arc is a near-white ribbon across the middle of the frame.
@@ -186,6 +235,13 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
                           static_cast<int>((*bar)[0] + (*bar)[2]), static_cast<int>((*bar)[1] + (*bar)[3]),
                           [](const unsigned char* c) { return std::abs(c[0] - c[1]) > 80 && c[2] < 90; });
     EXPECT_GT(filled, 0.05) << "no bar fill where the bar is";
+  } else if (name == "catch_lift") {
+    // Mid-lift: caught, the baby in GrandPa's hands, the panel not yet up.
+    EXPECT_TRUE(r.traced("grandpa_catch", s.frame));
+    EXPECT_TRUE(r.traced("shown", s.frame, "GrandPa/BabyHoldPoint/DummyBaby"));
+    EXPECT_FALSE(r.traced("fail_panel", s.frame));
+    // GrandPa and the baby fill the middle of his camera's view.
+    expectSceneBehind(p, p.width / 4, p.height / 3, p.width * 3 / 4, p.height * 5 / 6, "the middle");
   } else if (name == "hud_icons") {
     // The same frame with the icon buttons hidden: every button's rect must change.
     Shot bare = s;
@@ -224,10 +280,13 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
     EXPECT_GT(yellow, 0.05) << "no pop where the pop is";
   } else if (name == "fail_panel") {
     EXPECT_TRUE(r.traced("fail_panel", s.frame));
-    // The panel covers the screen in a dark red.
+    // The panel covers the screen in a dark red...
     double red = share(p, 0, 0, p.width, p.height,
                        [](const unsigned char* c) { return c[0] > c[1] + 25 && c[0] > c[2] + 25; });
     EXPECT_GT(red, 0.5);
+    // ...and the catch still shows through it below the buttons.
+    expectSceneBehind(p, p.width / 4, p.height * 2 / 3, p.width * 3 / 4, p.height * 24 / 25,
+                      "below the buttons");
   }
 }
 

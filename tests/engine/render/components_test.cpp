@@ -149,10 +149,27 @@ TEST_F(RenderComponents, MainIsTheFirstEnabledTaggedCameraOnAnActiveObject) {
   EXPECT_EQ(Camera::main(), hidden) << "created earlier, shown again";
 }
 
+TEST_F(RenderComponents, EveryEnabledCameraDrawsLowestDepthFirstTiesInSceneOrder) {
+  Camera* late = cameraAt({}, {}, "Untagged");
+  late->depth = 3;
+  Camera* first = cameraAt({}, {}, "Untagged");
+  first->depth = -1;
+  Camera* tie = cameraAt({}, {});
+  tie->depth = 3;
+  Camera* off = cameraAt({}, {});
+  off->setEnabled(false);
+  Camera* hidden = cameraAt({}, {}, "Untagged");
+  hidden->gameObject()->SetActive(false);
+  EXPECT_EQ(Camera::allDrawing(), (std::vector<Camera*>{first, late, tie}));
+  EXPECT_EQ(Camera::main(), tie) << "main stays the tagged one, whatever draws";
+  tie->setEnabled(false);
+  EXPECT_EQ(Camera::allDrawing(), (std::vector<Camera*>{first, late})) << "untagged cameras alone still draw";
+}
+
 TEST_F(RenderComponents, ComponentsLoadWithEveryField) {
   ASSERT_EQ(load(R"(
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "fieldOfView": 70, "nearClip": 0.2,
-       "farClip": 50, "background": "#102030", "depth": 2}]},
+       "farClip": 50, "background": "#102030", "depth": 2, "clearFlags": "Depth"}]},
     {"name": "Sun", "components": [{"type": "Light", "color": "#FFEEDD", "intensity": 0.5, "ambient": "#202020",
        "shadows": false}]},
     {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#FF0000"],
@@ -168,6 +185,10 @@ TEST_F(RenderComponents, ComponentsLoadWithEveryField) {
   EXPECT_FLOAT_EQ(cam->farClip, 50);
   EXPECT_NEAR(cam->background.g, 0x20 / 255.0f, 1e-4f);
   EXPECT_EQ(cam->depth, 2);
+  EXPECT_EQ(cam->clearFlags, CameraClearFlags::Depth);
+  EXPECT_NE(load(R"({"name": "X", "components": [{"type": "Camera", "clearFlags": "Skybox"}]})")
+                .find("expected a clear flag (SolidColor, Depth, Nothing)"),
+            std::string::npos);
   auto* light = GameObject::Find("Sun")->GetComponent<Light>();
   EXPECT_FLOAT_EQ(light->intensity, 0.5f);
   EXPECT_FALSE(light->shadows);

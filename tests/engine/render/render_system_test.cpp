@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -23,6 +27,8 @@ namespace {
 constexpr int kW = 320, kH = 240;
 const Color kSky{0.1f, 0.2f, 0.6f, 1};
 const Color kOutline{1.0f, 0.0f, 1.0f, 1};  // magenta: nothing else in the scene has it
+const Color kRed{0.8f, 0.1f, 0.1f, 1};      // skies of extra cameras
+const Color kGreen{0.1f, 0.7f, 0.2f, 1};
 
 bool near(Color a, Color b, float tol) {
   return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
@@ -94,6 +100,16 @@ class RenderSystemTest : public ::testing::Test {
     system_->render(0);
     return renderer_->readPixels();
   }
+  // The warnings logged while `f` runs.
+  static std::vector<std::string> warningsDuring(const std::function<void()>& f) {
+    std::vector<std::string> out;
+    int sink = Log::addSink([&](LogLevel level, std::string_view msg) {
+      if (level == LogLevel::Warning) out.emplace_back(msg);
+    });
+    f();
+    Log::removeSink(sink);
+    return out;
+  }
 
   static Window* window_;
   static Renderer* renderer_;
@@ -163,6 +179,44 @@ TEST_F(RenderSystemTest, AnOutlineOutlinesEveryRendererAtOrBelowIt) {
   EXPECT_EQ(Trace::captured().size(), 1u) << "moved once while on, then switched off";
 }
 
+// The band is depth-tested: what stands in front of the outlined object
+// hides its band as it hides the object, while the band still runs along
+// the floor the object stands on.
+TEST_F(RenderSystemTest, AnOutlineIsHiddenWhereSomethingStandsInFrontOfIt) {
+  stage();
+  GameObject* vase = box("Vase", {0, 0.5f, 0});
+  vase->AddComponent<Outline>()->outlineColor = kOutline;
+  auto bandIn = [&](const PixelImage& img, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += near(img.pixel(x, y), kOutline, 0.1f);
+    return n;
+  };
+
+  PixelImage open = frame();
+  const Vec3 foot =
+      GameObject::Find("Cam")->GetComponent<Camera>()->WorldToScreenPoint({0, 0, -0.5f}, {kW, kH});
+  const int footRow = static_cast<int>(foot.y);
+  EXPECT_GT(bandIn(open, 0, kW / 2, 0, kH), 20) << "left of the box";
+  EXPECT_GT(bandIn(open, kW / 2, kW, 0, kH), 20) << "right of the box";
+  EXPECT_GT(bandIn(open, kW / 2 - 10, kW / 2 + 10, footRow + 1, footRow + 5), 20)
+      << "along the floor under the box";
+
+  // A wall between the camera and the left half of the box.
+  GameObject* wall = box("Wall", {-1.5f, 1, -2});
+  wall->transform()->localScale = {3, 2, 0.2f};
+  wall->GetComponent<MeshRenderer>()->setMaterial(materialNamed("#808060"));
+  PixelImage half = frame();
+  EXPECT_EQ(bandIn(half, 0, kW / 2 - 1, 0, kH), 0) << "behind the wall";
+  EXPECT_GT(bandIn(half, kW / 2 + 1, kW, 0, kH), 20) << "the open side keeps its band";
+
+  // Wholly behind it: no band at all, though the outline is on.
+  wall->transform()->setPosition({0, 1, -2});
+  PixelImage hidden = frame();
+  EXPECT_EQ(system_->lastFrame().outlined, 1);
+  EXPECT_EQ(countNear(hidden, kOutline, 0.1f), 0);
+}
+
 TEST_F(RenderSystemTest, LinesParticlesAndTheUiHook) {
   stage();
   GameObject* arc = GameObject::Create("Arc");
@@ -185,15 +239,104 @@ TEST_F(RenderSystemTest, LinesParticlesAndTheUiHook) {
   EXPECT_TRUE(near(img.pixel(5, kH - 5), {0, 1, 0, 1}, 0.02f)) << "the UI is drawn over the scene";
 }
 
-TEST_F(RenderSystemTest, WithoutACameraOnlyTheUiIsDrawn) {
+TEST_F(RenderSystemTest, WithoutACameraOnlyTheUiIsDrawnWithOneWarning) {
   box("Box", {0, 0.5f, 0});
+  GameObject* off = GameObject::Create("OffCamera");
+  off->AddComponent<Camera>()->setEnabled(false);
   bool ui = false;
   system_->drawUi = [&](UiPainter&, Vec2) { ui = true; };
-  frame();
+  std::vector<std::string> warnings = warningsDuring([&] {
+    frame();
+    frame();
+  });
   EXPECT_FALSE(system_->lastFrame().camera);
   EXPECT_EQ(system_->lastFrame().meshes, 0);
   EXPECT_TRUE(ui);
+  ASSERT_EQ(warnings.size(), 1u) << "said once, not every frame";
+  EXPECT_NE(warnings[0].find("no enabled camera"), std::string::npos) << warnings[0];
 }
+
+// A camera switch (the catch: the play camera off, another on) needs no
+// tag: every enabled camera draws, while Camera::main still means the
+// tagged one for the game code that aims with it.
+TEST_F(RenderSystemTest, AnUntaggedCameraAloneStillDrawsTheScene) {
+  stage();
+  GameObject* played = GameObject::Find("Cam");
+  played->GetComponent<Camera>()->setEnabled(false);
+  GameObject* other = GameObject::Create("CatchCamera");
+  other->transform()->setPosition({0, 1, -5});
+  other->AddComponent<Camera>()->background = kRed;
+  box("Box", {0, 0.5f, 0});
+  PixelImage img;
+  std::vector<std::string> warnings = warningsDuring([&] { img = frame(); });
+  EXPECT_EQ(Camera::main(), nullptr);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(system_->lastFrame().cameras, 1);
+  EXPECT_EQ(system_->lastFrame().meshes, 2);
+  EXPECT_TRUE(near(img.pixel(2, 2), kRed, 0.02f)) << "its own sky";
+  Color centre = img.pixel(kW / 2, kH / 2 + 10);
+  EXPECT_GT(centre.b, centre.r + 0.1f) << "the blue box, not only the clear colour";
+  EXPECT_LT(countNear(img, kRed, 0.02f), kW * kH * 3 / 4) << "the floor and the box cover the lower part";
+}
+
+// Two cameras over one scene: Low draws first, High over it. One sits on
+// the axis (the box in the middle of the frame), the other 2 m to the
+// right (the box left of the middle), each with its own sky.
+struct CameraOrderCase {
+  const char* label;
+  int centreDepth, sideDepth;
+  CameraClearFlags later;   // the clear flags of whichever draws second
+  bool centreBox, sideBox;  // whose box is in the frame
+  bool centreSky;           // true: the corner is the centre camera's sky, else the side one's
+};
+
+void PrintTo(const CameraOrderCase& c, std::ostream* os) { *os << c.label; }
+
+class CameraOrder : public RenderSystemTest, public ::testing::WithParamInterface<CameraOrderCase> {};
+
+TEST_P(CameraOrder, LowerDepthFirstLaterOnesOverItAsTheirClearFlagsSay) {
+  const CameraOrderCase& c = GetParam();
+  stage();
+  GameObject::Find("Cam")->GetComponent<Camera>()->setEnabled(false);
+  box("Box", {0, 0.5f, 0});
+  auto camera = [&](const char* name, Vec3 at, Color sky, int depth) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->setPosition(at);
+    Camera* cam = go->AddComponent<Camera>();
+    cam->background = sky;
+    cam->depth = depth;
+    return cam;
+  };
+  Camera* centre = camera("Centre", {0, 1, -5}, kRed, c.centreDepth);
+  Camera* side = camera("Side", {2, 1, -5}, kGreen, c.sideDepth);
+  (c.centreDepth > c.sideDepth ? centre : side)->clearFlags = c.later;
+  PixelImage img = frame();
+  EXPECT_EQ(system_->lastFrame().cameras, 2);
+  EXPECT_TRUE(near(img.pixel(2, 2), c.centreSky ? kRed : kGreen, 0.02f));
+  // The box seen from the axis covers the middle; seen from the right it
+  // sits left of the middle. Blue is the box's own colour.
+  auto blueAt = [&](int x) {
+    Color p = img.pixel(x, kH / 2 + 10);
+    return p.b > p.r + 0.1f && p.b > p.g;
+  };
+  EXPECT_EQ(blueAt(kW / 2), c.centreBox);
+  const Vec3 seenFromSide = side->WorldToScreenPoint({0, 0.5f, -0.5f}, {kW, kH});
+  EXPECT_EQ(blueAt(static_cast<int>(seenFromSide.x)), c.sideBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, CameraOrder,
+    ::testing::Values(
+        // A later SolidColor camera replaces the picture: only the higher depth shows.
+        CameraOrderCase{"SideOnTop", 0, 1, CameraClearFlags::SolidColor, false, true, false},
+        CameraOrderCase{"CentreOnTop", 1, 0, CameraClearFlags::SolidColor, true, false, true},
+        CameraOrderCase{"NegativeDepthFirst", 0, -3, CameraClearFlags::SolidColor, true, false, true},
+        // Equal depths keep scene order: the side camera was made later.
+        CameraOrderCase{"EqualDepthsInSceneOrder", 2, 2, CameraClearFlags::SolidColor, false, true, false},
+        // Depth keeps the picture under it and adds its own view of the scene.
+        CameraOrderCase{"DepthOnlyOverlay", 0, 1, CameraClearFlags::Depth, true, true, true},
+        CameraOrderCase{"NothingOverlay", 0, 1, CameraClearFlags::Nothing, true, true, true}),
+    [](const ::testing::TestParamInfo<CameraOrderCase>& i) { return std::string(i.param.label); });
 
 TEST_F(RenderSystemTest, UnknownMeshesAndTexturesAreSkippedNotFatal) {
   stage();

@@ -1,6 +1,7 @@
 // Aiming, highlighting, picking into the hand, the throw arc and the throw.
 
 #include <optional>
+#include <ostream>
 
 #include "tests/game/player/player_scene.h"
 
@@ -64,6 +65,53 @@ INSTANTIATE_TEST_SUITE_P(Reach, PickReach,
                                            ReachCase{"OnPlayerLayer", 3.0f, kPlayerLayer, false},
                                            ReachCase{"OffTheMask", 3.0f, 0, false}),
                          [](const ::testing::TestParamInfo<ReachCase>& i) {
+                           return std::string(i.param.label);
+                         });
+
+// A pickable 3 m ahead, within reach, with something between it and the
+// camera: a wall on one of the blocking layers hides it from the aim; a
+// trigger volume or a body on another layer does not.
+struct CoverCase {
+  const char* label;
+  const char* coverLayer;  // nullptr: nothing in between
+  bool trigger;
+  bool aimed;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.label; }
+
+class PickThroughCover : public PickThrow, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(PickThroughCover, AWallBetweenHidesAPickableWithinReach) {
+  const CoverCase& c = GetParam();
+  GameObject* box = boxAtReach(3);
+  if (c.coverLayer) {
+    GameObject* wall = makeBox("Cover", {10, 1, 1.5f}, {3, 2, 0.2f}, false);
+    wall->layer = Layers::nameToLayer(c.coverLayer);
+    ASSERT_GE(wall->layer, 0) << c.coverLayer;
+    wall->GetComponent<Collider>()->isTrigger = c.trigger;
+  }
+  tick(2);
+  EXPECT_EQ(picker->currentHighlighted.get() == box, c.aimed);
+  EXPECT_EQ(outlineOf(box)->enabled(), c.aimed);
+  EXPECT_EQ(pickButton->activeSelf(), c.aimed);
+
+  press("Pick");
+  tick(1);
+  EXPECT_EQ(picker->heldObject.get() == box, c.aimed);
+  EXPECT_EQ(picker->isHolding, c.aimed);
+  EXPECT_EQ(box->GetComponent<Rigidbody>()->kinematic(), c.aimed) << "picked, or left where it stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cover, PickThroughCover,
+                         ::testing::Values(CoverCase{"Open", nullptr, false, true},
+                                           CoverCase{"DefaultLayerWall", "Default", false, false},
+                                           CoverCase{"WallLayer", "Wall", false, false},
+                                           CoverCase{"GroundLayer", "Ground", false, false},
+                                           CoverCase{"TriggerVolume", "Default", true, true},
+                                           // The baby's own body never blocks its aim.
+                                           CoverCase{"PlayerLayer", "Player", false, true}),
+                         [](const ::testing::TestParamInfo<CoverCase>& i) {
                            return std::string(i.param.label);
                          });
 

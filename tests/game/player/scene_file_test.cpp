@@ -50,7 +50,7 @@ std::string playerScene() {
          idle + R"(", "newWalk": ")" + walk + R"(", "newRun": ")" + walk + R"(", "usingStyleA": true},
      {"type": "PickAndThrow", "pickButtonHighlighter": "@Canvas/PickButton", "aimDot": "@Canvas/AimDot",
       "rigBlendSpeed": 5, "curveHeightMultiplier": 5, "verticalCurve": [[0, 1], [1, 1]],
-      "pickableLayer": ["Pickable"], "moveDuration": 0.3, "throwForce": 10, "maxWaterTime": 3, "maxShockTime": 3,
+      "pickableLayer": ["Pickable"], "blockingLayers": ["Wall"], "moveDuration": 0.3, "throwForce": 10, "maxWaterTime": 3, "maxShockTime": 3,
       "hand": "@Player/Hand", "styleSwitcher": "@Player:AnimationStyleSwitcher",
       "thirdPersonScript": "@Player:AnimalController", "trajectoryRenderer": "@ThrowArc:TrajectoryRenderer",
       "headphonePos": "@Player/HeadphonePos", "audioSource": "@Player:AudioSource", "maxBullets": 5}]},
@@ -84,6 +84,8 @@ TEST_F(SceneFile, ThePlayerLoadsWiredAndPicksUpWhatItAimsAt) {
   ASSERT_TRUE(pick->trajectoryRenderer);
   EXPECT_EQ(pick->trajectoryRenderer->resolution, 20);
   EXPECT_TRUE(pick->pickableLayer.contains(kPickableLayer));
+  EXPECT_EQ(pick->blockingLayers, Layers::getMask({"Wall"}))
+      << "the scene's blockers replace the default ones";
   EXPECT_EQ(PickAndThrow::instance.get(), pick);
   auto* orbitCam = GameObject::Find("Main Camera")->GetComponent<TouchOrbitCamera>();
   ASSERT_NE(orbitCam, nullptr);
