@@ -94,6 +94,11 @@ bool callHandler(Component* target, std::string_view handler, const HandlerArg& 
   return true;
 }
 
+void detail::misregisteredCheck(const std::string& typeName) {
+  Log::error("Registry: checkedBy() on " + typeName +
+             " must follow the value field it checks, with the field's own type; the check is dropped.");
+}
+
 const HandlerInfo* detail::handlerFor(Component* target, std::string_view handler, ArgKind result) {
   if (!target) {
     Log::warning("Handler '" + std::string(handler) + "' not asked: its target is gone.");

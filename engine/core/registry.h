@@ -52,6 +52,10 @@ struct FieldInfo {
   std::function<void(void* field, const std::function<Object*(Object*)>& map)> remap;
   // Every object the field refers to (dump, validation).
   std::function<std::vector<Object*>(void* field)> targets;
+  // Value fields, optional: a check of the value a scene file gave, run once
+  // the file has set it. "" when sound, else the fault; `at` may point the
+  // message at an element ("/2").
+  std::function<std::string(const void* field, std::string* at)> check;
 };
 
 // A persistent call bound in a scene file: a button's click, a slider's change.
@@ -95,6 +99,8 @@ struct IsRefVector<std::vector<Ref<T>>> : std::true_type {
   using Target = T;
 };
 std::string typeNameFor(std::type_index t);
+// A checkedBy() that follows no value field of its type: a registration bug, logged.
+void misregisteredCheck(const std::string& typeName);
 
 template <class A>
 constexpr ArgKind argKind() {
@@ -243,6 +249,23 @@ class TypeBuilder {
         [m](Component* c, const HandlerArg& a) {
           return detail::wrapResult([&] { return (static_cast<const T*>(c)->*m)(detail::argAs<Arg>(a)); });
         });
+  }
+
+  // Checks the value a scene file gives the field registered just before;
+  // `fn` returns "" when the value is sound, else what is wrong with it (and
+  // may set `at` to the element's pointer, "/2"). The loader and the
+  // validator report the fault with the file and the field.
+  template <class M>
+  TypeBuilder& checkedBy(std::function<std::string(const M& value, std::string* at)> fn) {
+    if (info_->fields.empty() || info_->fields.back().kind != FieldInfo::Kind::Value ||
+        info_->fields.back().type != std::type_index(typeid(M))) {
+      detail::misregisteredCheck(info_->name);
+      return *this;
+    }
+    info_->fields.back().check = [fn](const void* p, std::string* at) {
+      return fn(*static_cast<const M*>(p), at);
+    };
+    return *this;
   }
 
   // Takes over the fields and handlers registered for a base type.

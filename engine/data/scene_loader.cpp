@@ -289,7 +289,12 @@ class FileLoader : public LoadContext {
     if (f.kind == FieldInfo::Kind::Value) {
       const Codec* codec = findCodec(f.type);
       if (!codec) return fail(ptr, "field '" + f.name + "' has a type that scene files cannot hold");
-      return (*codec)(v, addr, *this, ptr);
+      if (!(*codec)(v, addr, *this, ptr)) return false;
+      if (f.check) {
+        std::string at;
+        if (std::string fault = f.check(addr, &at); !fault.empty()) return fail(ptr + at, fault);
+      }
+      return true;
     }
     if (f.kind == FieldInfo::Kind::Ref) {
       f.clearRefs(addr);

@@ -3,9 +3,22 @@
 #include "engine/core/registry.h"
 #include "engine/ui/text.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
 
 namespace game {
+
+// A sentence outside the game's table could never be completed: no reporter
+// compares against it, so the level would hang on it for good.
+std::string checkObjectiveSentences(const std::vector<std::string>& sentences, std::string* at) {
+  for (size_t i = 0; i < sentences.size(); ++i)
+    if (!texts::isObjectiveSentence(sentences[i])) {
+      *at = "/" + std::to_string(i);
+      return "\"" + sentences[i] +
+             "\" is not one of the game's objective sentences, so nothing could complete it";
+    }
+  return "";
+}
 
 void registerGameHubComponents() {
   engine::registry()
@@ -46,6 +59,7 @@ void registerGameHubComponents() {
   engine::registry()
       .add<ObjectiveManager>("ObjectiveManager")
       .field("objectives", &ObjectiveManager::objectives)
+      .checkedBy<std::vector<std::string>>(checkObjectiveSentences)
       .field("currentObjective", &ObjectiveManager::currentObjective)
       .handler("CompleteObjective", &ObjectiveManager::CompleteObjective);
 }

@@ -48,6 +48,14 @@ inline void registerTestTypes() {
       .field("speed", &Probe::speed)
       .field("label", &Probe::label)
       .field("words", &Probe::words)
+      .checkedBy<std::vector<std::string>>([](const std::vector<std::string>& words, std::string* at) {
+        for (size_t i = 0; i < words.size(); ++i)
+          if (words[i] == "forbidden") {
+            *at = "/" + std::to_string(i);
+            return std::string("'forbidden' is not a word a probe may hold");
+          }
+        return std::string();
+      })
       .field("target", &Probe::target)
       .field("peer", &Probe::peer)
       .field("where", &Probe::where)

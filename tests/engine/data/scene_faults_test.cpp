@@ -84,6 +84,9 @@ const FaultCase kFaults[] = {
     {"override of a missing child",
      R"({"objects": [{"prefab": "prefabs/good.json", "overrides": [{"path": "Lid"}]}]})",
      "bad.json: /objects/0/overrides/0/path: no child 'Lid' in this prefab instance"},
+    {"value refused by its field's check",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "words": ["fine", "forbidden"]}]}]})",
+     "bad.json: /objects/0/components/0/words/1: 'forbidden' is not a word a probe may hold"},
     {"key with a slash in the pointer", R"({"objects": [{"name": "A", "a/b": 1}]})",
      "bad.json: /objects/0/a~1b: unknown key 'a/b'"},
 };

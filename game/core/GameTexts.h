@@ -1,0 +1,69 @@
+#pragma once
+// Every text the game shows or compares, written once.
+//
+// Objective sentences are how the reporters recognise "their" objective: a
+// thrown flower completes the current objective only when it reads exactly
+// kBreakFlower. So every sentence a level may hold is listed here from the
+// start, whether or not its reporter exists yet, and a scene or level file
+// that names any other sentence is refused (it could never be completed).
+//
+// The scene generator (scripts/scenes) reads this file: keep one
+// `inline constexpr std::string_view kName = "text";` a line, without
+// escapes, so that it can.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace game::texts {
+
+// ---- objective sentences ------------------------------------------------------
+inline constexpr std::string_view kFindChest = "Find the chest in the house and open it.";
+inline constexpr std::string_view kFindSecondChest = "Go to the 1st floor and find another chest.";
+inline constexpr std::string_view kFootballInNet = "Pick up the football and throw it in the net.";
+inline constexpr std::string_view kReleaseRats = "Release Rats 1 time.";
+inline constexpr std::string_view kThrowAtGrandPa =
+    "Throw any object at GrandPa 1 time and do not get caught.";
+inline constexpr std::string_view kScratchObject = "Scratch any one Object.";
+inline constexpr std::string_view kUseRocketLauncher = "Use Rocket Launcher 1 time.";
+inline constexpr std::string_view kUseElectricGun = "Use Electric Gun 1 time.";
+inline constexpr std::string_view kUseWaterGun = "Use Water Gun 1 time.";
+inline constexpr std::string_view kBreakFlower = "Break any one Flower.";
+
+inline constexpr std::array<std::string_view, 10> kObjectiveSentences = {
+    kFindChest,     kFindSecondChest,   kFootballInNet,  kReleaseRats, kThrowAtGrandPa,
+    kScratchObject, kUseRocketLauncher, kUseElectricGun, kUseWaterGun, kBreakFlower,
+};
+
+// True when `sentence` is one of the game's objective sentences, exactly.
+constexpr bool isObjectiveSentence(std::string_view sentence) {
+  for (std::string_view s : kObjectiveSentences)
+    if (s == sentence) return true;
+  return false;
+}
+
+// ---- the opening tips, in the order they are shown ----------------------------
+inline constexpr std::string_view kTipThrow = "Pick up objects and throw them at GrandPa!";
+inline constexpr std::string_view kTipAvoid = "Avoid GrandPa! If he catches you, the game is over!";
+inline constexpr std::string_view kTipAnnoy = "Annoy GrandPa for as long as possible!";
+
+inline constexpr std::array<std::string_view, 3> kTips = {kTipThrow, kTipAvoid, kTipAnnoy};
+
+// ---- messages and labels ------------------------------------------------------
+inline constexpr std::string_view kNotEnoughKeysChest = "not enough keys!";    // the hub, at a chest
+inline constexpr std::string_view kNotEnoughKeysMachine = "Not enough keys!";  // the rat machine
+inline constexpr std::string_view kSelectToolFirst = "Please unlock and select a tool first!";
+inline constexpr std::string_view kLevelPrefix = "Level ";
+inline constexpr std::string_view kAllLevelsCompleted = "Completed!";  // after the last level
+inline constexpr std::string_view kNoLevelToPlay = "Completed";        // at start, nothing left to play
+inline constexpr std::string_view kRewardPrefix = "Congratulations! You got ";
+inline constexpr std::string_view kRewardKeys = " keys!";
+inline constexpr std::string_view kRewardKey = " key!";
+inline constexpr std::string_view kLoading = "Loading...";
+
+// ---- log lines the game's design names ----------------------------------------
+inline constexpr std::string_view kLogNoObjectives = "No objectives found in levels. Check the level setup.";
+inline constexpr std::string_view kLogInvalidLevel = "Invalid level index.";
+inline constexpr std::string_view kLogLevelsDone = "All levels completed or waiting for player action.";
+
+}  // namespace game::texts
