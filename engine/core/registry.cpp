@@ -95,8 +95,15 @@ bool callHandler(Component* target, std::string_view handler, const HandlerArg& 
 }
 
 void detail::misregisteredCheck(const std::string& typeName) {
-  Log::error("Registry: checkedBy() on " + typeName +
-             " must follow the value field it checks, with the field's own type; the check is dropped.");
+  Log::error(
+      "Registry: checkedBy() or expects() on " + typeName +
+      " must follow the field it applies to (a value field of its type, or a reference); it is dropped.");
+}
+
+bool detail::registeredAs(const Object* o, std::string_view typeName) {
+  const auto* c = dynamic_cast<const Component*>(o);
+  const TypeInfo* t = c ? registry().typeOf(*c) : nullptr;
+  return t && t->name == typeName;
 }
 
 const HandlerInfo* detail::handlerFor(Component* target, std::string_view handler, ArgKind result) {

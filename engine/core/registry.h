@@ -99,8 +99,10 @@ struct IsRefVector<std::vector<Ref<T>>> : std::true_type {
   using Target = T;
 };
 std::string typeNameFor(std::type_index t);
-// A checkedBy() that follows no value field of its type: a registration bug, logged.
+// A checkedBy() or expects() that follows no field it fits: a registration bug, logged.
 void misregisteredCheck(const std::string& typeName);
+// True when `o` is a component whose registered type is `typeName`.
+bool registeredAs(const Object* o, std::string_view typeName);
 
 template <class A>
 constexpr ArgKind argKind() {
@@ -265,6 +267,28 @@ class TypeBuilder {
     info_->fields.back().check = [fn](const void* p, std::string* at) {
       return fn(*static_cast<const M*>(p), at);
     };
+    return *this;
+  }
+
+  // Narrows the reference field registered just before to components
+  // registered as `typeName`: a feature holds a component of another folder
+  // by its base (Ref<Behaviour>) without including it, and the loader still
+  // refuses a reference to the wrong kind of component.
+  TypeBuilder& expects(std::string typeName) {
+    if (info_->fields.empty() || info_->fields.back().kind == FieldInfo::Kind::Value) {
+      detail::misregisteredCheck(info_->name);
+      return *this;
+    }
+    FieldInfo& f = info_->fields.back();
+    f.refType = typeName;
+    if (auto inner = f.assignRef)
+      f.assignRef = [inner, typeName](void* p, Object* o) {
+        return (!o || detail::registeredAs(o, typeName)) && inner(p, o);
+      };
+    if (auto inner = f.assignRefAt)
+      f.assignRefAt = [inner, typeName](void* p, size_t i, Object* o) {
+        return (!o || detail::registeredAs(o, typeName)) && inner(p, i, o);
+      };
     return *this;
   }
 

@@ -30,6 +30,7 @@ struct Probe : Behaviour {
   Ref<Transform> where;
   std::vector<Ref<GameObject>> list;
   Ref<GameObject> piece;  // a template for Instantiate
+  Ref<Behaviour> helper;  // any behaviour by its base, narrowed to a Marker at registration
   std::vector<HandlerBinding> onPoke;
   int poked = 0;
 
@@ -62,6 +63,8 @@ inline void registerTestTypes() {
       .field("list", &Probe::list)
       .field("piece", &Probe::piece)
       .field("onPoke", &Probe::onPoke)
+      .field("helper", &Probe::helper)
+      .expects("Marker")
       .handler("poke", &Probe::poke)
       .handler("add", &Probe::add);
   registry().add<Marker>("Marker").field("note", &Marker::note);

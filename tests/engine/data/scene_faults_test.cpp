@@ -87,6 +87,10 @@ const FaultCase kFaults[] = {
     {"value refused by its field's check",
      R"({"objects": [{"name": "A", "components": [{"type": "Probe", "words": ["fine", "forbidden"]}]}]})",
      "bad.json: /objects/0/components/0/words/1: 'forbidden' is not a word a probe may hold"},
+    {"reference by base to the wrong kind of component",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "helper": "@B"}]},
+                     {"name": "B", "components": [{"type": "Probe"}]}]})",
+     "bad.json: /objects/0/components/0/helper: reference '@B' has no Marker"},
     {"key with a slash in the pointer", R"({"objects": [{"name": "A", "a/b": 1}]})",
      "bad.json: /objects/0/a~1b: unknown key 'a/b'"},
 };

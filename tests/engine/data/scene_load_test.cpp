@@ -17,7 +17,8 @@ TEST_F(DataTest, ReferencesByPathTypeAndRelativeToTheHolder) {
        "target": "@House/Kitchen/Chest", "peer": "@Player:Probe", "where": "@House/Kitchen:Transform",
        "list": ["@House", null, "@."]}],
      "children": [{"name": "Hand", "children": [{"name": "Finger"}]}]},
-    {"name": "Self", "components": [{"type": "Probe", "target": "@.", "where": "@./Arm/Wrist"}],
+    {"name": "Self", "components": [{"type": "Probe", "target": "@.", "where": "@./Arm/Wrist",
+       "helper": "@House/Kitchen/Chest"}],
      "children": [{"name": "Arm", "children": [{"name": "Wrist"}]}]}
   ]})"));
   Probe* holder = find("Holder")->GetComponent<Probe>();
@@ -34,6 +35,8 @@ TEST_F(DataTest, ReferencesByPathTypeAndRelativeToTheHolder) {
   Probe* self = find("Self")->GetComponent<Probe>();
   EXPECT_EQ(self->target.get(), find("Self"));
   EXPECT_EQ(self->where.get(), find("Self/Arm/Wrist")->transform());
+  // Held by its base, found as the one component of the narrowed type.
+  EXPECT_EQ(self->helper.get(), find("House/Kitchen/Chest")->GetComponent<Marker>());
 }
 
 TEST_F(DataTest, PrefabInstanceWithOverrides) {
