@@ -1,0 +1,50 @@
+# Checks the folders of game/: game/core is the floor any feature folder may
+# include; feature folders (player, grandpa, menus, ...) never include each
+# other, and game/core includes no feature folder. Nothing in game/ includes
+# app/, tests/, bench/ or scripts/, or names a header through "../".
+#   cmake -DROOT=<folder holding game/> -P cmake/check_game_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT ROOT OR NOT IS_DIRECTORY ${ROOT}/game)
+  message(FATAL_ERROR "usage: cmake -DROOT=<folder holding game/> -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+set(errors "")
+file(GLOB_RECURSE sources RELATIVE ${ROOT}/game ${ROOT}/game/*.h ${ROOT}/game/*.cpp)
+list(SORT sources)
+foreach(source IN LISTS sources)
+  string(REGEX MATCH "^[^/]+" from "${source}")
+  if(from STREQUAL source)
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/game/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "[<\"]([^>\"]*)[>\"]" _ "${line}")
+    set(path "${CMAKE_MATCH_1}")
+    string(STRIP "${line}" shown)
+    set(where "game/${source}: ${shown}")
+    if(path MATCHES "^game/([^/]+)/")
+      set(to ${CMAKE_MATCH_1})
+      if(NOT to STREQUAL from AND NOT to STREQUAL "core")
+        if(from STREQUAL "core")
+          list(APPEND errors "${where}: game/core is the floor and includes no feature folder")
+        else()
+          list(APPEND errors
+               "${where}: ${from} and ${to} are feature folders; call ${to} through its registered handlers")
+        endif()
+      endif()
+    elseif(path MATCHES "^(app|tests|bench|scripts)/")
+      list(APPEND errors "${where}: game code never includes ${CMAKE_MATCH_1}/")
+    elseif(path MATCHES "(^|/)\\.\\./")
+      list(APPEND errors "${where}: name game headers from the top (game/<folder>/...)")
+    endif()
+  endforeach()
+endforeach()
+
+if(errors)
+  list(LENGTH errors n)
+  string(REPLACE ";" "\n  " text "${errors}")
+  message(FATAL_ERROR "game layers: ${n} include(s) cross the feature folders:\n  ${text}")
+endif()
+message(STATUS "game layers: feature folders include only game/core and themselves")
