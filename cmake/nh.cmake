@@ -16,6 +16,10 @@ if(NH_FUZZ)
   target_link_options(nh_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Assets the build makes (the music): build/<preset>/assets, searched after
+# the source tree's assets folder.
+set(NH_BUILT_ASSETS_DIR ${CMAKE_BINARY_DIR}/assets)
+
 # nh_module(NAME SOURCES ... DEPS ...): a static library target `NAME`.
 function(nh_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
