@@ -33,6 +33,10 @@ function(nh_add_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE nh_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests load the game scene, which plays the music the build makes.
+  if(TARGET nh_music)
+    add_dependencies(${name} nh_music)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;NH_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
