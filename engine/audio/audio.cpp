@@ -99,7 +99,8 @@ Placement AudioSystem::placementFor(const SpatialSettings& spatial, Vec3 positio
 void AudioSystem::refreshPlacement(int id, Source& s) {
   Placement p = placementFor(s.spatial, s.position);
   // Small moves are not worth a backend call every frame.
-  if (std::fabs(p.attenuation - s.placement.attenuation) < 1e-4f && std::fabs(p.pan - s.placement.pan) < 1e-4f)
+  if (std::fabs(p.attenuation - s.placement.attenuation) < 1e-4f &&
+      std::fabs(p.pan - s.placement.pan) < 1e-4f)
     return;
   s.placement = p;
   device_->setPlacement(id, p);
@@ -258,6 +259,11 @@ SpatialSettings AudioSystem::spatial(int source) const {
 Placement AudioSystem::placement(int source) const {
   auto it = sources_.find(source);
   return it == sources_.end() ? Placement{} : it->second.placement;
+}
+
+float AudioSystem::heardGain(int source) const {
+  auto it = sources_.find(source);
+  return it == sources_.end() ? 0.0f : gainOf(it->second) * it->second.placement.attenuation;
 }
 
 void AudioSystem::setListener(const ListenerPose& pose) {

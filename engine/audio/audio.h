@@ -4,7 +4,7 @@
 //
 // The component layer owns one source id per audio component:
 //   int id = Audio::get().createSource(AudioCategory::Music);
-//   Audio::get().play(id, SoundBank::get("music_0"), /*loop=*/true);
+//   Audio::get().play(id, loadClip("music/song_0.ogg"), /*loop=*/true);
 //   ...
 //   Audio::get().destroySource(id);
 // Ids are never reused; any call on an unknown id logs a warning and does
@@ -83,6 +83,8 @@ class AudioSystem {
   SpatialSettings spatial(int source) const;
   // What the source's own sounds get now: attenuation 1 and pan 0 when flat.
   Placement placement(int source) const;
+  // The level its clip is heard at now, 0..1: master x volume x mute x attenuation.
+  float heardGain(int source) const;
 
   // The ears of the game. Until one is set positional sounds play flat.
   void setListener(const ListenerPose& pose);

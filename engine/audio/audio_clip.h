@@ -55,7 +55,7 @@ class AudioClip {
     return isStreamed() ? streamFrames_ : samples_.size() / static_cast<size_t>(channels_);
   }
   float length() const { return static_cast<float>(frameCount()) / kSampleRate; }  // seconds
-  const std::vector<float>& samples() const { return samples_; }  // empty when streamed
+  const std::vector<float>& samples() const { return samples_; }                   // empty when streamed
   bool isStreamed() const { return !streamPath_.empty(); }
   const std::string& streamPath() const { return streamPath_; }  // the file, when streamed
   // Unique per clip made in this run; backends key their caches on it.

@@ -13,9 +13,10 @@ namespace engine {
 namespace {
 
 // Enabled listeners in the order they were enabled; the last one hears.
+// Never freed: components may still be destroyed while the program exits.
 std::vector<AudioListener*>& listeners() {
-  static std::vector<AudioListener*> list;
-  return list;
+  static auto* list = new std::vector<AudioListener*>();
+  return *list;
 }
 
 // After everything else of the frame: sources and listener end the frame
@@ -27,6 +28,11 @@ class FrameHook : public System {
 };
 
 }  // namespace
+
+AudioListener::~AudioListener() {
+  auto& list = listeners();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 void AudioListener::OnEnable() {
   auto& list = listeners();
@@ -63,8 +69,8 @@ void AudioListener::setVolume(float v) { Audio::get().setMasterVolume(v); }
 float AudioListener::volume() { return Audio::get().masterVolume(); }
 
 void AudioFrameSystem::install() {
-  static FrameHook hook;
-  World::get().addSystem(&hook);
+  static auto* hook = new FrameHook();  // never freed: the World may outlive any static here
+  World::get().addSystem(hook);
 }
 
 void AudioFrameSystem::syncNow() {

@@ -19,6 +19,10 @@ namespace engine {
 
 class AudioListener : public Component {
  public:
+  AudioListener() = default;
+  AudioListener(const AudioListener& other) = default;
+  ~AudioListener() override;  // never left in the list of listeners, however it goes
+
   void OnEnable() override;
   void OnDisable() override;
 

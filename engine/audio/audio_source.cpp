@@ -56,8 +56,8 @@ int AudioSource::ensureSource(const char* what) {
 }
 
 std::vector<AudioSource*>& AudioSource::tracked() {
-  static std::vector<AudioSource*> list;
-  return list;
+  static auto* list = new std::vector<AudioSource*>();  // never freed: sources die at exit too
+  return *list;
 }
 
 void AudioSource::applySettings(int source) {
@@ -102,13 +102,16 @@ void AudioSource::release() {
   Audio::tryGet()->destroySource(id);
 }
 
+// A change to a source: its clip's level from now on.
 void AudioSource::trace(const char* kind, const ClipHandle& c, bool looped) const {
   if (!Trace::active()) return;
+  int id = liveSource();
   Trace::record("sound", {{"object", name()},
                           {"clip", c ? c->name() : std::string()},
                           {"loop", looped},
                           {"kind", std::string(kind)},
-                          {"muted", mute}});
+                          {"muted", mute},
+                          {"gain", id < 0 ? 0.0 : static_cast<double>(Audio::get().heardGain(id))}});
 }
 
 // A sound that started: also what the listener hears of it.
@@ -116,12 +119,12 @@ void AudioSource::traceHeard(const char* kind, const ClipHandle& c, bool looped)
   if (!Trace::active()) return;
   const AudioEvent& e = Audio::get().lastEvent();
   std::vector<TraceField> fields{{"object", name()},
-                     {"clip", c ? c->name() : std::string()},
-                     {"loop", looped},
-                     {"kind", std::string(kind)},
-                     {"muted", mute},
-                     {"gain", static_cast<double>(e.gain)},
-                     {"pan", static_cast<double>(e.placement.pan)}};
+                                 {"clip", c ? c->name() : std::string()},
+                                 {"loop", looped},
+                                 {"kind", std::string(kind)},
+                                 {"muted", mute},
+                                 {"gain", static_cast<double>(e.gain)},
+                                 {"pan", static_cast<double>(e.placement.pan)}};
   if (e.placed || spatialBlend > 0) {
     fields.push_back({"x", static_cast<double>(e.position.x)});
     fields.push_back({"y", static_cast<double>(e.position.y)});

@@ -2,9 +2,9 @@
 // Audio as components. Clips are shared assets; in scene files a clip is a
 // name from the SoundBank ("thud", "pop") or a WAV or OGG file under the
 // assets ("sounds/door.wav", "music/song_0.ogg"; files longer than
-// kStreamAboveSeconds are streamed), or null. Headless runs use a null backend that records what played; every
-// play, one-shot, stop and mute change is also a "sound" trace event, with
-// the gain and pan the sound started at.
+// kStreamAboveSeconds are streamed), or null. Headless runs use a null backend that records what played;
+// every play, one-shot, stop and mute change is also a "sound" trace event, with the gain and pan the sound
+// started at.
 //
 // A source with a spatial blend above 0 is heard from where its object is,
 // by the AudioListener on the camera (audio_listener.h).
@@ -38,9 +38,9 @@ class AudioSource : public Component {
   ClipHandle clip;
   bool playOnAwake = false;  // plays `clip` each time the source is enabled
   bool loop = false;
-  bool mute = false;   // keeps playing silently; isPlaying stays true
-  float volume = 1;    // 0..1
-  bool music = false;  // music category (the master volume covers both); read when enabled
+  bool mute = false;       // keeps playing silently; isPlaying stays true
+  float volume = 1;        // 0..1
+  bool music = false;      // music category (the master volume covers both); read when enabled
   float spatialBlend = 0;  // 0..1: 0 heard the same everywhere, 1 heard from where the object is
   float minDistance = 1;   // metres: full level up to here
   float maxDistance = 30;  // metres: inverse rolloff stops falling here, linear reaches silence

@@ -113,7 +113,8 @@ AudioClipPtr AudioClip::openStream(const fs::path& path) {
                  "); use a mono or stereo WAV or OGG Vorbis file.");
     return nullptr;
   }
-  auto frames = static_cast<size_t>(static_cast<double>(f.frames) * kSampleRate / static_cast<double>(f.rate));
+  auto frames =
+      static_cast<size_t>(static_cast<double>(f.frames) * kSampleRate / static_cast<double>(f.rate));
   return std::make_shared<const AudioClip>(path.stem().string(), f.channels, frames, path.string());
 }
 

@@ -128,7 +128,7 @@ std::vector<float> whoosh() {
   const float n = static_cast<float>(out.size());
   float low = 0, lower = 0;
   for (size_t i = 0; i < out.size(); ++i) {
-    float u = static_cast<float>(i) / n;              // 0..1 through the sound
+    float u = static_cast<float>(i) / n;                      // 0..1 through the sound
     float swell = std::sin(3.14159265f * std::pow(u, 0.7f));  // up fast, down slow
     float hz = 300.0f + 2600.0f * swell;
     float a = 1.0f - std::exp(-6.2831853f * hz / AudioClip::kSampleRate);

@@ -15,7 +15,8 @@ SpatialSettings sanitize(const SpatialSettings& in, bool* fixed) {
   out.maxDistance = std::isfinite(in.maxDistance) ? in.maxDistance : def.maxDistance;
   if (out.maxDistance <= out.minDistance) out.maxDistance = out.minDistance * 2;
   if (fixed) {
-    *fixed = out.blend != in.blend || out.minDistance != in.minDistance || out.maxDistance != in.maxDistance ||
+    *fixed = out.blend != in.blend || out.minDistance != in.minDistance ||
+             out.maxDistance != in.maxDistance ||
              (out.rolloff != AudioRolloff::Inverse && out.rolloff != AudioRolloff::Linear);
   }
   if (out.rolloff != AudioRolloff::Linear) out.rolloff = AudioRolloff::Inverse;
@@ -29,8 +30,9 @@ Placement placeSound(const SpatialSettings& settings, const ListenerPose& listen
   Vec3 offset = position - listener.position;
   float distance = offset.magnitude();
   float d = std::clamp(distance, s.minDistance, s.maxDistance);
-  float level = s.rolloff == AudioRolloff::Linear ? 1.0f - (d - s.minDistance) / (s.maxDistance - s.minDistance)
-                                                  : s.minDistance / d;
+  float level = s.rolloff == AudioRolloff::Linear
+                    ? 1.0f - (d - s.minDistance) / (s.maxDistance - s.minDistance)
+                    : s.minDistance / d;
   if (s.rolloff == AudioRolloff::Linear && distance >= s.maxDistance) level = 0;
   float side = 0;
   Vec3 right = listener.right.normalized();

@@ -39,8 +39,8 @@ struct SpatialSettings {
 SpatialSettings sanitize(const SpatialSettings& in, bool* fixed = nullptr);
 
 struct ListenerPose {
-  Vec3 position;                   // metres, world
-  Vec3 right = Vec3::right();      // unit: the listener's right ear points here
+  Vec3 position;               // metres, world
+  Vec3 right = Vec3::right();  // unit: the listener's right ear points here
 };
 
 // What distance and direction do to a sound: multiply its level by

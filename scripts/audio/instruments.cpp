@@ -121,8 +121,9 @@ Buffer marimba(int midi, float seconds, float velocity) {
 
 Buffer musicBox(int midi, float seconds, float velocity) {
   float hz = noteHz(midi);
-  Buffer out = partials(hz, std::max(seconds, 0.3f) + 1.2f, velocity,
-                        {{1, 1.0f, 0.8f}, {2, 0.18f, 0.35f}, {3.01f, 0.16f, 0.22f}, {5.4f, 0.06f, 0.08f}}, 0.002f);
+  Buffer out =
+      partials(hz, std::max(seconds, 0.3f) + 1.2f, velocity,
+               {{1, 1.0f, 0.8f}, {2, 0.18f, 0.35f}, {3.01f, 0.16f, 0.22f}, {5.4f, 0.06f, 0.08f}}, 0.002f);
   fadeEdges(out);
   return out;
 }
@@ -313,8 +314,8 @@ Buffer woodBlock(float velocity, float pitch) {
 }
 
 Buffer triangleDing(float velocity) {
-  Buffer out = partials(2500, 1.3f, velocity, {{1, 0.7f, 0.55f}, {1.68f, 0.4f, 0.4f}, {2.76f, 0.25f, 0.25f}},
-                        0.001f);
+  Buffer out =
+      partials(2500, 1.3f, velocity, {{1, 0.7f, 0.55f}, {1.68f, 0.4f, 0.4f}, {2.76f, 0.25f, 0.25f}}, 0.001f);
   fadeEdges(out);
   return out;
 }

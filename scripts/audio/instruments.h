@@ -17,12 +17,12 @@ float noteHz(int midi);  // 69 = A 440 Hz
 // Tuned instruments: `seconds` is how long the note is held; most ring on
 // a little after it. Velocity 0..1.
 Buffer marimba(int midi, float seconds, float velocity);
-Buffer musicBox(int midi, float seconds, float velocity);                    // bright, bell-like
-Buffer pluck(int midi, float seconds, float velocity, float brightness);    // plucked string, 0..1 bright
-Buffer electricPiano(int midi, float seconds, float velocity);              // soft, round keys
-Buffer softSquare(int midi, float seconds, float velocity);                 // gentle chip lead with vibrato
-Buffer flute(int midi, float seconds, float velocity, uint32_t seed);       // breathy, with vibrato
-Buffer roundBass(int midi, float seconds, float velocity);                  // sine-and-triangle bass
+Buffer musicBox(int midi, float seconds, float velocity);                 // bright, bell-like
+Buffer pluck(int midi, float seconds, float velocity, float brightness);  // plucked string, 0..1 bright
+Buffer electricPiano(int midi, float seconds, float velocity);            // soft, round keys
+Buffer softSquare(int midi, float seconds, float velocity);               // gentle chip lead with vibrato
+Buffer flute(int midi, float seconds, float velocity, uint32_t seed);     // breathy, with vibrato
+Buffer roundBass(int midi, float seconds, float velocity);                // sine-and-triangle bass
 
 // Percussion.
 Buffer kick(float velocity);

@@ -109,7 +109,8 @@ bool writeWav(const std::string& path, const music::Song& song) {
 }
 
 int usage() {
-  std::cerr << "usage: make_music --song 0.." << music::kSongCount - 1 << " [--out FILE.ogg] [--wav FILE.wav]\n";
+  std::cerr << "usage: make_music --song 0.." << music::kSongCount - 1
+            << " [--out FILE.ogg] [--wav FILE.wav]\n";
   return 2;
 }
 
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (argc % 2 == 0 || index < 0 || index >= music::kSongCount || (ogg.empty() && wav.empty())) return usage();
+  if (argc % 2 == 0 || index < 0 || index >= music::kSongCount || (ogg.empty() && wav.empty()))
+    return usage();
 
   auto start = std::chrono::steady_clock::now();
   music::Song song;

@@ -13,8 +13,10 @@ int noteNumber(const std::string& token) {
   if (token.empty() || token[0] < 'A' || token[0] > 'G') throw std::runtime_error("bad note '" + token + "'");
   int semis = kLetter[token[0] - 'A'];
   size_t i = 1;
-  if (i < token.size() && token[i] == '#') semis++, i++;
-  else if (i < token.size() && token[i] == 'b') semis--, i++;
+  if (i < token.size() && token[i] == '#')
+    semis++, i++;
+  else if (i < token.size() && token[i] == 'b')
+    semis--, i++;
   if (i + 1 != token.size() || token[i] < '0' || token[i] > '8')
     throw std::runtime_error("bad octave in note '" + token + "'");
   return 12 * (token[i] - '0' + 1) + semis;  // C4 = 60
@@ -207,7 +209,8 @@ std::vector<float> Loop::master(double delayEighths, float echoFeedback, float r
     *ch = std::move(out);
   }
   double sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += static_cast<double>(mixL[i]) * mixL[i] + static_cast<double>(mixR[i]) * mixR[i];
+  for (size_t i = 0; i < n; ++i)
+    sum += static_cast<double>(mixL[i]) * mixL[i] + static_cast<double>(mixR[i]) * mixR[i];
   float rms = static_cast<float>(std::sqrt(sum / (2.0 * static_cast<double>(n))));
   float k = rms > 1e-9f ? rmsTarget / rms : 1.0f;
   std::vector<float> out(2 * n);

@@ -17,9 +17,9 @@
 namespace music {
 
 struct Note {
-  int midi = 0;       // 0 for a rest
-  int eighths = 1;    // length
-  int start = 0;      // in eighths from the start of the phrase
+  int midi = 0;     // 0 for a rest
+  int eighths = 1;  // length
+  int start = 0;    // in eighths from the start of the phrase
 };
 
 // Parses a melody; throws std::runtime_error naming the bad token or bar.
@@ -29,7 +29,7 @@ std::vector<Note> parseMelody(const std::string& text, int eighthsPerBar);
 struct Chord {
   int root = 60;
   bool minor = false;
-  bool seventh = false;  // adds the flat seventh (a dominant pull)
+  bool seventh = false;                      // adds the flat seventh (a dominant pull)
   std::vector<int> tones(int lowest) const;  // chord tones from `lowest` up, one octave
 };
 // Chords by name: "C", "Am", "F#m", "Bb", "G7".

@@ -64,11 +64,15 @@ Song sunnyCrawl() {
   for (const Section& s : sections) {
     if (s.kind == Section::Chorus) {
       tune(loop, s.melody, bar, boxVoice, 0.42f, 0.15f, 0.15f, 0.3f);
-      tune(loop, s.melody, bar, [](int m, float d) { return marimba(m - 12, d, 0.7f); }, 0.25f, -0.2f, 0, 0.2f);
+      tune(
+          loop, s.melody, bar, [](int m, float d) { return marimba(m - 12, d, 0.7f); }, 0.25f, -0.2f, 0,
+          0.2f);
     } else if (!s.melody.empty()) {
       tune(loop, s.melody, bar, marimbaVoice, 0.55f, -0.1f, 0.1f, 0.25f);
       if (s.kind == Section::Reprise)
-        tune(loop, s.melody, bar, [](int m, float d) { return musicBox(m + 12, d, 0.5f); }, 0.16f, 0.35f, 0.2f, 0.3f);
+        tune(
+            loop, s.melody, bar, [](int m, float d) { return musicBox(m + 12, d, 0.5f); }, 0.16f, 0.35f, 0.2f,
+            0.3f);
     }
     bar += static_cast<int>(s.chords.size());
   }
@@ -84,7 +88,11 @@ Song sunnyCrawl() {
       bool down;
       float vel;
     };
-    for (Stroke k : {Stroke{0, true, 0.9f}, {2, true, 0.6f}, {3, false, 0.5f}, {5, false, 0.55f}, {6, true, 0.7f},
+    for (Stroke k : {Stroke{0, true, 0.9f},
+                     {2, true, 0.6f},
+                     {3, false, 0.5f},
+                     {5, false, 0.55f},
+                     {6, true, 0.7f},
                      {7, false, 0.45f}}) {
       for (size_t i = 0; i < strings.size(); ++i) {
         int note = strings[k.down ? i : strings.size() - 1 - i];
@@ -118,10 +126,12 @@ Song sunnyCrawl() {
       if (!lastOfSection) loop.add(back, at + 6, 0.3f, -0.05f, 0, 0.2f);
     }
     if (s.kind == Section::Reprise)
-      for (int e = 0; e < 16; ++e) loop.add(shaker(e % 4 == 2 ? 0.9f : 0.5f, 300 + e), at + e * 0.5, 0.12f, -0.4f);
+      for (int e = 0; e < 16; ++e)
+        loop.add(shaker(e % 4 == 2 ? 0.9f : 0.5f, 300 + e), at + e * 0.5, 0.12f, -0.4f);
     if (lastOfSection && s.kind != Section::Intro) {
       float pitches[] = {1.3f, 1.15f, 1.0f, 0.85f};
-      for (int i = 0; i < 4; ++i) loop.add(tom(0.8f, pitches[i]), at + 6 + i * 0.5, 0.3f, -0.3f + 0.2f * i, 0, 0.2f);
+      for (int i = 0; i < 4; ++i)
+        loop.add(tom(0.8f, pitches[i]), at + 6 + i * 0.5, 0.3f, -0.3f + 0.2f * i, 0, 0.2f);
     }
   });
   return {"Sunny Crawl", loop.master(3, 0.3f, 0.6f, 0.15f)};
@@ -150,9 +160,13 @@ Song bubbleBounce() {
   int bar = 0;
   for (const Section& s : sections) {
     if (!s.melody.empty()) {
-      tune(loop, s.melody, bar, [](int m, float d) { return softSquare(m - 12, d, 0.8f); }, 0.3f, -0.1f, 0.3f, 0.2f);
+      tune(
+          loop, s.melody, bar, [](int m, float d) { return softSquare(m - 12, d, 0.8f); }, 0.3f, -0.1f, 0.3f,
+          0.2f);
       if (s.kind == Section::Chorus)
-        tune(loop, s.melody, bar, [](int m, float d) { return marimba(m - 12, d, 0.7f); }, 0.3f, 0.3f, 0, 0.2f);
+        tune(
+            loop, s.melody, bar, [](int m, float d) { return marimba(m - 12, d, 0.7f); }, 0.3f, 0.3f, 0,
+            0.2f);
     }
     bar += static_cast<int>(s.chords.size());
   }
@@ -170,34 +184,39 @@ Song bubbleBounce() {
     } else {
       for (int e : {1, 3, 5, 7})
         for (int n : keys)
-          loop.add(electricPiano(n, static_cast<float>(loop.eighthSeconds() * 0.55), 0.75f), at + e, 0.12f, 0.25f,
-                   0.1f, 0.2f);
+          loop.add(electricPiano(n, static_cast<float>(loop.eighthSeconds() * 0.55), 0.75f), at + e, 0.12f,
+                   0.25f, 0.1f, 0.2f);
     }
     // Bubbles: high music-box drops on chord tones, echoed.
     if (s.kind == Section::Intro || s.kind == Section::Reprise) {
       std::vector<int> high = c.tones(84);
-      loop.add(musicBox(high[static_cast<size_t>(b) % high.size()], 0.15f, 0.6f), at + 1, 0.18f, 0.6f, 0.5f, 0.3f);
-      loop.add(musicBox(high[static_cast<size_t>(b + 1) % high.size()], 0.15f, 0.5f), at + 5.5, 0.15f, -0.6f, 0.5f,
+      loop.add(musicBox(high[static_cast<size_t>(b) % high.size()], 0.15f, 0.6f), at + 1, 0.18f, 0.6f, 0.5f,
                0.3f);
+      loop.add(musicBox(high[static_cast<size_t>(b + 1) % high.size()], 0.15f, 0.5f), at + 5.5, 0.15f, -0.6f,
+               0.5f, 0.3f);
     }
     // Bass bouncing between the root and its octave.
     int root = c.root - 24;
     if (root < 38) root += 12;
     for (int e = 0; e < 8; ++e) {
       int note = e == 7 ? root + 7 : root + (e % 2 ? 12 : 0);
-      loop.add(roundBass(note, static_cast<float>(loop.eighthSeconds() * 0.7), e % 2 ? 0.6f : 0.9f), at + e, 0.27f, 0);
+      loop.add(roundBass(note, static_cast<float>(loop.eighthSeconds() * 0.7), e % 2 ? 0.6f : 0.9f), at + e,
+               0.27f, 0);
     }
     // Drums: four on the floor (from the second intro bar), claps, sixteenth hats.
     if (s.kind != Section::Intro || inSection >= 2)
-      for (int q = 0; q < 4; ++q) loop.add(kick(q == 0 ? 0.9f : 0.75f), at + q * 2, chorus && q % 2 ? 0.22f : 0.38f, 0);
+      for (int q = 0; q < 4; ++q)
+        loop.add(kick(q == 0 ? 0.9f : 0.75f), at + q * 2, chorus && q % 2 ? 0.22f : 0.38f, 0);
     if (s.kind != Section::Intro) {
       loop.add(clap(0.8f, 11), at + 2, 0.3f, 0.05f, 0, 0.25f);
       loop.add(clap(0.8f, 12), at + 6, 0.3f, 0.05f, 0, 0.25f);
     }
-    for (int x = 0; x < 16; ++x) loop.add(hat(x % 4 == 2 ? 0.8f : 0.4f, false, 200 + x), at + x * 0.5, 0.18f, -0.35f);
+    for (int x = 0; x < 16; ++x)
+      loop.add(hat(x % 4 == 2 ? 0.8f : 0.4f, false, 200 + x), at + x * 0.5, 0.18f, -0.35f);
     if (b % 2 == 1) loop.add(hat(0.6f, true, 250), at + 7, 0.16f, -0.35f);
     if (lastOfSection && s.kind != Section::Intro)
-      for (int i = 0; i < 4; ++i) loop.add(snare(0.5f + 0.12f * i, 40 + i), at + 6 + i * 0.5, 0.22f, 0, 0, 0.2f);
+      for (int i = 0; i < 4; ++i)
+        loop.add(snare(0.5f + 0.12f * i, 40 + i), at + 6 + i * 0.5, 0.22f, 0, 0, 0.2f);
   });
   return {"Bubble Bounce", loop.master(3, 0.35f, 0.5f, 0.15f)};
 }
@@ -211,15 +230,19 @@ const char* kWaltzB =
     "E6:2 E6:1 D6:1 C6:2 | D6:2 B5:4 | C6:2 C6:1 B5:1 A5:2 | A5:4 F#5:2 | G5:2 B5:2 E6:2 | G6:3 F#6:1 E6:2 | "
     "D6:2 C6:2 A5:2 | F#5:2 A5:2 D6:2";
 const char* kWaltzOutro =
-    "B5:6 | A5:6 | G5:2 E5:2 C6:2 | A5:6 | E6:2 D6:2 C6:2 | B5:2 G5:2 D5:2 | E5:2 A5:2 C6:2 | F#5:2 A5:2 D5:2";
+    "B5:6 | A5:6 | G5:2 E5:2 C6:2 | A5:6 | E6:2 D6:2 C6:2 | B5:2 G5:2 D5:2 | E5:2 A5:2 C6:2 | F#5:2 A5:2 "
+    "D5:2";
 
 Song teddyWaltz() {
   const std::vector<std::string> a = {"G", "D", "Em", "C", "G", "Am", "D", "G"};
   const std::vector<std::string> b = {"C", "G", "Am", "D", "Em", "C", "D", "D"};
   const std::vector<Section> sections = {
-      {Section::Intro, {"G", "D", "C", "D"}, ""},  {Section::Verse, a, kWaltzA},
-      {Section::Chorus, b, kWaltzB},               {Section::Reprise, a, kWaltzA},
-      {Section::Chorus, b, kWaltzB},               {Section::Verse, a, kWaltzA},
+      {Section::Intro, {"G", "D", "C", "D"}, ""},
+      {Section::Verse, a, kWaltzA},
+      {Section::Chorus, b, kWaltzB},
+      {Section::Reprise, a, kWaltzA},
+      {Section::Chorus, b, kWaltzB},
+      {Section::Verse, a, kWaltzA},
       {Section::Outro, {"C", "G", "C", "D", "C", "G", "Am", "D"}, kWaltzOutro},
   };
   Loop loop(144, 3, barCount(sections));
@@ -227,12 +250,16 @@ Song teddyWaltz() {
   int bar = 0;
   for (const Section& s : sections) {
     if (s.kind == Section::Chorus) {
-      tune(loop, s.melody, bar, [](int m, float d) { return musicBox(m, d, 0.8f); }, 0.4f, 0.2f, 0.15f, 0.35f);
+      tune(
+          loop, s.melody, bar, [](int m, float d) { return musicBox(m, d, 0.8f); }, 0.4f, 0.2f, 0.15f, 0.35f);
     } else if (!s.melody.empty()) {
-      tune(loop, s.melody, bar, [&seed](int m, float d) { return flute(m, d, 0.85f, seed++); }, 0.45f, -0.15f, 0.1f,
-           0.35f);
+      tune(
+          loop, s.melody, bar, [&seed](int m, float d) { return flute(m, d, 0.85f, seed++); }, 0.45f, -0.15f,
+          0.1f, 0.35f);
       if (s.kind == Section::Reprise)
-        tune(loop, s.melody, bar, [](int m, float d) { return musicBox(m + 12, d, 0.5f); }, 0.14f, 0.4f, 0.2f, 0.3f);
+        tune(
+            loop, s.melody, bar, [](int m, float d) { return musicBox(m + 12, d, 0.5f); }, 0.14f, 0.4f, 0.2f,
+            0.3f);
     }
     bar += static_cast<int>(s.chords.size());
   }
@@ -243,17 +270,18 @@ Song teddyWaltz() {
     if (root < 40) root += 12;
     int bassNote = inSection % 2 == 1 ? root + 7 - 12 : root;
     if (bassNote < 36) bassNote += 12;
-    loop.add(pluck(bassNote, static_cast<float>(loop.eighthSeconds() * 2), 0.9f, 0.35f), at, 0.55f, 0, 0, 0.15f);
+    loop.add(pluck(bassNote, static_cast<float>(loop.eighthSeconds() * 2), 0.9f, 0.35f), at, 0.55f, 0, 0,
+             0.15f);
     loop.add(roundBass(bassNote, static_cast<float>(loop.eighthSeconds() * 1.6), 0.6f), at, 0.3f, 0);
     for (int beat : {2, 4})
       for (int n : c.tones(55))
-        loop.add(pluck(n, static_cast<float>(loop.eighthSeconds() * 1.2), 0.6f, 0.7f), at + beat, 0.32f, 0.3f, 0,
-                 0.3f);
+        loop.add(pluck(n, static_cast<float>(loop.eighthSeconds() * 1.2), 0.6f, 0.7f), at + beat, 0.32f, 0.3f,
+                 0, 0.3f);
     if (s.kind == Section::Intro || s.kind == Section::Outro) {
       std::vector<int> up = c.tones(79);
       for (int i = 0; i < 3; ++i)
-        loop.add(musicBox(up[static_cast<size_t>(i) % up.size()], 0.25f, 0.5f), at + 2 * i + 1, 0.16f, 0.45f, 0.25f,
-                 0.35f);
+        loop.add(musicBox(up[static_cast<size_t>(i) % up.size()], 0.25f, 0.5f), at + 2 * i + 1, 0.16f, 0.45f,
+                 0.25f, 0.35f);
     }
     // Tick-tock, a shaker on the off-beats, a triangle every four bars.
     loop.add(kick(0.6f), at, 0.35f, 0);
@@ -276,7 +304,8 @@ Song makeSong(int index) {
     case 2:
       return teddyWaltz();
     default:
-      throw std::out_of_range("no song " + std::to_string(index) + "; there are " + std::to_string(kSongCount));
+      throw std::out_of_range("no song " + std::to_string(index) + "; there are " +
+                              std::to_string(kSongCount));
   }
 }
 

@@ -60,7 +60,8 @@ TEST(BuiltMusic, EverySongIsALongSeamlessStereoLoop) {
         steps.push_back(std::fabs(s[2 * f + c] - s[2 * (f - 1) + c]));
         peak = std::max(peak, std::fabs(s[2 * f + c]));
       }
-      std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 999 / 1000), steps.end());
+      std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 999 / 1000),
+                       steps.end());
       float usualBigStep = steps[steps.size() * 999 / 1000];
       float seam = std::fabs(s[c] - s[2 * (frames - 1) + c]);
       EXPECT_LE(seam, std::max(usualBigStep, 0.01f)) << "a click where the loop joins";

@@ -67,7 +67,8 @@ TEST(Placement, LevelFallsWithDistanceAndStopsAtTheMaximum) {
   }
   SpatialSettings inverse{1, 2, 20, AudioRolloff::Inverse};
   EXPECT_FLOAT_EQ(placeSound(inverse, kOrigin, {0, 0, 4}).attenuation, 0.5f) << "halves per doubling";
-  EXPECT_FLOAT_EQ(placeSound(inverse, kOrigin, {0, 0, 100}).attenuation, 0.1f) << "floor min / max beyond max";
+  EXPECT_FLOAT_EQ(placeSound(inverse, kOrigin, {0, 0, 100}).attenuation, 0.1f)
+      << "floor min / max beyond max";
   SpatialSettings linear{1, 2, 20, AudioRolloff::Linear};
   EXPECT_FLOAT_EQ(placeSound(linear, kOrigin, {0, 0, 11}).attenuation, 0.5f);
   EXPECT_FLOAT_EQ(placeSound(linear, kOrigin, {0, 0, 20}).attenuation, 0.0f) << "silent at max";
@@ -160,7 +161,8 @@ TEST_F(PositionalAudio, PlacedOneShotsCarryTheirOwnPlacement) {
     Vec3 at;
     float pan, attenuation;
   };
-  const Case cases[] = {{{-2, 0, 0}, -1, 0.5f}, {{0, 0, 8}, 0, 0.125f}, {{3, 0, 4}, 0.6f, 0.2f}, {{40, 0, 0}, 1, 1 / 16.0f}};
+  const Case cases[] = {
+      {{-2, 0, 0}, -1, 0.5f}, {{0, 0, 8}, 0, 0.125f}, {{3, 0, 4}, 0.6f, 0.2f}, {{40, 0, 0}, 1, 1 / 16.0f}};
   for (const Case& c : cases) {
     ASSERT_TRUE(sys.playOneShotAt(src, thud, c.at, 0.5f));
     const AudioEvent& e = null->events().back();

@@ -66,7 +66,7 @@ TEST(Synth, SameDefinitionGivesSameSamples) {
 
 TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
   SoundBank::clear();
-  const char* expected[] = {"thud",  "crash", "squeak", "boing", "pop",  "splash", "buzz",
+  const char* expected[] = {"thud",  "crash", "squeak", "boing", "pop",    "splash", "buzz",
                             "grunt", "angry", "click",  "pick",  "whoosh", "giggle"};
   EXPECT_EQ(SoundBank::names().size(), std::size(expected));
   for (const char* name : expected) {

@@ -41,7 +41,8 @@ class ActionSounds : public PlayerScene {
     return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : NAN;
   }
   static Vec3 where(const TraceEvent* e) {
-    return {static_cast<float>(num(e, "x")), static_cast<float>(num(e, "y")), static_cast<float>(num(e, "z"))};
+    return {static_cast<float>(num(e, "x")), static_cast<float>(num(e, "y")),
+            static_cast<float>(num(e, "z"))};
   }
 
   // A pickable that falls onto the floor from `at`, with an impact clip of its own.
@@ -58,7 +59,8 @@ TEST_F(ActionSounds, PickThrowAndLandingEachPlayTheirSound) {
   // The camera just behind the baby, looking ahead along +Z.
   placeCamera({0, 0.2f, -1}, Vec3::forward());
   GameObject* vase = makePickable("Vase", {0, 0.2f, 3.2f}, 0.4f);
-  vase->GetComponent<ThrowableObject>()->audioClip = AudioClip::make("vase_thud", 1, std::vector<float>(2205, 0.1f));
+  vase->GetComponent<ThrowableObject>()->audioClip =
+      AudioClip::make("vase_thud", 1, std::vector<float>(2205, 0.1f));
   tick(1);
   press("Pick");
   tick(1);
@@ -100,7 +102,7 @@ TEST_F(ActionSounds, ImpactsAreHeardFromWhereTheyHappen) {
   };
   const Case cases[] = {
       {"NearLeft", {-2.5f, 1, -2}, -1}, {"NearRight", {2.5f, 1, -2}, 1}, {"FarLeft", {-10, 1, 8}, -1},
-      {"FarRight", {10, 1, 8}, 1},      {"Ahead", {0, 1, 14}, 0},         {"BeyondReach", {0, 1, 36}, 0},
+      {"FarRight", {10, 1, 8}, 1},      {"Ahead", {0, 1, 14}, 0},        {"BeyondReach", {0, 1, 36}, 0},
   };
   for (const Case& c : cases) dropAt(c.name, c.at);
   tickSeconds(1);
