@@ -67,8 +67,9 @@ void AudioSystem::emit(const AudioEvent& e, const AudioClipPtr& clip) {
 
 int AudioSystem::createSource(AudioCategory category) {
   int id = nextSource_++;
-  sources_[id] = Source{category};
-  device_->setGain(id, gainOf(sources_[id]));
+  Source& s = sources_[id] = Source{category};
+  device_->setGain(id, gainOf(s));
+  device_->setPlacement(id, s.placement);
   return id;
 }
 
@@ -77,41 +78,132 @@ void AudioSystem::destroySource(int source) {
   if (!s) return;
   AudioEvent e = event(AudioEvent::Kind::Destroy, source, s);
   sources_.erase(source);
+  if (streamOwner_ == source) streamOwner_ = 0;
   emit(e);
 }
 
-void AudioSystem::play(int source, const AudioClipPtr& clip, bool loop) {
-  const Source* s = find(source, "play");
-  if (!s) return;
+Placement AudioSystem::placementFor(const SpatialSettings& spatial, Vec3 position) {
+  if (spatial.blend <= 0) return {};
+  if (!hasListener_) {
+    if (!warnedNoListener_) {
+      Log::warning(
+          "audio: a positional sound plays flat because nothing is listening; put an AudioListener on the "
+          "camera.");
+      warnedNoListener_ = true;
+    }
+    return {};
+  }
+  return placeSound(spatial, listener_, position);
+}
+
+void AudioSystem::refreshPlacement(int id, Source& s) {
+  Placement p = placementFor(s.spatial, s.position);
+  // Small moves are not worth a backend call every frame.
+  if (std::fabs(p.attenuation - s.placement.attenuation) < 1e-4f &&
+      std::fabs(p.pan - s.placement.pan) < 1e-4f)
+    return;
+  s.placement = p;
+  device_->setPlacement(id, p);
+}
+
+bool AudioSystem::play(int source, const AudioClipPtr& clip, bool loop) {
+  Source* s = find(source, "play");
+  if (!s) return false;
   if (!clip) {
     Log::warning("audio: play on source " + std::to_string(source) + " without a clip; assign a clip first.");
-    return;
+    return false;
   }
+  if (clip->isStreamed()) {
+    if (s->spatial.blend > 0)
+      Log::warning("audio: \"" + clip->name() +
+                   "\" is streamed and plays flat; set the source's spatial blend to 0, or use a WAV file.");
+    if (streamOwner_ != 0 && streamOwner_ != source && sources_.count(streamOwner_)) {
+      Log::info("audio: \"" + clip->name() + "\" takes the music stream from source " +
+                std::to_string(streamOwner_) + ".");
+      emit(event(AudioEvent::Kind::Stop, streamOwner_, &sources_[streamOwner_]));
+    }
+    streamOwner_ = source;
+  } else if (streamOwner_ == source) {
+    streamOwner_ = 0;  // the new clip replaces the stream
+  }
+  refreshPlacement(source, *s);
   AudioEvent e = event(AudioEvent::Kind::Play, source, s);
   e.clip = clip->name();
   e.loop = loop;
+  e.position = s->position;
+  e.placement = clip->isStreamed() ? Placement{} : s->placement;
+  e.gain = gainOf(*s) * e.placement.attenuation;
+  last_ = e;
   emit(e, clip);
+  return true;
 }
 
-void AudioSystem::playOneShot(int source, const AudioClipPtr& clip, float volumeScale) {
-  const Source* s = find(source, "playOneShot");
-  if (!s) return;
+bool AudioSystem::refuseStreamedOneShot(int source, const AudioClipPtr& clip) {
+  if (!clip->isStreamed()) return false;
+  Log::warning("audio: \"" + clip->name() + "\" is streamed and cannot be a one-shot (source " +
+               std::to_string(source) + "); play it with play() on a source of its own.");
+  return true;
+}
+
+bool AudioSystem::playOneShot(int source, const AudioClipPtr& clip, float volumeScale) {
+  Source* s = find(source, "playOneShot");
+  if (!s) return false;
   if (!clip) {
     Log::warning("audio: playOneShot on source " + std::to_string(source) + " without a clip.");
-    return;
+    return false;
   }
+  if (refuseStreamedOneShot(source, clip)) return false;
   if (!std::isfinite(volumeScale)) {
     Log::warning("audio: playOneShot volume scale is not a number; using 1.");
     volumeScale = 1.0f;
   }
+  refreshPlacement(source, *s);
   AudioEvent e = event(AudioEvent::Kind::PlayOneShot, source, s);
   e.clip = clip->name();
   e.volume = std::clamp(volumeScale, 0.0f, 1.0f);
+  e.position = s->position;
+  e.placement = s->placement;
+  e.gain = gainOf(*s) * e.volume * e.placement.attenuation;
+  last_ = e;
   emit(e, clip);
+  return true;
+}
+
+bool AudioSystem::playOneShotAt(int source, const AudioClipPtr& clip, Vec3 position, float volumeScale) {
+  Source* s = find(source, "playOneShotAt");
+  if (!s) return false;
+  if (!clip) {
+    Log::warning("audio: playOneShotAt on source " + std::to_string(source) + " without a clip.");
+    return false;
+  }
+  if (refuseStreamedOneShot(source, clip)) return false;
+  if (!position.isFinite()) {
+    Log::warning("audio: playOneShotAt got a position that is not a number; playing at the source.");
+    return playOneShot(source, clip, volumeScale);
+  }
+  if (!std::isfinite(volumeScale)) {
+    Log::warning("audio: playOneShotAt volume scale is not a number; using 1.");
+    volumeScale = 1.0f;
+  }
+  SpatialSettings placed = s->spatial;
+  placed.blend = 1;
+  AudioEvent e = event(AudioEvent::Kind::PlayOneShot, source, s);
+  e.clip = clip->name();
+  e.volume = std::clamp(volumeScale, 0.0f, 1.0f);
+  e.placed = true;
+  e.position = position;
+  e.placement = placementFor(placed, position);
+  e.gain = gainOf(*s) * e.volume * e.placement.attenuation;
+  last_ = e;
+  emit(e, clip);
+  return true;
 }
 
 void AudioSystem::stop(int source) {
-  if (const Source* s = find(source, "stop")) emit(event(AudioEvent::Kind::Stop, source, s));
+  if (const Source* s = find(source, "stop")) {
+    if (streamOwner_ == source) streamOwner_ = 0;
+    emit(event(AudioEvent::Kind::Stop, source, s));
+  }
 }
 
 void AudioSystem::setMute(int source, bool muted) {
@@ -132,6 +224,66 @@ void AudioSystem::setVolume(int source, float volume) {
   s->volume = std::clamp(volume, 0.0f, 1.0f);
   device_->setGain(source, gainOf(*s));
   emit(event(AudioEvent::Kind::Volume, source, s));
+}
+
+void AudioSystem::setSpatial(int source, const SpatialSettings& settings) {
+  Source* s = find(source, "setSpatial");
+  if (!s) return;
+  bool fixed = false;
+  SpatialSettings clean = sanitize(settings, &fixed);
+  if (fixed)
+    Log::warning("audio: spatial settings of source " + std::to_string(source) +
+                 " were out of range; using blend " + std::to_string(clean.blend) + ", distances " +
+                 std::to_string(clean.minDistance) + ".." + std::to_string(clean.maxDistance) +
+                 " m (the blend is 0..1, the minimum distance above 0, the maximum above the minimum).");
+  s->spatial = clean;
+  refreshPlacement(source, *s);
+}
+
+void AudioSystem::setPosition(int source, Vec3 position) {
+  Source* s = find(source, "setPosition");
+  if (!s) return;
+  if (!position.isFinite()) {
+    Log::warning("audio: setPosition got a position that is not a number; the source stays where it was.");
+    return;
+  }
+  s->position = position;
+  if (s->spatial.blend > 0) refreshPlacement(source, *s);
+}
+
+SpatialSettings AudioSystem::spatial(int source) const {
+  auto it = sources_.find(source);
+  return it == sources_.end() ? SpatialSettings{} : it->second.spatial;
+}
+
+Placement AudioSystem::placement(int source) const {
+  auto it = sources_.find(source);
+  return it == sources_.end() ? Placement{} : it->second.placement;
+}
+
+float AudioSystem::heardGain(int source) const {
+  auto it = sources_.find(source);
+  return it == sources_.end() ? 0.0f : gainOf(it->second) * it->second.placement.attenuation;
+}
+
+void AudioSystem::setListener(const ListenerPose& pose) {
+  if (!pose.position.isFinite() || !pose.right.isFinite()) {
+    Log::warning("audio: the listener pose is not a number; the listener stays where it was.");
+    return;
+  }
+  listener_ = pose;
+  hasListener_ = true;
+  for (auto& [id, s] : sources_)
+    if (s.spatial.blend > 0) refreshPlacement(id, s);
+}
+
+void AudioSystem::clearListener() {
+  hasListener_ = false;
+  for (auto& [id, s] : sources_) {
+    if (s.placement == Placement{}) continue;
+    s.placement = {};
+    device_->setPlacement(id, s.placement);
+  }
 }
 
 bool AudioSystem::isPlaying(int source) const {

@@ -4,12 +4,22 @@
 //
 // The component layer owns one source id per audio component:
 //   int id = Audio::get().createSource(AudioCategory::Music);
-//   Audio::get().play(id, SoundBank::get("music_0"), /*loop=*/true);
+//   Audio::get().play(id, loadClip("music/song_0.ogg"), /*loop=*/true);
 //   ...
 //   Audio::get().destroySource(id);
 // Ids are never reused; any call on an unknown id logs a warning and does
 // nothing. Every change is also an AudioEvent handed to the listeners, which
 // is how the trace records what played. Main thread only.
+//
+// Positional sound: the listener pose (kept on the camera by the
+// AudioListener component) and each source's position and SpatialSettings
+// give every sound a Placement (attenuation and pan, spatial.h) that the
+// backend applies; a one-shot may also be placed at a point of its own.
+// Without a listener, positional sounds play flat (with one warning).
+//
+// Streamed clips (music files) play through the backend's single stream:
+// starting one on a source stops the stream another source was playing.
+// They play flat and only through play(); playOneShot refuses them.
 
 #include <cstdint>
 #include <functional>
@@ -45,10 +55,17 @@ class AudioSystem {
   void destroySource(int source);
   bool isValid(int source) const { return sources_.count(source) != 0; }
 
-  // Replaces whatever clip the source was playing.
-  void play(int source, const AudioClipPtr& clip, bool loop = false);
+  // Replaces whatever clip the source was playing. False (with a log line)
+  // when nothing started; lastEvent() then describes what did.
+  bool play(int source, const AudioClipPtr& clip, bool loop = false);
   // Overlaps with the clip and other one-shots; volumeScale 0..1.
-  void playOneShot(int source, const AudioClipPtr& clip, float volumeScale = 1.0f);
+  bool playOneShot(int source, const AudioClipPtr& clip, float volumeScale = 1.0f);
+  // A one-shot heard from `position` (metres, world), fully positional with
+  // the source's distance settings whatever its spatial blend; it stays
+  // there while it sounds, even if the source moves on.
+  bool playOneShotAt(int source, const AudioClipPtr& clip, Vec3 position, float volumeScale = 1.0f);
+  // The last Play or PlayOneShot event, with the gain and pan it got.
+  const AudioEvent& lastEvent() const { return last_; }
   // Stops the clip and the one-shots.
   void stop(int source);
   // A muted source keeps playing, silently: isPlaying stays true.
@@ -58,6 +75,22 @@ class AudioSystem {
   bool isMuted(int source) const;
   float volume(int source) const;
   AudioCategory category(int source) const;
+
+  // Positional settings of a source (sanitized, with a log line when a
+  // field had to change) and where it is, metres, world.
+  void setSpatial(int source, const SpatialSettings& settings);
+  void setPosition(int source, Vec3 position);
+  SpatialSettings spatial(int source) const;
+  // What the source's own sounds get now: attenuation 1 and pan 0 when flat.
+  Placement placement(int source) const;
+  // The level its clip is heard at now, 0..1: master x volume x mute x attenuation.
+  float heardGain(int source) const;
+
+  // The ears of the game. Until one is set positional sounds play flat.
+  void setListener(const ListenerPose& pose);
+  void clearListener();
+  bool hasListener() const { return hasListener_; }
+  const ListenerPose& listener() const { return listener_; }
 
   void setMasterVolume(float volume);  // 0..1, clamped; effects and music
   float masterVolume() const { return master_; }
@@ -71,12 +104,19 @@ class AudioSystem {
     AudioCategory category = AudioCategory::Effect;
     float volume = 1.0f;  // 0..1
     bool muted = false;
+    SpatialSettings spatial;
+    Vec3 position;        // metres, world
+    Placement placement;  // as last sent to the backend
   };
   const Source* find(int source, const char* what) const;
   Source* find(int source, const char* what);
   float gainOf(const Source& s) const { return s.muted ? 0.0f : master_ * s.volume; }
   AudioEvent event(AudioEvent::Kind kind, int source, const Source* s) const;
   void emit(const AudioEvent& e, const AudioClipPtr& clip = nullptr);
+  Placement placementFor(const SpatialSettings& spatial, Vec3 position);
+  // Recomputes the source's placement and tells the backend when it moved.
+  void refreshPlacement(int id, Source& s);
+  bool refuseStreamedOneShot(int source, const AudioClipPtr& clip);
 
   std::unique_ptr<AudioDevice> device_;
   NullAudioDevice* null_ = nullptr;
@@ -86,6 +126,11 @@ class AudioSystem {
   int nextSource_ = 1;
   int nextListener_ = 1;
   float master_ = 1.0f;  // 0..1
+  ListenerPose listener_;
+  bool hasListener_ = false;
+  bool warnedNoListener_ = false;
+  int streamOwner_ = 0;  // the source playing the stream, 0 for none
+  AudioEvent last_;
 };
 
 // The process-wide audio system.

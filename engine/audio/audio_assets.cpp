@@ -1,8 +1,10 @@
-// Clips by name: the SoundBank's synthesized sounds, or WAV files under the
-// asset root, each file read once for the rest of the run.
+// Clips by name: the SoundBank's synthesized sounds, or WAV and OGG files
+// under the asset root or the build's own assets (the music it generates),
+// each file opened once for the rest of the run. Long files are streamed.
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -28,6 +30,39 @@ std::string lowerExtension(const fs::path& p) {
   return ext;
 }
 
+#ifndef NH_BUILT_ASSETS_DIR
+#define NH_BUILT_ASSETS_DIR ""
+#endif
+
+std::string& builtRootStore() {
+  static std::string root = [] {
+    const char* env = std::getenv("NH_BUILT_ASSETS");
+    return std::string(env && *env ? env : NH_BUILT_ASSETS_DIR);
+  }();
+  return root;
+}
+
+// The file of a relative asset path: under the asset root, else under the
+// build's assets; empty when neither has it.
+fs::path findAsset(const fs::path& rel) {
+  std::error_code ec;
+  if (rel.is_absolute()) return fs::is_regular_file(rel, ec) ? rel : fs::path();
+  for (const std::string& root : {data::assetRoot(), builtAssetRoot()}) {
+    if (root.empty()) continue;
+    fs::path full = fs::path(root) / rel;
+    if (fs::is_regular_file(full, ec)) return full;
+  }
+  return {};
+}
+
+// In memory when short, streamed when long.
+ClipHandle openFile(const fs::path& full, const std::string& ext) {
+  ClipHandle probe = AudioClip::openStream(full);
+  if (!probe) return nullptr;
+  if (probe->length() > kStreamAboveSeconds) return probe;
+  return ext == ".ogg" ? AudioClip::loadOgg(full) : AudioClip::loadWav(full);
+}
+
 std::string bankNames() {
   std::string out;
   for (std::string_view n : SoundBank::names()) {
@@ -50,25 +85,28 @@ ClipHandle loadClip(const std::string& nameOrPath, std::string* error) {
 
   fs::path rel(nameOrPath);
   std::string ext = lowerExtension(rel);
-  if (ext != ".wav") {
+  if (ext != ".wav" && ext != ".ogg") {
     why = ext.empty() ? "unknown sound '" + nameOrPath + "'; the SoundBank has " + bankNames() +
-                            ", or name a WAV file under assets/ (\"sounds/door.wav\")"
-                      : "cannot read '" + nameOrPath + "': clips are SoundBank names or WAV files (.wav)";
+                            ", or name a WAV or OGG file under the assets (\"sounds/door.wav\")"
+                      : "cannot read '" + nameOrPath + "': clips are SoundBank names or WAV or OGG files";
     return nullptr;
   }
-  fs::path full = rel.is_absolute() ? rel : fs::path(data::assetRoot()) / rel;
+  fs::path full = findAsset(rel);
+  if (full.empty()) {
+    why = "no sound file '" + nameOrPath + "' under " + data::assetRoot() +
+          (builtAssetRoot().empty() ? std::string() : " or " + builtAssetRoot()) +
+          (rel.begin() != rel.end() && *rel.begin() == "music"
+               ? " (the music is made by the build: build the project first)"
+               : "");
+    return nullptr;
+  }
   std::string key = full.lexically_normal().string();
   auto& cache = fileCache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  std::error_code ec;
-  if (!fs::is_regular_file(full, ec)) {
-    why = "no sound file '" + nameOrPath + "' under " + data::assetRoot();
-    return nullptr;
-  }
-  ClipHandle clip = AudioClip::loadWav(full);
+  ClipHandle clip = openFile(full, ext);
   if (!clip) {
-    why = "'" + nameOrPath +
-          "' is not a WAV file the game can read (PCM 8/16/24/32-bit or float, mono or stereo)";
+    why = "'" + nameOrPath + "' is not a sound file the game can read (WAV: PCM 8/16/24/32-bit or float; " +
+          "OGG Vorbis; mono or stereo)";
     return nullptr;
   }
   cache.emplace(key, clip);
@@ -81,5 +119,9 @@ ClipHandle loadClip(const std::string& nameOrPath) {
   if (!clip) Log::warning("audio: " + error);
   return clip;
 }
+
+void setBuiltAssetRoot(std::string root) { builtRootStore() = std::move(root); }
+
+const std::string& builtAssetRoot() { return builtRootStore(); }
 
 }  // namespace engine

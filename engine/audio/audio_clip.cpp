@@ -36,6 +36,13 @@ AudioClip::AudioClip(std::string name, int channels, std::vector<float> samples)
   for (float& s : samples_) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
 }
 
+AudioClip::AudioClip(std::string name, int channels, size_t frames, std::string path)
+    : name_(std::move(name)),
+      channels_(channels == 2 ? 2 : 1),
+      streamPath_(std::move(path)),
+      streamFrames_(frames),
+      id_(gNextId++) {}
+
 AudioClipPtr AudioClip::make(std::string name, int channels, std::vector<float> samples) {
   return std::make_shared<const AudioClip>(std::move(name), channels, std::move(samples));
 }
@@ -128,21 +135,29 @@ AudioClipPtr AudioClip::decodeWav(std::string name, const std::vector<uint8_t>& 
     in[i] = v;
   }
 
-  if (rate == static_cast<uint32_t>(kSampleRate) || frames < 2) {
-    return make(std::move(name), channels, std::move(in));
+  return fromRate(std::move(name), channels, static_cast<int>(rate), std::move(in));
+}
+
+AudioClipPtr AudioClip::fromRate(std::string name, int channels, int rate, std::vector<float> in) {
+  if (channels != 1 && channels != 2) return make(std::move(name), channels, {});  // says why
+  const size_t ch = static_cast<size_t>(channels);
+  const size_t frames = in.size() / ch;
+  if (rate < 1000 || rate > 384000) {
+    Log::warning("audio: \"" + name + "\" has a sample rate of " + std::to_string(rate) +
+                 " Hz; 1000..384000 Hz are playable, so it is left empty.");
+    return make(std::move(name), channels, {});
   }
+  if (rate == kSampleRate || frames < 2) return make(std::move(name), channels, std::move(in));
   // Linear resampling: good enough for effects, and keeps one rate inside.
   const double step = static_cast<double>(rate) / kSampleRate;
   size_t outFrames = static_cast<size_t>(static_cast<double>(frames - 1) / step) + 1;
-  std::vector<float> out(outFrames * channels);
+  std::vector<float> out(outFrames * ch);
   for (size_t f = 0; f < outFrames; ++f) {
     double src = static_cast<double>(f) * step;
     size_t i0 = std::min(static_cast<size_t>(src), frames - 1);
     size_t i1 = std::min(i0 + 1, frames - 1);
     float t = static_cast<float>(src - static_cast<double>(i0));
-    for (size_t c = 0; c < channels; ++c) {
-      out[f * channels + c] = in[i0 * channels + c] * (1 - t) + in[i1 * channels + c] * t;
-    }
+    for (size_t c = 0; c < ch; ++c) out[f * ch + c] = in[i0 * ch + c] * (1 - t) + in[i1 * ch + c] * t;
   }
   return make(std::move(name), channels, std::move(out));
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A sound in memory: interleaved float PCM at 44100 Hz, mono or stereo,
-// samples in -1..1. Clips are immutable once made and shared by pointer, so
-// a clip stays alive while any source or backend still holds it.
+// A sound: interleaved float PCM at 44100 Hz in memory, mono or stereo,
+// samples in -1..1; or a long one (music) left in its file and streamed by
+// the backend while it plays, of which only the format and length are known
+// here. Clips are immutable once made and shared by pointer, so a clip stays
+// alive while any source or backend still holds it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,8 @@ class AudioClip {
   // `samples` interleaved, channels 1 or 2; anything else gives an empty
   // mono clip and a log line. Samples are clamped to -1..1 and NaNs zeroed.
   AudioClip(std::string name, int channels, std::vector<float> samples);
+  // A streamed clip of `frames` frames at 44100 Hz read from `path` (openStream).
+  AudioClip(std::string name, int channels, size_t frames, std::string path);
 
   static AudioClipPtr make(std::string name, int channels, std::vector<float> samples);
 
@@ -31,13 +35,29 @@ class AudioClip {
   // file's stem.
   static AudioClipPtr loadWav(const std::filesystem::path& path);
   static AudioClipPtr decodeWav(std::string name, const std::vector<uint8_t>& bytes);
+  // OGG Vorbis decoded whole, resampled to 44100 Hz (short effects, and
+  // tools that check the music). Null and a log line when unreadable.
+  static AudioClipPtr loadOgg(const std::filesystem::path& path);
+  // PCM at any rate (1000..384000 Hz), resampled linearly to 44100 Hz.
+  static AudioClipPtr fromRate(std::string name, int channels, int rate, std::vector<float> samples);
+
+  // A WAV or OGG Vorbis file to stream: reads only its header (and, for
+  // OGG, its last page) for the format and length, so opening one is cheap
+  // however long it is. Null and a log line when the file is missing or is
+  // neither. The clip is named after the file's stem; samples() is empty.
+  static AudioClipPtr openStream(const std::filesystem::path& path);
 
   const std::string& name() const { return name_; }
   int channels() const { return channels_; }
   int sampleRate() const { return kSampleRate; }
-  size_t frameCount() const { return samples_.size() / static_cast<size_t>(channels_); }
+  // Frames at 44100 Hz: of the samples in memory, or what the stream decodes to.
+  size_t frameCount() const {
+    return isStreamed() ? streamFrames_ : samples_.size() / static_cast<size_t>(channels_);
+  }
   float length() const { return static_cast<float>(frameCount()) / kSampleRate; }  // seconds
-  const std::vector<float>& samples() const { return samples_; }
+  const std::vector<float>& samples() const { return samples_; }                   // empty when streamed
+  bool isStreamed() const { return !streamPath_.empty(); }
+  const std::string& streamPath() const { return streamPath_; }  // the file, when streamed
   // Unique per clip made in this run; backends key their caches on it.
   uint64_t id() const { return id_; }
 
@@ -45,6 +65,8 @@ class AudioClip {
   std::string name_;
   int channels_ = 1;
   std::vector<float> samples_;
+  std::string streamPath_;
+  size_t streamFrames_ = 0;
   uint64_t id_ = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/spatial.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -26,6 +28,13 @@ struct AudioEvent {
   float volume = 1.0f;  // 0..1. Play: the source's volume; PlayOneShot: the scale;
                         // Volume: the new volume; MasterVolume: the new master volume
   bool muted = false;   // the source's mute state after the event
+  // Play, PlayOneShot: what the listener hears. `gain` is the effective level
+  // of the sound as it starts, 0..1: master volume x source volume x mute x
+  // one-shot scale x distance attenuation; `pan` -1 (left) .. 1 (right).
+  float gain = 1.0f;
+  Placement placement;  // distance attenuation and pan of this sound
+  bool placed = false;  // PlayOneShot heard from `position` rather than from the source
+  Vec3 position;        // metres, world: where a placed one-shot is, else where the source was
 };
 
 const char* toString(AudioEvent::Kind kind);
@@ -41,6 +50,11 @@ class AudioDevice {
   // own factor: master volume × source volume × (muted ? 0 : 1), 0..1.
   // Called before Play and after every change that alters it.
   virtual void setGain(int source, float gain) = 0;
+  // Where the source's own sounds (its clip and the one-shots not placed
+  // elsewhere) are heard from; placed one-shots carry their own in the
+  // event. Called before Play and whenever the source or the listener moves.
+  // A streamed clip plays flat whatever its placement.
+  virtual void setPlacement(int source, const Placement& placement) = 0;
   // True while the source's clip or any of its one-shots is sounding
   // (a looped clip until stopped). `now` is the audio clock.
   virtual bool isPlaying(int source, double now) const = 0;

@@ -1,9 +1,10 @@
 // Registration of AudioSource and of the scene-file forms of clips:
 //
-//   "clip": "thud"                        a SoundBank name
-//   "clip": "sounds/door.wav"             a WAV file under assets/
-//   "clip": null                          none
-//   "audioClips": ["music_0", "music_1"]  a std::vector<ClipHandle> (null entries allowed)
+//   "clip": "thud"                                   a SoundBank name
+//   "clip": "sounds/door.wav"                        a WAV or OGG file under the assets
+//   "clip": null                                     none
+//   "audioClips": ["music/song_0.ogg", "pop", null]  a std::vector<ClipHandle> (null entries allowed)
+//   "rolloffMode": "inverse" | "linear"              an AudioRolloff
 //
 // An unknown name fails the load at its JSON pointer rather than turning
 // into a silent source at run time.
@@ -26,8 +27,8 @@ bool readClip(const json& j, ClipHandle& out, LoadContext& ctx, const std::strin
   }
   if (!j.is_string()) {
     ctx.error(ptr,
-              "expected a sound: a SoundBank name (\"thud\"), a WAV file under assets/ (\"sounds/door.wav\") "
-              "or null, found " +
+              "expected a sound: a SoundBank name (\"thud\"), a WAV or OGG file under the assets "
+              "(\"sounds/door.wav\") or null, found " +
                   data::describe(j));
     return false;
   }
@@ -52,6 +53,17 @@ bool readClips(const json& j, std::vector<ClipHandle>& out, LoadContext& ctx, co
   out = std::move(clips);
   return true;
 }
+bool readRolloff(const json& j, AudioRolloff& out, LoadContext& ctx, const std::string& ptr) {
+  if (j == "inverse") {
+    out = AudioRolloff::Inverse;
+  } else if (j == "linear") {
+    out = AudioRolloff::Linear;
+  } else {
+    ctx.error(ptr, "expected a rolloff: \"inverse\" or \"linear\", found " + data::describe(j));
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 void registerAudioComponents() {
@@ -64,10 +76,17 @@ void registerAudioComponents() {
       .field("mute", &AudioSource::mute)
       .field("volume", &AudioSource::volume)
       .field("music", &AudioSource::music)
+      .field("spatialBlend", &AudioSource::spatialBlend)
+      .field("minDistance", &AudioSource::minDistance)
+      .field("maxDistance", &AudioSource::maxDistance)
+      .field("rolloffMode", &AudioSource::rolloffMode)
       .handler("Play", &AudioSource::Play)
       .handler("Stop", &AudioSource::Stop);
+  registry().add<AudioListener>("AudioListener");
   data::registerCodec<ClipHandle>(readClip);
   data::registerCodec<std::vector<ClipHandle>>(readClips);
+  data::registerCodec<AudioRolloff>(readRolloff);
+  AudioFrameSystem::install();
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 
@@ -17,7 +18,11 @@ AudioSource::AudioSource(const AudioSource& other)
       loop(other.loop),
       mute(other.mute),
       volume(other.volume),
-      music(other.music) {}
+      music(other.music),
+      spatialBlend(other.spatialBlend),
+      minDistance(other.minDistance),
+      maxDistance(other.maxDistance),
+      rolloffMode(other.rolloffMode) {}
 
 AudioSource::~AudioSource() {
   // Normally OnDisable has released the source; objects dropped without
@@ -44,8 +49,15 @@ int AudioSource::ensureSource(const char* what) {
   AudioSystem& sys = Audio::get();
   nativeSource = sys.createSource(music ? AudioCategory::Music : AudioCategory::Effect);
   nativeGeneration_ = Audio::generation();
+  auto& list = tracked();
+  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
   applySettings(nativeSource);
   return nativeSource;
+}
+
+std::vector<AudioSource*>& AudioSource::tracked() {
+  static auto* list = new std::vector<AudioSource*>();  // never freed: sources die at exit too
+  return *list;
 }
 
 void AudioSource::applySettings(int source) {
@@ -60,22 +72,65 @@ void AudioSource::applySettings(int source) {
   }
   float v = std::clamp(volume, 0.0f, 1.0f);
   if (sys.volume(source) != v) sys.setVolume(source, v);
+  applySpatial(source);
+}
+
+void AudioSource::applySpatial(int source) {
+  AudioSystem& sys = Audio::get();
+  SpatialSettings want{spatialBlend, minDistance, maxDistance, rolloffMode};
+  SpatialSettings clean = sanitize(want);
+  SpatialSettings have = sys.spatial(source);
+  if (clean.blend != have.blend || clean.minDistance != have.minDistance ||
+      clean.maxDistance != have.maxDistance || clean.rolloff != have.rolloff) {
+    sys.setSpatial(source, want);  // says what it had to change
+    // Keep the fields as they sound, so the warning is given once.
+    spatialBlend = clean.blend;
+    minDistance = clean.minDistance;
+    maxDistance = clean.maxDistance;
+    rolloffMode = clean.rolloff;
+  }
+  if (clean.blend > 0)
+    if (Transform* t = transform()) sys.setPosition(source, t->position());
 }
 
 void AudioSource::release() {
+  auto& list = tracked();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
   int id = liveSource();
   nativeSource = -1;
   if (id < 0) return;
   Audio::tryGet()->destroySource(id);
 }
 
+// A change to a source: its clip's level from now on.
 void AudioSource::trace(const char* kind, const ClipHandle& c, bool looped) const {
   if (!Trace::active()) return;
+  int id = liveSource();
   Trace::record("sound", {{"object", name()},
                           {"clip", c ? c->name() : std::string()},
                           {"loop", looped},
                           {"kind", std::string(kind)},
-                          {"muted", mute}});
+                          {"muted", mute},
+                          {"gain", id < 0 ? 0.0 : static_cast<double>(Audio::get().heardGain(id))}});
+}
+
+// A sound that started: also what the listener hears of it.
+void AudioSource::traceHeard(const char* kind, const ClipHandle& c, bool looped) const {
+  if (!Trace::active()) return;
+  const AudioEvent& e = Audio::get().lastEvent();
+  std::vector<TraceField> fields{{"object", name()},
+                                 {"clip", c ? c->name() : std::string()},
+                                 {"loop", looped},
+                                 {"kind", std::string(kind)},
+                                 {"muted", mute},
+                                 {"gain", static_cast<double>(e.gain)},
+                                 {"pan", static_cast<double>(e.placement.pan)}};
+  if (e.placed || spatialBlend > 0) {
+    fields.push_back({"x", static_cast<double>(e.position.x)});
+    fields.push_back({"y", static_cast<double>(e.position.y)});
+    fields.push_back({"z", static_cast<double>(e.position.z)});
+  }
+  Trace::record("sound", std::move(fields));
 }
 
 void AudioSource::Play() {
@@ -87,8 +142,8 @@ void AudioSource::Play() {
   int id = ensureSource("Play");
   if (id < 0) return;
   applySettings(id);
-  Audio::get().play(id, clip, loop);
-  trace("play", clip, loop);
+  if (spatialBlend > 0) AudioListener::syncActive();
+  if (Audio::get().play(id, clip, loop)) traceHeard("play", clip, loop);
 }
 
 void AudioSource::PlayOneShot(const ClipHandle& oneShot, float volumeScale) {
@@ -99,8 +154,20 @@ void AudioSource::PlayOneShot(const ClipHandle& oneShot, float volumeScale) {
   int id = ensureSource("PlayOneShot");
   if (id < 0) return;
   applySettings(id);
-  Audio::get().playOneShot(id, oneShot, volumeScale);
-  trace("oneshot", oneShot, false);
+  if (spatialBlend > 0) AudioListener::syncActive();
+  if (Audio::get().playOneShot(id, oneShot, volumeScale)) traceHeard("oneshot", oneShot, false);
+}
+
+void AudioSource::PlayOneShotAt(const ClipHandle& oneShot, Vec3 position, float volumeScale) {
+  if (!oneShot) {
+    Log::warning("AudioSource.PlayOneShotAt on '" + name() + "' without a clip; nothing played.");
+    return;
+  }
+  int id = ensureSource("PlayOneShotAt");
+  if (id < 0) return;
+  applySettings(id);
+  AudioListener::syncActive();
+  if (Audio::get().playOneShotAt(id, oneShot, position, volumeScale)) traceHeard("oneshot", oneShot, false);
 }
 
 void AudioSource::Stop() {
@@ -139,9 +206,5 @@ void AudioSource::OnDisable() {
   if (isPlaying()) Stop();
   release();
 }
-
-void AudioListener::setVolume(float v) { Audio::get().setMasterVolume(v); }
-
-float AudioListener::volume() { return Audio::get().masterVolume(); }
 
 }  // namespace engine

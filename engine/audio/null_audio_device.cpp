@@ -56,6 +56,7 @@ void NullAudioDevice::apply(const AudioEvent& event, const AudioClipPtr& clip) {
     case AudioEvent::Kind::Destroy:
       sounding_.erase(event.source);
       gains_.erase(event.source);
+      placements_.erase(event.source);
       break;
     default:
       break;
@@ -75,6 +76,11 @@ bool NullAudioDevice::isPlaying(int source, double now) const {
 float NullAudioDevice::gain(int source) const {
   auto it = gains_.find(source);
   return it == gains_.end() ? 1.0f : it->second;
+}
+
+Placement NullAudioDevice::placement(int source) const {
+  auto it = placements_.find(source);
+  return it == placements_.end() ? Placement{} : it->second;
 }
 
 }  // namespace engine

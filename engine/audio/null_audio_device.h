@@ -1,7 +1,8 @@
 #pragma once
 // A backend that plays nothing and records every event, for headless runs
 // and tests. It still knows what would be sounding: a clip plays for its
-// length on the audio clock, a looped one until stopped.
+// length on the audio clock, a looped one until stopped. Each Play and
+// PlayOneShot event holds the gain and pan the sound would have had.
 
 #include <map>
 #include <vector>
@@ -19,12 +20,15 @@ class NullAudioDevice : public AudioDevice {
   const char* backendName() const override { return "null"; }
   void apply(const AudioEvent& event, const AudioClipPtr& clip) override;
   void setGain(int source, float gain) override { gains_[source] = gain; }
+  void setPlacement(int source, const Placement& p) override { placements_[source] = p; }
   bool isPlaying(int source, double now) const override;
 
   const std::vector<AudioEvent>& events() const { return events_; }
   void clearEvents() { events_.clear(); }
   // Last level set for the source (1 when never set).
   float gain(int source) const;
+  // Last placement set for the source's own sounds (flat when never set).
+  Placement placement(int source) const;
 
  private:
   struct Sounding {
@@ -34,6 +38,7 @@ class NullAudioDevice : public AudioDevice {
   std::vector<AudioEvent> events_;
   std::map<int, std::vector<Sounding>> sounding_;  // [0] is the clip, the rest are one-shots
   std::map<int, float> gains_;
+  std::map<int, Placement> placements_;
 };
 
 }  // namespace engine

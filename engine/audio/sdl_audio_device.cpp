@@ -22,8 +22,10 @@ class SdlAudioDevice : public AudioDevice {
   SdlAudioDevice() : voices_(kVoices) {}
   ~SdlAudioDevice() override {
     Mix_HaltChannel(-1);
+    endStream();
     for (auto& [id, c] : chunks_) Mix_FreeChunk(c.chunk);
     Mix_CloseAudio();
+    Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -37,18 +39,27 @@ class SdlAudioDevice : public AudioDevice {
         for (int v = 0; v < kVoices; ++v) {
           if (voices_[v].source == e.source && voices_[v].main) halt(v);
         }
-        start(e.source, e.category, clip, e.loop, 1.0f, true);
+        if (streamSource_ == e.source) endStream();
+        if (clip && clip->isStreamed()) {
+          startStream(e.source, clip, e.loop);
+        } else {
+          start(e.source, e.category, clip, e.loop, 1.0f, true, nullptr);
+        }
         break;
       }
       case K::PlayOneShot:
-        start(e.source, e.category, clip, false, e.volume, false);
+        start(e.source, e.category, clip, false, e.volume, false, e.placed ? &e.placement : nullptr);
         break;
       case K::Stop:
       case K::Destroy:
         for (int v = 0; v < kVoices; ++v) {
           if (voices_[v].source == e.source) halt(v);
         }
-        if (e.kind == K::Destroy) gains_.erase(e.source);
+        if (streamSource_ == e.source) endStream();
+        if (e.kind == K::Destroy) {
+          gains_.erase(e.source);
+          placements_.erase(e.source);
+        }
         break;
       default:
         break;  // level changes arrive through setGain
@@ -58,7 +69,15 @@ class SdlAudioDevice : public AudioDevice {
   void setGain(int source, float gain) override {
     gains_[source] = gain;
     for (int v = 0; v < kVoices; ++v) {
-      if (voices_[v].source == source) Mix_Volume(v, toMix(gain * voices_[v].scale));
+      if (voices_[v].source == source) applyLevel(v);
+    }
+    if (streamSource_ == source) applyStreamLevel();
+  }
+
+  void setPlacement(int source, const Placement& p) override {
+    placements_[source] = p;
+    for (int v = 0; v < kVoices; ++v) {
+      if (voices_[v].source == source && !voices_[v].placed) applyLevel(v);
     }
   }
 
@@ -66,7 +85,7 @@ class SdlAudioDevice : public AudioDevice {
     for (int v = 0; v < kVoices; ++v) {
       if (voices_[v].source == source && Mix_Playing(v)) return true;
     }
-    return false;
+    return streamSource_ == source && (streamPaused_ || Mix_PlayingMusic());
   }
 
  private:
@@ -74,6 +93,8 @@ class SdlAudioDevice : public AudioDevice {
     int source = 0;        // 0: free
     bool main = false;     // the source's clip rather than a one-shot
     float scale = 1.0f;    // one-shot volume scale, 0..1
+    bool placed = false;   // a one-shot with a placement of its own
+    Placement placement;   // that placement
     uint64_t started = 0;  // order of starting, to steal the oldest
   };
   struct Chunk {
@@ -89,6 +110,68 @@ class SdlAudioDevice : public AudioDevice {
   void halt(int v) {
     Mix_HaltChannel(v);
     voices_[v] = {};
+  }
+
+  float gainOf(int source) const {
+    auto g = gains_.find(source);
+    return g == gains_.end() ? 1.0f : g->second;
+  }
+
+  // Level and pan of a voice from its source's gain and its placement.
+  // Panning is set on every start too: the mixer keeps effects on a channel
+  // across sounds, and (255, 255) removes it.
+  void applyLevel(int v) {
+    const Voice& voice = voices_[v];
+    Placement p = voice.placement;
+    if (!voice.placed) {
+      auto it = placements_.find(voice.source);
+      p = it == placements_.end() ? Placement{} : it->second;
+    }
+    Mix_Volume(v, toMix(gainOf(voice.source) * voice.scale * p.attenuation));
+    EarGains ears = earGains(p.pan);
+    Mix_SetPanning(v, static_cast<Uint8>(std::lround(ears.left * 255)),
+                   static_cast<Uint8>(std::lround(ears.right * 255)));
+  }
+
+  // Music streams through the mixer's one music channel. A silent stream is
+  // paused rather than decoded for nothing, and picks up where it was.
+  void startStream(int source, const AudioClipPtr& clip, bool loop) {
+    stream_ = Mix_LoadMUS(clip->streamPath().c_str());
+    if (!stream_) {
+      Log::warning("audio: could not open \"" + clip->streamPath() + "\" to stream (" + Mix_GetError() + ")");
+      return;
+    }
+    streamSource_ = source;
+    streamPaused_ = false;
+    Mix_VolumeMusic(toMix(gainOf(source)));
+    // Mix_PlayMusic plays n times, 0 and 1 both once, -1 forever.
+    if (Mix_PlayMusic(stream_, loop ? -1 : 1) != 0) {
+      Log::warning("audio: could not stream \"" + clip->name() + "\" (" + Mix_GetError() + ")");
+      endStream();
+      return;
+    }
+    applyStreamLevel();
+  }
+
+  void applyStreamLevel() {
+    float gain = gainOf(streamSource_);
+    Mix_VolumeMusic(toMix(gain));
+    if (gain <= 0 && !streamPaused_) {
+      Mix_PauseMusic();
+      streamPaused_ = true;
+    } else if (gain > 0 && streamPaused_) {
+      Mix_ResumeMusic();
+      streamPaused_ = false;
+    }
+  }
+
+  void endStream() {
+    if (!stream_) return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(stream_);
+    stream_ = nullptr;
+    streamSource_ = 0;
+    streamPaused_ = false;
   }
 
   Mix_Chunk* chunkFor(const AudioClipPtr& clip) {
@@ -148,26 +231,28 @@ class SdlAudioDevice : public AudioDevice {
     return oldest;
   }
 
-  void start(int source, AudioCategory category, const AudioClipPtr& clip, bool loop, float scale,
-             bool main) {
-    if (!clip) return;
+  void start(int source, AudioCategory category, const AudioClipPtr& clip, bool loop, float scale, bool main,
+             const Placement* placed) {
+    if (!clip || clip->isStreamed()) return;  // the front end sends streams to play() only
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return;
     int v = pickVoice(category);
-    auto g = gains_.find(source);
-    float gain = g == gains_.end() ? 1.0f : g->second;
-    Mix_Volume(v, toMix(gain * scale));  // before starting, so nothing sounds at a stale level
+    voices_[v] = {source, main, scale, placed != nullptr, placed ? *placed : Placement{}, ++counter_};
+    applyLevel(v);  // before starting, so nothing sounds at a stale level or pan
     if (Mix_PlayChannel(v, chunk, loop ? -1 : 0) < 0) {
       Log::warning(std::string("audio: could not play \"") + clip->name() + "\" (" + Mix_GetError() + ")");
       voices_[v] = {};
       return;
     }
-    voices_[v] = {source, main, scale, ++counter_};
   }
 
   std::vector<Voice> voices_;
   std::unordered_map<uint64_t, Chunk> chunks_;
   std::unordered_map<int, float> gains_;
+  std::unordered_map<int, Placement> placements_;
+  Mix_Music* stream_ = nullptr;
+  int streamSource_ = 0;  // the source whose clip is streaming, 0 for none
+  bool streamPaused_ = false;
   uint64_t counter_ = 0;
 };
 
@@ -187,6 +272,10 @@ std::unique_ptr<AudioDevice> createSdlAudioDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  // OGG for the streamed music; WAV needs no decoder library.
+  if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+    Log::warning(std::string("audio: no OGG decoder in SDL_mixer (") + Mix_GetError() +
+                 "); OGG music will not stream. Install the SDL2_mixer OGG support.");
   Mix_AllocateChannels(kVoices);
   Mix_ReserveChannels(kMusicVoices);
   const char* driver = SDL_GetCurrentAudioDriver();

@@ -115,6 +115,50 @@ std::vector<float> click() {
   return out;
 }
 
+// Picking something up: a bright two-step "bloop" upwards.
+std::vector<float> pick() {
+  auto out = renderChirp({Waveform::Sine, 480, 980, 0.07f, {0.002f, 0.03f, 0.6f, 0.03f}, 0.75f, true});
+  mixInto(out, renderTone({Waveform::Triangle, 1320, 0.06f, {0.002f, 0.02f, 0.5f, 0.03f}, 0.4f}), 1, 0.055f);
+  return out;
+}
+
+// A throw: air rushing past, noise whose colour rises and falls with its level.
+std::vector<float> whoosh() {
+  auto out = renderNoise({0.38f, 0, 0, {0.0f, 0.0f, 1.0f, 0.0f}, 1.0f, 29});
+  const float n = static_cast<float>(out.size());
+  float low = 0, lower = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    float u = static_cast<float>(i) / n;                      // 0..1 through the sound
+    float swell = std::sin(3.14159265f * std::pow(u, 0.7f));  // up fast, down slow
+    float hz = 300.0f + 2600.0f * swell;
+    float a = 1.0f - std::exp(-6.2831853f * hz / AudioClip::kSampleRate);
+    low += a * (out[i] - low);
+    lower += 0.02f * (low - lower);  // a gentle high-pass: the band, not the rumble
+    out[i] = (low - lower) * swell;
+  }
+  normalize(out, 0.7f);
+  return out;
+}
+
+// A baby's giggle: four quick "he"s, each a little lower than the last.
+std::vector<float> giggle() {
+  std::vector<float> out;
+  const float pitches[] = {560, 530, 500, 470};
+  for (int k = 0; k < 4; ++k) {
+    float f = pitches[k];
+    auto syl = renderChirp({Waveform::Saw, f * 1.08f, f, 0.1f, {0.008f, 0.03f, 0.6f, 0.05f}, 0.8f, true});
+    mixInto(syl, renderNoise({0.1f, 4000, 1500, {0.004f, 0.03f, 0.3f, 0.05f}, 0.15f, 31u + k}), 1, 0);
+    mixInto(out, syl, 1.0f - 0.12f * static_cast<float>(k), 0.125f * static_cast<float>(k));
+  }
+  // A softer, rounder voice than the raw saw.
+  for (int pass = 0; pass < 2; ++pass) {
+    float a = 1.0f - std::exp(-6.2831853f * 2400.0f / AudioClip::kSampleRate), y = 0;
+    for (float& v : out) v = y += a * (v - y);
+  }
+  normalize(out, 0.75f);
+  return out;
+}
+
 struct Recipe {
   std::function<AudioClipPtr(std::string)> make;
 };
@@ -136,16 +180,9 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
        {[](std::string n) { return AudioClip::make(std::move(n), 1, voice(140, 95, 0.35f, 0, 15)); }}},
       {"angry", {[](std::string n) { return mono(std::move(n), angry); }}},
       {"click", {[](std::string n) { return mono(std::move(n), click); }}},
-      // Three keys and tempos so the tracks are told apart at once.
-      {"music_0", {[](std::string n) {
-         return musicLoop(std::move(n), {11, 120, 4, 60, 0.7f});
-       }}},
-      {"music_1", {[](std::string n) {
-         return musicLoop(std::move(n), {23, 132, 4, 62, 0.7f});
-       }}},
-      {"music_2", {[](std::string n) {
-         return musicLoop(std::move(n), {37, 108, 4, 57, 0.7f});
-       }}},
+      {"pick", {[](std::string n) { return mono(std::move(n), pick); }}},
+      {"whoosh", {[](std::string n) { return mono(std::move(n), whoosh); }}},
+      {"giggle", {[](std::string n) { return mono(std::move(n), giggle); }}},
   };
   return r;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The game's synthesized sounds by name, made on first use and kept for the
-// rest of the run. Names: "thud", "crash", "squeak", "boing", "pop",
-// "splash", "buzz", "grunt", "angry", "click", "music_0", "music_1",
-// "music_2" (the music tracks are seamless loops of about 8 s).
-// Main thread only.
+// The game's synthesized sound effects by name, made on first use and kept
+// for the rest of the run. Names: "thud", "crash", "squeak", "boing", "pop",
+// "splash", "buzz", "grunt", "angry", "click", "pick", "whoosh", "giggle".
+// The music is not here: the build makes it as OGG files, which are
+// streamed (scripts/audio). Main thread only.
 
 #include <string_view>
 #include <vector>

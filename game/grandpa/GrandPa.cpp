@@ -248,6 +248,8 @@ void GrandPa::GetHit() {
   if (babyLaugh)
     if (PickAndThrow* pt = PickAndThrow::instance.get())
       if (AudioSource* s = pt->audioSource.get()) s->PlayOneShot(babyLaugh);
+  // His own grunt, from where he stands: the player hears the hit land.
+  if (AudioSource* s = audioSource.get(); s && hit) s->PlayOneShot(hit);
   play("Hit");
   if (UIWorldPop* pop = hitPop.get()) pop->Play();  // the hit reads at a glance, sound off too
   isAngry = false;

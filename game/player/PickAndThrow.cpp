@@ -155,6 +155,7 @@ void PickAndThrow::TryPickUp() {
   heldObject = hit;
   // Scripted runs and bug reports read the pick and the throw from the trace.
   Trace::record("pick", {{"object", hit->name}});
+  SoundPlay(pickClip);
   StartRoutine(MoveToHand(heldObject));
   if (styleSwitcher) styleSwitcher->ApplyStyleB();
   if (auto* throwable = hit->GetComponent<ThrowableObject>()) throwable->ResetCollisionState();
@@ -193,6 +194,7 @@ void PickAndThrow::ThrowObject() {
   if (body) body->setKinematic(false);
   if (auto* collider = obj->GetComponent<Collider>()) collider->setEnabled(true);
   if (body) body->AddForce(predictedThrowVelocity, ForceMode::Impulse);
+  SoundPlay(throwClip);
   Trace::record("throw", {{"object", obj->name},
                           {"vx", double{predictedThrowVelocity.x}},
                           {"vy", double{predictedThrowVelocity.y}},
@@ -203,4 +205,8 @@ void PickAndThrow::ThrowObject() {
 
 void PickAndThrow::SoundPlay(const ClipHandle& clip) {
   if (audioSource && clip) audioSource->PlayOneShot(clip);
+}
+
+void PickAndThrow::SoundPlay(const ClipHandle& clip, Vec3 position) {
+  if (audioSource && clip) audioSource->PlayOneShotAt(clip, position);
 }

@@ -2,8 +2,9 @@
 // The player's interaction controller: outlines what the camera aims at,
 // picks it up into the hand, shows the throw arc while holding, and throws
 // with the velocity the arc shows. It also starts the rat machine and opens
-// chests when they are aimed at, and plays the one-shot sounds of thrown
-// objects. The rest of the scene reaches it through `instance`.
+// chests when they are aimed at, and plays the one-shot sounds of picks,
+// throws and thrown objects' impacts. The rest of the scene reaches it
+// through `instance`.
 //
 // The throw is split in two: a pick press while holding only sets the
 // "Throw" trigger; the throw clip calls ThrowObject at its release moment.
@@ -74,6 +75,8 @@ class PickAndThrow : public engine::Behaviour {
   engine::Ref<engine::Behaviour> objectiveManager;
   engine::Ref<engine::Transform> headphonePos;   // read by the game scene hub
   engine::Ref<engine::AudioSource> audioSource;  // one-shot sounds
+  engine::ClipHandle pickClip;                   // plays when something is picked up; may be empty
+  engine::ClipHandle throwClip;                  // plays as it leaves the hand; may be empty
   engine::Ref<engine::Behaviour> currentChest;   // the ChestManager last aimed at; the hub opens it
   engine::Ref<engine::GameObject> heldObject;
   engine::Ref<engine::GameObject> currentArrow;
@@ -91,6 +94,9 @@ class PickAndThrow : public engine::Behaviour {
   void Update() override;
 
   void SoundPlay(const engine::ClipHandle& clip);
+  // The same sound heard from `position` (metres, world) rather than from the
+  // baby: an impact where it happened, with audioSource's distance settings.
+  void SoundPlay(const engine::ClipHandle& clip, engine::Vec3 position);
   void ThrowObject();
 
   void HighlightPickable();

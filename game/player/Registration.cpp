@@ -101,6 +101,8 @@ void registerGamePlayerComponents() {
       .field("objectiveManager", &PickAndThrow::objectiveManager)
       .field("headphonePos", &PickAndThrow::headphonePos)
       .field("audioSource", &PickAndThrow::audioSource)
+      .field("pickClip", &PickAndThrow::pickClip)
+      .field("throwClip", &PickAndThrow::throwClip)
       .field("currentChest", &PickAndThrow::currentChest)
       .field("heldObject", &PickAndThrow::heldObject)
       .field("currentArrow", &PickAndThrow::currentArrow)

@@ -33,7 +33,10 @@ void ThrowableObject::OnCollisionEnter(const Collision& collision) {
 
   if (CompareTag("Plunger")) StickToSurface(collision);
 
-  if (PickAndThrow* controller = PickAndThrow::instance.get()) controller->SoundPlay(audioClip);
+  // Heard where it struck, so the player can tell a crash behind the sofa
+  // from one at their feet.
+  if (PickAndThrow* controller = PickAndThrow::instance.get())
+    controller->SoundPlay(audioClip, transform()->position());
 
   if (GameObject* broken = brokenVersion.get()) {
     if (CompareTag("Flower") && SceneLinks::isCurrentObjective(ObjectiveText::kBreakFlower))

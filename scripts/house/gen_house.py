@@ -25,6 +25,8 @@ OBJECTIVES = [
     "Break any one Flower.",
     "Pick up the football and throw it in the net.",
 ]
+# Made by the build (scripts/audio) into build/<preset>/assets/music.
+MUSIC = ["music/song_0.ogg", "music/song_1.ogg", "music/song_2.ogg"]
 TIPS = [
     "Pick up objects and throw them at GrandPa!",
     "Avoid GrandPa! If he catches you, the game is over!",
@@ -50,10 +52,12 @@ def player():
              "newWalk": "anim/baby/carry_walk.json", "newRun": "anim/baby/carry_run.json"},
             {"type": "TrajectoryRenderer"},
             {"type": "LineRenderer", "width": 0.035, "color": [1, 1, 1, 0.85]},
-            {"type": "AudioSource"},
+            # The baby's own sounds play flat; impacts are placed where they happen
+            # and fade with distance from the camera by these settings.
+            {"type": "AudioSource", "minDistance": 1.5, "maxDistance": 25, "rolloffMode": "inverse"},
             {"type": "PickAndThrow", "grandPa": "@GrandPa", "thirdPersonScript": "@.", "styleSwitcher": "@.",
              "trajectoryRenderer": "@.", "pickableLayer": ["Pickable"], "hand": "@./ArmR/Hand/HoldPoint",
-             "headphonePos": "@./Head/HeadTop", "audioSource": "@.",
+             "headphonePos": "@./Head/HeadTop", "audioSource": "@.", "pickClip": "pick", "throwClip": "whoosh",
              # A flat 1 x curveHeightMultiplier 5: every throw leaves with 5 m/s upward,
              # so thrown things arc instead of skimming the floor.
              "verticalCurve": [[0, 1]],
@@ -78,6 +82,7 @@ def camera():
         "transform": {"position": [fp.PLAYER_START[0], 1.5, fp.PLAYER_START[2] - 2.5]},
         "components": [
             {"type": "Camera", "fieldOfView": 62, "nearClip": 0.05, "farClip": 120},
+            {"type": "AudioListener"},
             {"type": "TouchOrbitCamera", "target": "@Player/CameraTarget", "distance": 2.5, "yaw": -90,
              "pitch": 18},
         ],
@@ -94,7 +99,9 @@ def grandpa():
             {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
             {"type": "NavMeshAgent", "speed": 0.8, "acceleration": 6, "angularSpeed": 240, "radius": 0.35,
              "height": 1.8},
-            {"type": "AudioSource"},
+            # Heard from where he is: a grunt across the house is quieter, and off to one side.
+            {"type": "AudioSource", "spatialBlend": 1, "minDistance": 1.5, "maxDistance": 25,
+             "rolloffMode": "inverse"},
             {"type": "GrandPa", "agent": "@.", "animator": "@.", "baby": "@Player",
              "dummyBaby": "@./BabyHoldPoint/DummyBaby", "grandpaCamera": "@./GrandpaCamera",
              "babyCamera": "@MainCamera", "damagePNG": "@Canvas/DamagePNG", "fadeInImage": "@Canvas/FadeInImage",
@@ -106,7 +113,7 @@ def grandpa():
              "BedRoomWaypoints": [f"@Waypoints/BedRoom/WP{i}" for i in range(len(fp.WAYPOINTS["BedRoomWaypoints"]))],
              "LaundryRoomWaypoints": [f"@Waypoints/LaundryRoom/WP{i}"
                                       for i in range(len(fp.WAYPOINTS["LaundryRoomWaypoints"]))],
-             "audioSource": "@.", "angry": "angry", "hit": "grunt", "babyLaugh": "pop"},
+             "audioSource": "@.", "angry": "angry", "hit": "grunt", "babyLaugh": "giggle"},
         ],
     }
 
@@ -126,7 +133,10 @@ def game_manager():
     return {
         "name": "GameManager",
         "components": [
-            {"type": "AudioSource", "music": True, "loop": True, "mute": True, "volume": 0.6},
+            # The first song plays from the start, muted until the headphones go on;
+            # "Next song" then walks on from the second.
+            {"type": "AudioSource", "clip": MUSIC[0], "playOnAwake": True, "music": True, "loop": True,
+             "mute": True, "volume": 0.6},
             {"type": "ObjectiveManager", "objectives": OBJECTIVES},
             {"type": "GameManager", "LoadingPanel": "@Canvas/LoadingPanel", "FailPanel": "@Canvas/FailPanel",
              "PausePanel": "@Canvas/PausePanel", "GamePlayButtons": "@Canvas/PlayerControls",
@@ -134,7 +144,7 @@ def game_manager():
              "HeadPhoneUI": "@Canvas/HeadPhoneUI", "popupPanel": "@Canvas/PopupPanel",
              "popupText": "@Canvas/PopupPanel/PopupText", "messageText": "@Canvas/MessageText",
              "pickThrowManager": "@Player:PickAndThrow", "headphoneUiAnimator": "@Canvas/HeadPhoneUI",
-             "audioSource": "@.", "audioClips": ["music_0", "music_1", "music_2"],
+             "audioSource": "@.", "audioClips": MUSIC, "currentAudioIndex": 1,
              "chests": [], "arcCurve": [[0, 0], [0.5, 1], [1, 0]], "arcHeight": 0.5},
             {"type": "ShowTextSequentially", "textDisplay": "@Canvas/TipText", "delayBetweenTexts": 2,
              "messages": TIPS},

@@ -324,6 +324,7 @@ class ClipFormsTest : public AudioSourceTest {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "sounds");
     writeWav(root_ / "sounds" / "door.wav", 441);
+    writeWav(root_ / "sounds" / "long.wav", AudioClip::kSampleRate * 12);
     std::ofstream(root_ / "sounds" / "broken.wav") << "not a wav";
     data::setAssetRoot(root_.string());
   }
@@ -344,15 +345,21 @@ const FormCase kForms[] = {
     {R"({"type": "AudioSource", "clip": "thud"})", ""},
     {R"({"type": "AudioSource", "clip": "sounds/door.wav"})", ""},
     {R"({"type": "AudioSource", "clip": null})", ""},
-    {R"({"type": "Jukebox", "tracks": ["music_0", null, "sounds/door.wav"]})", ""},
+    {R"({"type": "Jukebox", "tracks": ["pop", null, "sounds/door.wav", "sounds/long.wav"]})", ""},
+    {R"({"type": "AudioSource", "spatialBlend": 1, "minDistance": 2, "maxDistance": 9, "rolloffMode": "linear"})",
+     ""},
+    {R"({"type": "AudioSource", "rolloffMode": "loud"})",
+     "s.json: /objects/0/components/0/rolloffMode: expected a rolloff"},
     {R"({"type": "AudioSource", "clip": "nope"})",
      "s.json: /objects/0/components/0/clip: unknown sound 'nope'"},
     {R"({"type": "AudioSource", "clip": 3})", "s.json: /objects/0/components/0/clip: expected a sound"},
     {R"({"type": "AudioSource", "clip": "sounds/gone.wav"})",
      "s.json: /objects/0/components/0/clip: no sound file 'sounds/gone.wav'"},
     {R"({"type": "AudioSource", "clip": "sounds/broken.wav"})",
-     "s.json: /objects/0/components/0/clip: 'sounds/broken.wav' is not a WAV file"},
+     "s.json: /objects/0/components/0/clip: 'sounds/broken.wav' is not a sound file"},
     {R"({"type": "AudioSource", "clip": "sounds/theme.ogg"})",
+     "s.json: /objects/0/components/0/clip: no sound file 'sounds/theme.ogg'"},
+    {R"({"type": "AudioSource", "clip": "sounds/notes.txt"})",
      "s.json: /objects/0/components/0/clip: cannot read"},
     {R"({"type": "Jukebox", "tracks": ["thud", "nope"]})",
      "s.json: /objects/0/components/0/tracks/1: unknown sound"},
@@ -361,7 +368,7 @@ const FormCase kForms[] = {
 
 TEST_F(ClipFormsTest, SceneFilesNameClipsByBankNameOrFile) {
   registerAudioComponents();  // a second call must leave one set of fields
-  EXPECT_EQ(registry().find("AudioSource")->fields.size(), 6u);
+  EXPECT_EQ(registry().find("AudioSource")->fields.size(), 10u);
   for (const FormCase& c : kForms) {
     SCOPED_TRACE(c.json);
     std::vector<data::LoadError> errors;
@@ -382,6 +389,13 @@ TEST_F(ClipFormsTest, LoadClipKeepsFilesAndSaysWhyNot) {
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->name(), "door");
   EXPECT_EQ(loadClip("./sounds/door.wav"), door) << "read once, shared";
+  EXPECT_FALSE(door->isStreamed()) << "short files are decoded into memory";
+  ClipHandle longOne = loadClip("sounds/long.wav");
+  ASSERT_NE(longOne, nullptr);
+  EXPECT_TRUE(longOne->isStreamed()) << "files past " << kStreamAboveSeconds << " s stay on disk";
+  EXPECT_TRUE(longOne->samples().empty());
+  EXPECT_NEAR(longOne->length(), 12.0f, 1e-3f);
+  EXPECT_EQ(longOne->channels(), 1);
   EXPECT_EQ(loadClip("thud"), SoundBank::get("thud"));
   EXPECT_EQ(loadClip("nope"), nullptr);
   std::string why;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
 #include "engine/audio/null_audio_device.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/synth.h"
@@ -182,6 +183,44 @@ TEST(SdlAudio, DummyDriverOpensAndPlays) {
 
   // And again: the output closes and reopens cleanly.
   EXPECT_STREQ(Audio::init(false).backendName(), "sdl_mixer");
+  Audio::shutdown();
+}
+
+TEST(SdlAudio, StreamsTheBuiltMusicAndPansPlacedSounds) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto device = createSdlAudioDevice();
+  if (!device) GTEST_SKIP() << "no SDL audio output here";
+  AudioSystem& sys = Audio::initWith(std::move(device));
+  ClipHandle song = loadClip("music/song_0.ogg");
+  ASSERT_NE(song, nullptr) << "the build makes the music (nh_music)";
+  ASSERT_TRUE(song->isStreamed());
+  ClipHandle other = loadClip("music/song_1.ogg");
+  ASSERT_NE(other, nullptr);
+
+  int music = sys.createSource(AudioCategory::Music);
+  sys.setMute(music, true);
+  sys.play(music, song, true);
+  EXPECT_TRUE(sys.isPlaying(music)) << "a muted stream is paused, and still counts as playing";
+  sys.setMute(music, false);
+  EXPECT_TRUE(sys.isPlaying(music));
+  sys.play(music, other, true);  // the next song replaces the stream
+  EXPECT_TRUE(sys.isPlaying(music));
+  int second = sys.createSource(AudioCategory::Music);
+  sys.play(second, song, true);
+  EXPECT_FALSE(sys.isPlaying(music)) << "one stream at a time";
+  EXPECT_TRUE(sys.isPlaying(second));
+
+  int fx = sys.createSource();
+  sys.setListener({{0, 0, 0}, {1, 0, 0}});
+  sys.setSpatial(fx, {1, 1, 20, AudioRolloff::Linear});
+  auto beep = synth::tone("beep", {synth::Waveform::Sine, 600, 0.3f, {}, 0.5f});
+  EXPECT_TRUE(sys.playOneShotAt(fx, beep, {-3, 0, 0}));
+  EXPECT_TRUE(sys.playOneShotAt(fx, beep, {50, 0, 0}));  // beyond reach: silent but harmless
+  sys.setPosition(fx, {5, 0, 0});
+  sys.play(fx, beep, true);
+  EXPECT_TRUE(sys.isPlaying(fx));
+  sys.stop(second);
+  EXPECT_FALSE(sys.isPlaying(second));
   Audio::shutdown();
 }
 

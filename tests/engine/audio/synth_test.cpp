@@ -66,8 +66,8 @@ TEST(Synth, SameDefinitionGivesSameSamples) {
 
 TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
   SoundBank::clear();
-  const char* expected[] = {"thud",  "crash", "squeak", "boing",   "pop",     "splash", "buzz",
-                            "grunt", "angry", "click",  "music_0", "music_1", "music_2"};
+  const char* expected[] = {"thud",  "crash", "squeak", "boing", "pop",    "splash", "buzz",
+                            "grunt", "angry", "click",  "pick",  "whoosh", "giggle"};
   EXPECT_EQ(SoundBank::names().size(), std::size(expected));
   for (const char* name : expected) {
     SCOPED_TRACE(name);
@@ -76,19 +76,15 @@ TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), name);
     EXPECT_EQ(clip, SoundBank::get(name)) << "made once, then shared";
-    bool music = std::string_view(name).starts_with("music_");
-    if (music) {
-      EXPECT_EQ(clip->channels(), 2);
-      EXPECT_GT(clip->length(), 7.0f);
-      EXPECT_LT(clip->length(), 9.5f);
-    } else {
-      EXPECT_GT(clip->length(), 0.01f);
-      EXPECT_LT(clip->length(), 1.5f) << "effects are short";
-    }
+    EXPECT_GT(clip->length(), 0.01f);
+    EXPECT_LT(clip->length(), 1.5f) << "effects are short";
     Stats s = stats(clip->samples());
     EXPECT_TRUE(s.finite);
     EXPECT_LE(s.peak, 1.0f);
     EXPECT_GT(s.peak, 0.2f);
+    // Effects start and end at silence: no click as they begin or stop.
+    EXPECT_LT(std::fabs(clip->samples().front()), 0.05f);
+    EXPECT_LT(std::fabs(clip->samples().back()), 0.05f);
   }
   EXPECT_EQ(SoundBank::get("no_such_sound"), nullptr);
 }
@@ -105,8 +101,10 @@ float difference(const AudioClip& a, const AudioClip& b) {
   return static_cast<float>(sum / static_cast<double>(n));
 }
 
-TEST(SoundBank, MusicTracksDifferAndLoopSeamlessly) {
-  AudioClipPtr tracks[] = {SoundBank::get("music_0"), SoundBank::get("music_1"), SoundBank::get("music_2")};
+TEST(Synth, MusicLoopsDifferAndLoopSeamlessly) {
+  const synth::MusicDef defs[] = {{11, 120, 4, 60, 0.7f}, {23, 132, 4, 62, 0.7f}, {37, 108, 4, 57, 0.7f}};
+  AudioClipPtr tracks[] = {synth::musicLoop("a", defs[0]), synth::musicLoop("b", defs[1]),
+                           synth::musicLoop("c", defs[2])};
   for (int i = 0; i < 3; ++i) {
     for (int j = i + 1; j < 3; ++j) {
       EXPECT_GT(difference(*tracks[i], *tracks[j]), 0.005f) << i << " vs " << j;
