@@ -15,6 +15,7 @@ log="build/$preset/ctest-output.txt"
 status=0
 if [ "$preset" = "asan" ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ctest --preset asan -j "$jobs" 2>&1 | tee "$log" || status=$?
 else
