@@ -205,10 +205,9 @@ class GameShot : public ::testing::TestWithParam<Shot> {
     ASSERT_EQ(r.png.width, 1280) << "no screenshot written:\n" << r.output;
     for (const json& e : r.events) {
       ASSERT_NE(e.value("type", ""), "error") << e.dump();
-      // Switching cameras (the catch) must not leave the renderer without one.
-      if (e.value("type", "") == "warning") {
-        EXPECT_EQ(e.value("message", "").find("camera"), std::string::npos) << e.dump();
-      }
+      // A warning is a fault the game noticed (the blank catch screen once
+      // shipped with one on every run): none is expected in these shots.
+      EXPECT_NE(e.value("type", ""), "warning") << e.dump();
     }
   }
 };

@@ -66,8 +66,9 @@ void grandpaRig(GameObject* g, Transform* holdPoint, RigWeight** left, RigWeight
   for (const char* side : {"L", "R"}) {
     float x = side[0] == 'L' ? -0.3f : 0.3f;
     GameObject* arm = child(std::string("Arm") + side, root, {x, 1.4f, 0});
-    GameObject* elbow = child(std::string("Elbow") + side, arm->transform(), {0, -0.3f, 0});
-    GameObject* hand = child(std::string("Hand") + side, elbow->transform(), {0, -0.3f, 0});
+    // The hand hangs from the arm beside the elbow, as in the character's own rig.
+    child(std::string("Elbow") + side, arm->transform(), {0, -0.3f, 0});
+    GameObject* hand = child(std::string("Hand") + side, arm->transform(), {0, -0.6f, 0});
     if (side[0] == 'R') child("Cane", hand->transform(), {0, -0.2f, 0.1f});
     auto* rig = hand->AddComponent<RigWeight>();
     rig->target = holdPoint;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
 #include "tests/game/grandpa/game_scene.h"
+#include "tests/support/log_watch.h"
 
 namespace grandpa_test {
 
@@ -52,13 +54,11 @@ class GrandPaScene : public ::testing::Test {
     engine::Trace::setCapture(true);
     engine::Trace::clearCaptured();
     game::ObjectiveManager::Obj_escapedFromGranny = false;
-    errorSink_ = engine::Log::addSink([this](engine::LogLevel level, std::string_view msg) {
-      if (level == engine::LogLevel::Error) errors.emplace_back(msg);
-    });
+    log = std::make_unique<test_support::LogWatch>();
   }
   void TearDown() override {
-    engine::Log::removeSink(errorSink_);
-    EXPECT_TRUE(errors.empty()) << "first error: " << errors.front();
+    log->check();  // no error, and no warning the test did not expect
+    log.reset();
     engine::Time::timeScale = 1;
     engine::World::get().reset();
     engine::SceneManager::reset();
@@ -102,10 +102,7 @@ class GrandPaScene : public ::testing::Test {
   }
 
   SceneParts p;
-  std::vector<std::string> errors;  // error log lines; a scenario must log none
-
- private:
-  int errorSink_ = 0;
+  std::unique_ptr<test_support::LogWatch> log;  // a scenario logs no error and no unexpected warning
 };
 
 }  // namespace grandpa_test
