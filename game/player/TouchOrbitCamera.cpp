@@ -22,7 +22,8 @@ constexpr float kSmoothTime = 0;        // seconds: the camera snaps to its plac
 constexpr float kAimTolerance = 1e-4f;  // metres: the aim search stops once the camera settles
 constexpr int kAimIterations = 24;
 // Share of the shoulder offset a wall pushing the camera all the way in
-// takes back, so the craned camera looks over the baby's head, not past its side.
+// takes back, so the pushed-in camera looks over the baby's head, not from
+// beside it where the baby drops out of the side of the frame.
 constexpr float kShoulderInAtWall = 0.5f;
 
 // How far along `dir` (unit) a probe from `from` can go, up to `length`.
@@ -45,16 +46,7 @@ float closestTurn(float angle, float near) {
   if (d < -180) d += 360;
   return near + d;
 }
-}  // namespace
 
-LayerMask TouchOrbitCamera::wallMask() {
-  LayerMask mask = LayerMask::defaultRaycastLayers();
-  for (const char* loose : {"Player", "Pickable", "Rat", "Particles"})
-    if (int l = Layers::nameToLayer(loose); l >= 0) mask.value &= ~(1u << l);
-  return mask;
-}
-
-namespace {
 // The pivot `height` above and `side` metres to the right (yaw only) of
 // `centre`, probed up first and then sideways from there: a low ceiling
 // shortens the height, a wall on the shoulder's side pushes the shoulder
@@ -76,12 +68,19 @@ Vec3 pivotOf(Vec3 centre, float yaw, float height, float side) {
 Vec3 backOf(float pitch, float yaw) { return (Quat::euler(pitch, yaw, 0) * Vec3::back()).normalized(); }
 }  // namespace
 
+LayerMask TouchOrbitCamera::wallMask() {
+  LayerMask mask = LayerMask::defaultRaycastLayers();
+  for (const char* loose : {"Player", "Pickable", "Rat", "Particles"})
+    if (int l = Layers::nameToLayer(loose); l >= 0) mask.value &= ~(1u << l);
+  return mask;
+}
+
 Vec3 TouchOrbitCamera::orbitPosition(Vec3 centre) const {
   Vec3 pivot = pivotOf(centre, yaw, lookHeight, shoulderOffset);
   Vec3 back = backOf(pitch, yaw);
   float length = probe(pivot, back, distance);
   float push = distance > 0 ? 1 - length / distance : 0;
-  if (push <= 0 || wallRise <= 0) return pivot + back * length;
+  if (push <= 0 || (wallRise <= 0 && shoulderOffset == 0)) return pivot + back * length;
   // Pushed in by a wall behind: up over the baby, and look back from there
   // (the climb often clears a sofa back or a table behind it).
   pivot = pivotOf(centre, yaw, lookHeight, shoulderOffset * (1 - kShoulderInAtWall * push));

@@ -277,6 +277,24 @@ TEST_F(PickThrow, AThrownBodyFollowsThePreviewedArc) {
   EXPECT_GE(compared, 10);
 }
 
+TEST_F(PickThrow, ABoxLetGoInsideTheBabysReachFliesOffUnbumped) {
+  GameObject* box = boxAtReach(3);
+  pickAndCarry(box);
+  // The hand in close: the 0.4 m box overlaps the baby's 0.3 m body when it lets go.
+  hand->localPosition = {0, 0.3f, 0.35f};
+  tick(1);
+  Vec3 launch = picker->predictedThrowVelocity;  // a 1 kg box: the impulse is the launch
+  Vec3 babyAt = player->transform()->position();
+  picker->ThrowObject();
+  tick(3);
+  Vec3 v = box->GetComponent<Rigidbody>()->velocity();
+  EXPECT_NEAR(v.x, launch.x, 0.05f);
+  EXPECT_NEAR(v.z, launch.z, 0.05f) << "the box bounced off the baby that threw it";
+  EXPECT_LT(distance(player->transform()->position(), babyAt), 0.02f) << "the throw shoved the baby";
+  tickSeconds(0.5f);  // and once clear of it, the two meet as anything else does
+  EXPECT_GT(box->transform()->position().z, 3);
+}
+
 TEST_F(PickThrow, PauseFreezesTheCarryAndTheFlight) {
   GameObject* box = boxAtReach(3);
   tick(1);

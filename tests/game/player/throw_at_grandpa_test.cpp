@@ -1,6 +1,6 @@
 // With the centre of the screen on GrandPa, a throw from 2 to 8 m hits him:
-// in his armchair, walking across the view and walking up to the baby, with
-// light and heavy props. The cases stand in the TV lawn of the real house,
+// in his armchair, walking across the view, walking up to the baby and
+// charging at it, with light and heavy props. The cases stand in the TV lawn of the real house,
 // between its furniture, and the player tracks him as a player would: the
 // centre dot on his body every frame until the prop leaves the hand.
 
@@ -16,7 +16,8 @@ using namespace engine;
 namespace player_test {
 namespace {
 
-enum class Motion { Seated, Across, Toward };
+// Toward: calm, walking up to the baby; Charging: angry, running at it.
+enum class Motion { Seated, Across, Toward, Charging };
 
 struct ThrowCase {
   const char* label;
@@ -55,14 +56,18 @@ const ThrowCase kCases[] = {
     {"Toward6m5", Motion::Toward, {6, 0, 4}, 290, 6.5f, "Pillow_01"},
     {"Toward8m", Motion::Toward, {6.3f, 0, 3.8f}, 295, 8, "Book_01"},
     {"Toward8mRight", Motion::Toward, {6.3f, 0, 7}, 255, 8, "Bottle_01"},
+    {"Charging4m", Motion::Charging, {5, 0, 6.5f}, 270, 4, "Pillow_01"},
+    {"Charging6m5", Motion::Charging, {6, 0, 4}, 290, 6.5f, "Teddy_01"},
+    {"Charging8m", Motion::Charging, {6.3f, 0, 3.8f}, 295, 8, "Vase_01"},
 };
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.label; }
 
-constexpr float kWalkSpeed = 0.8f;  // m/s, his wander speed
-constexpr float kRunUp = 1.2f;      // metres he walks before the throw, to be at speed
-constexpr float kWindUp = 0.37f;    // seconds from the pick press to the throw clip's release
+constexpr float kWalkSpeed = 0.8f;   // m/s, his wander speed
+constexpr float kChaseSpeed = 2.0f;  // m/s, his chase
+constexpr float kRunUp = 1.2f;       // metres he walks before the throw, to be at speed
+constexpr float kWindUp = 0.37f;     // seconds from the pick press to the throw clip's release
 // In the hall, clear of everything: the baby picks the prop up there first.
 constexpr Vec3 kPickSpot{-6, 0, 0};
 
@@ -122,6 +127,10 @@ TEST_P(ThrowAtGrandPa, HitsHimWithTheDotOnHim) {
   const Vec3 walkDir = c.motion == Motion::Across ? along(c.bearing + 90) : toBaby;
   if (c.motion == Motion::Seated) {
     sitDown();
+  } else if (c.motion == Motion::Charging) {
+    // Angry: he starts running after his shout, so he starts further back.
+    p.agent->Warp(c.grandpa - walkDir * (2 * kRunUp));
+    p.grandpa->GetAngry();
   } else {
     walk(c.grandpa - walkDir * kRunUp, c.motion == Motion::Across ? c.grandpa + walkDir * kRunUp : baby);
   }
@@ -134,7 +143,7 @@ TEST_P(ThrowAtGrandPa, HitsHimWithTheDotOnHim) {
   placeBaby(baby, c.bearing + 180);
 
   // When to press so that the clip lets go with him at the case's mark.
-  const float lead = kWindUp * kWalkSpeed;
+  const float lead = kWindUp * (c.motion == Motion::Charging ? kChaseSpeed : kWalkSpeed);
   auto ready = [&] {
     Vec3 g = grandpaPosition();
     switch (c.motion) {
@@ -143,6 +152,7 @@ TEST_P(ThrowAtGrandPa, HitsHimWithTheDotOnHim) {
       case Motion::Across:
         return dot(g - c.grandpa, walkDir) >= -lead;
       case Motion::Toward:
+      case Motion::Charging:
         return grandpa_test::flatDistance(g, baby) <= c.distance + lead;
     }
     return true;
