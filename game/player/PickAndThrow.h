@@ -92,7 +92,7 @@ class PickAndThrow : public engine::Behaviour {
   bool isFiringWater = false;
   bool isFiringShock = false;
   engine::Ref<engine::GameObject> currentHighlighted;  // its outline is on
-  engine::Vec3 predictedThrowVelocity;                 // m/s, recomputed every frame while holding
+  engine::Vec3 predictedThrowVelocity;  // kg m/s: the throw's impulse, recomputed every frame while holding
   int maxBullets = 5;
   int currentBullets = 0;
   float throwRange = 12;  // metres, horizontal from the hand: farther than this the plain throw
