@@ -24,10 +24,8 @@ using Args = engine::Console::Args;
 
 namespace {
 
-// How close the camera-to-target line must come to the aimed point, metres,
-// before the orbit search stops early.
+// Metres: a camera this close to the point cannot look at it.
 constexpr float kAimTolerance = 1e-4f;
-constexpr int kAimIterations = 8;
 
 std::string fmt(float v) {
   char buf[32];
@@ -86,47 +84,18 @@ CommandResult teleport(const Args& a) {
   return "teleported " + go->path() + " to " + fmt(p);
 }
 
-// Yaw and pitch (degrees, as TouchOrbitCamera and Quat::euler(pitch, yaw, 0)
-// read them) of a camera looking along `d`.
-void anglesOf(Vec3 d, float* yaw, float* pitch) {
-  *yaw = std::atan2(d.x, d.z) * engine::kRad2Deg;
-  *pitch = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * engine::kRad2Deg;
-}
-
-// The nearest equivalent of `angle` to `near`, so an unbounded yaw never spins round.
-float closestTurn(float angle, float near) {
-  float d = std::fmod(angle - near, 360.0f);
-  if (d > 180) d -= 360;
-  if (d < -180) d += 360;
-  return near + d;
-}
+// How far the screen centre may pass from the aimed point, metres, before
+// the command says it missed.
+constexpr float kAimMiss = 0.01f;
 
 CommandResult aimOrbit(TouchOrbitCamera& orbit, Vec3 point, const std::string& what) {
-  engine::Transform* cam = orbit.transform();
-  Vec3 centre = orbit.target->position();
-  // The camera always looks through its target, so the first guess is the
-  // line from the target to the point; the passes settle the pitch limit.
-  Vec3 from = centre;
-  if ((point - centre).magnitude() < kAimTolerance) from = cam->position();
-  bool limited = false;
-  for (int i = 0; i < kAimIterations; ++i) {
-    Vec3 d = point - from;
-    if (d.magnitude() < kAimTolerance) break;
-    float yaw = 0, pitch = 0;
-    anglesOf(d, &yaw, &pitch);
-    orbit.yaw = closestTurn(yaw, orbit.yaw);
-    orbit.pitch = engine::mathf::clamp(pitch, orbit.pitchLimits.x, orbit.pitchLimits.y);
-    limited = orbit.pitch != pitch;
-    Vec3 next = orbit.orbitPosition(centre);
-    bool settled = (next - from).magnitude() < kAimTolerance;
-    from = next;
-    if (settled && i > 0) break;
-  }
-  orbit.desiredPosition = from;
-  cam->SetPositionAndRotation(from, engine::Quat::euler(orbit.pitch, orbit.yaw, 0));
+  // The orbit camera knows where its angles put it (shoulder, wall probes),
+  // so it does the aiming; the command only reports.
+  float miss = orbit.aimAt(point);
   std::string out =
       "aimed at " + what + " " + fmt(point) + ": yaw " + fmt(orbit.yaw) + ", pitch " + fmt(orbit.pitch);
-  if (limited) out += " (held at the pitch limit: the centre of the screen misses it)";
+  if (miss > kAimMiss)
+    out += " (the centre of the screen misses it by " + fmt(miss) + " m: the pitch limit or too close)";
   return out;
 }
 

@@ -83,17 +83,18 @@ void AudioSystem::destroySource(int source) {
 }
 
 Placement AudioSystem::placementFor(const SpatialSettings& spatial, Vec3 position) {
-  if (spatial.blend <= 0) return {};
-  if (!hasListener_) {
-    if (!warnedNoListener_) {
-      Log::warning(
-          "audio: a positional sound plays flat because nothing is listening; put an AudioListener on the "
-          "camera.");
-      warnedNoListener_ = true;
-    }
-    return {};
-  }
+  if (spatial.blend <= 0 || !hasListener_) return {};
   return placeSound(spatial, listener_, position);
+}
+
+// Said when a positional sound actually plays unheard, not when a source is
+// merely set up before the camera's listener has come on in the same load.
+void AudioSystem::warnIfUnheard(const SpatialSettings& spatial) {
+  if (spatial.blend <= 0 || hasListener_ || warnedNoListener_) return;
+  Log::warning(
+      "audio: a positional sound plays flat because nothing is listening; put an AudioListener on the "
+      "camera.");
+  warnedNoListener_ = true;
 }
 
 void AudioSystem::refreshPlacement(int id, Source& s) {
@@ -127,6 +128,7 @@ bool AudioSystem::play(int source, const AudioClipPtr& clip, bool loop) {
     streamOwner_ = 0;  // the new clip replaces the stream
   }
   refreshPlacement(source, *s);
+  if (!clip->isStreamed()) warnIfUnheard(s->spatial);
   AudioEvent e = event(AudioEvent::Kind::Play, source, s);
   e.clip = clip->name();
   e.loop = loop;
@@ -158,6 +160,7 @@ bool AudioSystem::playOneShot(int source, const AudioClipPtr& clip, float volume
     volumeScale = 1.0f;
   }
   refreshPlacement(source, *s);
+  warnIfUnheard(s->spatial);
   AudioEvent e = event(AudioEvent::Kind::PlayOneShot, source, s);
   e.clip = clip->name();
   e.volume = std::clamp(volumeScale, 0.0f, 1.0f);
@@ -187,6 +190,7 @@ bool AudioSystem::playOneShotAt(int source, const AudioClipPtr& clip, Vec3 posit
   }
   SpatialSettings placed = s->spatial;
   placed.blend = 1;
+  warnIfUnheard(placed);
   AudioEvent e = event(AudioEvent::Kind::PlayOneShot, source, s);
   e.clip = clip->name();
   e.volume = std::clamp(volumeScale, 0.0f, 1.0f);

@@ -128,6 +128,7 @@ class AudioSystem {
   float master_ = 1.0f;  // 0..1
   ListenerPose listener_;
   bool hasListener_ = false;
+  void warnIfUnheard(const SpatialSettings& spatial);
   bool warnedNoListener_ = false;
   int streamOwner_ = 0;  // the source playing the stream, 0 for none
   AudioEvent last_;

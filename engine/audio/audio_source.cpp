@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_listener.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -75,6 +76,14 @@ void AudioSource::applySettings(int source) {
   applySpatial(source);
 }
 
+namespace {
+// A listener enabled before the audio system came up (a scene loaded ahead of
+// the device, a test's fresh system) has not reached it yet.
+void reachListener(AudioSystem& sys) {
+  if (!sys.hasListener() && AudioListener::active()) AudioListener::syncActive();
+}
+}  // namespace
+
 void AudioSource::applySpatial(int source) {
   AudioSystem& sys = Audio::get();
   SpatialSettings want{spatialBlend, minDistance, maxDistance, rolloffMode};
@@ -89,8 +98,10 @@ void AudioSource::applySpatial(int source) {
     maxDistance = clean.maxDistance;
     rolloffMode = clean.rolloff;
   }
-  if (clean.blend > 0)
+  if (clean.blend > 0) {
+    reachListener(sys);
     if (Transform* t = transform()) sys.setPosition(source, t->position());
+  }
 }
 
 void AudioSource::release() {
@@ -167,6 +178,7 @@ void AudioSource::PlayOneShotAt(const ClipHandle& oneShot, Vec3 position, float 
   if (id < 0) return;
   applySettings(id);
   AudioListener::syncActive();
+  reachListener(Audio::get());
   if (Audio::get().playOneShotAt(id, oneShot, position, volumeScale)) traceHeard("oneshot", oneShot, false);
 }
 

@@ -141,6 +141,9 @@ int PhysicsWorld::Impl::colliderSlotOf(const btCollisionObject* obj, int childIn
   int bodySlot = obj->getUserIndex2();
   if (bodySlot <= 0 || bodySlot >= static_cast<int>(bodies.size())) return -1;
   const auto& children = bodies[bodySlot].children;
+  // Some contacts (a fast body stopped short of a compound) come without the
+  // child's index; with one child there is no doubt which it was.
+  if (childIndex < 0 && children.size() == 1) return static_cast<int>(children.front());
   if (childIndex < 0 || childIndex >= static_cast<int>(children.size())) return -1;
   return static_cast<int>(children[childIndex]);
 }
@@ -212,7 +215,12 @@ void PhysicsWorld::Impl::scanContacts() {
     const btCollisionObject* o1 = manifold->getBody1();
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       const btManifoldPoint& pt = manifold->getContactPoint(p);
-      if (pt.getDistance() > kTouchDistance) continue;
+      // A point still apart that the solver pushed on is a fast body stopped
+      // short of what it meets (a speculative contact): not a touch yet, but
+      // its closing speed is kept for when they do touch, a step or two on,
+      // when only what is left of that speed would be seen.
+      bool apart = pt.getDistance() > kTouchDistance;
+      if (apart && pt.getAppliedImpulse() <= 0) continue;
       int s0 = colliderSlotOf(o0, pt.m_index0);
       int s1 = colliderSlotOf(o1, pt.m_index1);
       if (s0 <= 0 || s1 <= 0 || s0 == s1) continue;
@@ -223,6 +231,17 @@ void PhysicsWorld::Impl::scanContacts() {
       bool swapped = id1 < id0;
       PairKey key = swapped ? PairKey{id1, id0} : PairKey{id0, id1};
       bool trigger = c0.desc.isTrigger || c1.desc.isTrigger;
+      if (apart) {
+        if (trigger || touchingPairs.count(key)) continue;
+        const ColliderRec& ca = swapped ? c1 : c0;
+        const ColliderRec& cb = swapped ? c0 : c1;
+        Vec3 closing = velocityAt(bodies[cb.body], pt.getPositionWorldOnB()) -
+                       velocityAt(bodies[ca.body], pt.getPositionWorldOnB());
+        Approach& a = approaching[key];
+        if (closing.sqrMagnitude() > a.velocity.sqrMagnitude()) a.velocity = closing;
+        a.steps = 0;
+        continue;
+      }
       if (!trigger) {
         bodies[c0.body].touching = true;
         bodies[c1.body].touching = true;
@@ -249,6 +268,11 @@ void PhysicsWorld::Impl::scanContacts() {
         Vec3 now = velocityAt(bodies[cb.body], at) - velocityAt(bodies[ca.body], at);
         Vec3 before = previousVelocityAt(bodies[cb.body], at) - previousVelocityAt(bodies[ca.body], at);
         e.relativeVelocity = before.sqrMagnitude() > now.sqrMagnitude() ? before : now;
+        if (auto stopped = approaching.find(key); stopped != approaching.end()) {
+          if (stopped->second.velocity.sqrMagnitude() > e.relativeVelocity.sqrMagnitude())
+            e.relativeVelocity = stopped->second.velocity;
+          approaching.erase(stopped);
+        }
         enters.push_back(std::move(e));
       }
       ContactEvent& e = enters[it->second];
@@ -263,6 +287,8 @@ void PhysicsWorld::Impl::scanContacts() {
     }
   }
 
+  for (auto a = approaching.begin(); a != approaching.end();)
+    a = ++a->second.steps > kApproachSteps ? approaching.erase(a) : std::next(a);
   std::sort(scanPairs.begin(), scanPairs.end());
   scanPairs.erase(std::unique(scanPairs.begin(), scanPairs.end()), scanPairs.end());
   for (const PairKey& key : touchingPairs) {

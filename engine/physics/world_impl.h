@@ -28,6 +28,9 @@ inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()};
 // points up to its breaking threshold (0.02) and a strict "< 0" misses
 // resting contacts.
 constexpr float kTouchDistance = 0.01f;
+// Steps a pair stopped short of touching keeps its closing speed waiting for
+// the touch; past that they bounced apart without one.
+constexpr int kApproachSteps = 3;
 
 struct ColliderRec {
   uint32_t generation = 0;
@@ -111,6 +114,12 @@ struct PhysicsWorld::Impl {
   // scanContacts' scratch, kept between steps for its capacity.
   std::vector<PairKey> scanPairs;        // every pair touching this step, sorted once done
   std::map<PairKey, size_t> enterIndex;  // a new pair's place in enters
+  // Pairs the solver stopped short of touching, with their closing speed then.
+  struct Approach {
+    Vec3 velocity;  // other minus this, m/s, as a ContactEvent's
+    int steps = 0;  // steps since the solver last pushed them apart
+  };
+  std::map<PairKey, Approach> approaching;
 
   // --- lookups (log and return null on a stale handle) ---
   BodyRec* body(BodyId id, const char* what);

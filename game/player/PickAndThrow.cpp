@@ -1,10 +1,13 @@
 #include "game/player/PickAndThrow.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
 #include "game/player/AnimalController.h"
@@ -18,6 +21,35 @@ using namespace engine;
 namespace {
 // Camera forward, or zero when there is no usable camera.
 Vec3 aimDirection(const Camera* cam) { return cam ? cam->transform()->forward().normalized() : Vec3::zero(); }
+
+// Seconds: the shortest flight a throw is given, so a target at the baby's
+// feet gets a short toss rather than a spike at any speed.
+constexpr float kMinFlight = 0.15f;
+// Metres in front of the hand a hit must be to count as the target: what the
+// camera ray crosses between the camera and the baby is not aimed at.
+constexpr float kMinAhead = 0.05f;
+constexpr int kLeadPasses = 3;  // a moving target: aim, see where it will be, aim again
+// Seconds: the most of the arc hidden inside the held object before it shows.
+constexpr float kMaxHiddenArc = 0.25f;
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+// Half the size of the object's own collider (metres, scaled): how far the
+// arc travels inside the object before it leaves it.
+float holdRadius(GameObject* obj) {
+  Collider* c = obj ? obj->GetComponent<Collider>() : nullptr;
+  if (!c) return 0;
+  Vec3 s = obj->transform()->lossyScale();
+  float scale = std::fmax(std::fabs(s.x), std::fmax(std::fabs(s.y), std::fabs(s.z)));
+  float r = 0;
+  if (auto* box = dynamic_cast<BoxCollider*>(c))
+    r = 0.5f * std::fmax(box->size.x, std::fmax(box->size.y, box->size.z));
+  else if (auto* sphere = dynamic_cast<SphereCollider*>(c))
+    r = sphere->radius;
+  else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c))
+    r = std::fmax(capsule->radius, 0.5f * capsule->height);
+  return r * scale;
+}
 }  // namespace
 
 void PickAndThrow::Awake() {
@@ -45,22 +77,76 @@ void PickAndThrow::blendHandRig() {
 void PickAndThrow::aim() {
   if (isHolding) {
     if (aimDot) aimDot->SetActive(false);
-    Vec3 flat = aimDirection(Camera::main());
-    flat.y = 0;
-    flat = flat.normalized();
-    predictedThrowVelocity =
-        Vec3(flat.x * throwForce, verticalCurve.Evaluate(0.5f) * curveHeightMultiplier, flat.z * throwForce);
-    // The throw is an impulse, so the object leaves at impulse / mass: the
-    // preview follows the object actually held, not a 1 kg one.
-    Vec3 launch = predictedThrowVelocity;
-    if (GameObject* held = heldObject.get())
-      if (Rigidbody* body = held->GetComponent<Rigidbody>(); body && body->mass > 0)
-        launch = launch / body->mass;
-    if (trajectoryRenderer && hand) trajectoryRenderer->ShowTrajectory(hand->position(), launch);
+    if (!hand) return;
+    Vec3 start = hand->position();
+    Vec3 launch = launchVelocity(start);
+    predictedThrowVelocity = launch * heldMass();
+    if (trajectoryRenderer) {
+      // Drawn from where the flight leaves the held object: the part inside
+      // it would be hidden anyway, and the line should start in front of it.
+      float speed = launch.magnitude();
+      float hidden = speed > 0 ? std::fmin(holdRadius(heldObject.get()) / speed, kMaxHiddenArc) : 0.0f;
+      trajectoryRenderer->ShowTrajectory(start, launch, hidden);
+    }
   } else {
     if (aimDot) aimDot->SetActive(true);
     if (trajectoryRenderer) trajectoryRenderer->HideTrajectory();
   }
+}
+
+float PickAndThrow::heldMass() const {
+  if (GameObject* held = heldObject.get())
+    if (Rigidbody* body = held->GetComponent<Rigidbody>(); body && body->mass > 0) return body->mass;
+  return 1;
+}
+
+bool PickAndThrow::findThrowTarget(Vec3 from, Vec3* point, Vec3* velocity) const {
+  Camera* cam = Camera::main();
+  Vec3 dir = aimDirection(cam);
+  Vec3 ahead = flat(dir);
+  if (!cam || ahead.magnitude() <= 0.00001f || throwRange <= 0) return false;
+  ahead = ahead.normalized();
+  Vec3 eye = cam->transform()->position();
+  LayerMask mask = LayerMask::defaultRaycastLayers();
+  if (int player = Layers::nameToLayer("Player"); player >= 0) mask.value &= ~(1u << player);
+  GameObject* held = heldObject.get();
+  float reach = engine::distance(eye, from) + throwRange;
+  for (const RaycastHit& hit : Physics::RaycastAll(eye, dir, reach, mask)) {
+    GameObject* what = hit.gameObject();
+    if (!what || (held && what->transform()->IsChildOf(held->transform()))) continue;
+    Vec3 off = hit.point - from;
+    if (dot(off, ahead) < kMinAhead) continue;
+    if (flat(off).magnitude() > throwRange) return false;
+    *point = hit.point;
+    *velocity = Vec3::zero();
+    if (auto* agent = what->GetComponentInParent<NavMeshAgent>(); agent && agent->enabled())
+      *velocity = flat(agent->velocity());
+    else if (hit.rigidbody && !hit.rigidbody->kinematic())
+      *velocity = flat(hit.rigidbody->velocity());
+    return true;
+  }
+  return false;
+}
+
+Vec3 PickAndThrow::launchVelocity(Vec3 from) const {
+  Vec3 ahead = flat(aimDirection(Camera::main()));
+  ahead = ahead.magnitude() > 0.00001f ? ahead.normalized() : Vec3::zero();
+  Vec3 target, moving;
+  if (throwForce <= 0 || !findThrowTarget(from, &target, &moving)) {
+    Vec3 plain = ahead * throwForce;
+    plain.y = verticalCurve.Evaluate(0.5f) * curveHeightMultiplier;
+    return plain;
+  }
+  float g = Physics::gravity().y;
+  Vec3 aimed = target;
+  float t = kMinFlight;
+  for (int i = 0; i < kLeadPasses; ++i) {
+    t = std::fmax(flat(aimed - from).magnitude() / throwForce, kMinFlight);
+    aimed = target + moving * t;
+  }
+  Vec3 d = aimed - from;
+  t = std::fmax(flat(d).magnitude() / throwForce, kMinFlight);
+  return {d.x / t, d.y / t - 0.5f * g * t, d.z / t};
 }
 
 bool PickAndThrow::castAim(GameObject** hitObject, Collider** hitCollider) const {
@@ -188,6 +274,10 @@ Routine PickAndThrow::MoveToHand(Ref<GameObject> obj) {
 void PickAndThrow::ThrowObject() {
   GameObject* obj = heldObject.get();
   if (!obj) return;
+  // The clip has swung the hand since the preview: aim again from where the
+  // object leaves, before its collider is back in the way of the camera ray.
+  Vec3 launch = launchVelocity(obj->transform()->position());
+  predictedThrowVelocity = launch * heldMass();
   if (auto* throwable = obj->GetComponent<ThrowableObject>()) throwable->thrownByPlayer = true;
   obj->transform()->SetParent(nullptr, true);
   Rigidbody* body = obj->GetComponent<Rigidbody>();
@@ -195,10 +285,10 @@ void PickAndThrow::ThrowObject() {
   if (auto* collider = obj->GetComponent<Collider>()) collider->setEnabled(true);
   if (body) body->AddForce(predictedThrowVelocity, ForceMode::Impulse);
   SoundPlay(throwClip);
-  Trace::record("throw", {{"object", obj->name},
-                          {"vx", double{predictedThrowVelocity.x}},
-                          {"vy", double{predictedThrowVelocity.y}},
-                          {"vz", double{predictedThrowVelocity.z}}});
+  // The velocity it leaves with (m/s), whatever it weighs.
+  Trace::record(
+      "throw",
+      {{"object", obj->name}, {"vx", double{launch.x}}, {"vy", double{launch.y}}, {"vz", double{launch.z}}});
   heldObject = nullptr;
   isHolding = false;
 }

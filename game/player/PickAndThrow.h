@@ -9,6 +9,19 @@
 // The throw is split in two: a pick press while holding only sets the
 // "Throw" trigger; the throw clip calls ThrowObject at its release moment.
 //
+// Aiming a throw: the object flies to what the centre of the screen shows.
+// The camera ray's first hit in front of the hand, within `throwRange`
+// metres of it, is the target; the launch leaves at `throwForce` m/s
+// horizontally and climbs just enough for the arc to pass through that
+// point, leading a target that walks (GrandPa's agent) by its velocity over
+// the flight. With nothing in range the throw is the plain one: the
+// camera's horizontal aim x throwForce plus `verticalCurve` at 0.5 x
+// `curveHeightMultiplier` upward. The release recomputes the launch from
+// where the object really is when the clip lets go, so the preview taken
+// from the hold point and the real flight meet at the same target.
+// `predictedThrowVelocity` is the impulse: the launch velocity times the
+// held body's mass, so every object, light or heavy, flies the arc shown.
+//
 // The weapon fields are kept here, in the scene's field order, for the
 // weapon code that equips and fires them; this file does not use them.
 
@@ -86,9 +99,10 @@ class PickAndThrow : public engine::Behaviour {
   bool isFiringWater = false;
   bool isFiringShock = false;
   engine::Ref<engine::GameObject> currentHighlighted;  // its outline is on
-  engine::Vec3 predictedThrowVelocity;                 // m/s, recomputed every frame while holding
+  engine::Vec3 predictedThrowVelocity;  // kg m/s: the throw's impulse, recomputed every frame while holding
   int maxBullets = 5;
   int currentBullets = 0;
+  float throwRange = 12;  // metres, horizontal from the hand: farther than this the plain throw
 
   void Awake() override;
   void Update() override;
@@ -112,5 +126,11 @@ class PickAndThrow : public engine::Behaviour {
   // The camera ray against the pickable and the blocking layers; false when
   // nothing pickable is in reach or a blocker is hit first.
   bool castAim(engine::GameObject** hitObject, engine::Collider** hitCollider) const;
+  // What the centre of the screen shows in front of `from` within
+  // throwRange, and its horizontal velocity (m/s) when it walks or rolls.
+  bool findThrowTarget(engine::Vec3 from, engine::Vec3* point, engine::Vec3* velocity) const;
+  // Launch velocity (m/s) of a throw that leaves from `from`.
+  engine::Vec3 launchVelocity(engine::Vec3 from) const;
+  float heldMass() const;  // kg; 1 for a held object without a body
   static void setOutline(engine::GameObject* obj, bool on);
 };

@@ -44,7 +44,10 @@ void registerGamePlayerComponents() {
       .field("yaw", &TouchOrbitCamera::yaw)
       .field("pitch", &TouchOrbitCamera::pitch)
       .field("currentVelocity", &TouchOrbitCamera::currentVelocity)
-      .field("desiredPosition", &TouchOrbitCamera::desiredPosition);
+      .field("desiredPosition", &TouchOrbitCamera::desiredPosition)
+      .field("lookHeight", &TouchOrbitCamera::lookHeight)
+      .field("shoulderOffset", &TouchOrbitCamera::shoulderOffset)
+      .field("wallRise", &TouchOrbitCamera::wallRise);
 
   registry()
       .add<AnimationStyleSwitcher>("AnimationStyleSwitcher")
@@ -115,6 +118,7 @@ void registerGamePlayerComponents() {
       .field("predictedThrowVelocity", &PickAndThrow::predictedThrowVelocity)
       .field("maxBullets", &PickAndThrow::maxBullets)
       .field("currentBullets", &PickAndThrow::currentBullets)
+      .field("throwRange", &PickAndThrow::throwRange)
       .handler("ThrowObject", &PickAndThrow::ThrowObject)
       .handler("TryPickUp", &PickAndThrow::TryPickUp)
       .handler("DisableHighlight", &PickAndThrow::DisableHighlight);

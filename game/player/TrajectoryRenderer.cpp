@@ -22,7 +22,7 @@ Vec3 TrajectoryRenderer::pointAt(Vec3 s, Vec3 v, float g, float t) {
   return {s.x + v.x * t, s.y + v.y * t + 0.5f * g * t * t, s.z + v.z * t};
 }
 
-void TrajectoryRenderer::ShowTrajectory(Vec3 startPos, Vec3 initialVelocity) {
+void TrajectoryRenderer::ShowTrajectory(Vec3 startPos, Vec3 initialVelocity, float startTime) {
   if (!lr) return;
   int count = resolution;
   if (count < 0 || count > kMaxResolution) {
@@ -33,7 +33,7 @@ void TrajectoryRenderer::ShowTrajectory(Vec3 startPos, Vec3 initialVelocity) {
   points_.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
     points_[static_cast<size_t>(i)] =
-        pointAt(startPos, initialVelocity, gravity, timeStep * static_cast<float>(i));
+        pointAt(startPos, initialVelocity, gravity, startTime + timeStep * static_cast<float>(i));
   lr->setEnabled(true);
   lr->SetPositions(points_);
 }

@@ -24,7 +24,10 @@ class TrajectoryRenderer : public engine::Behaviour {
 
   void Awake() override;
 
-  void ShowTrajectory(engine::Vec3 startPos, engine::Vec3 initialVelocity);
+  // The arc of a launch from `startPos` at `initialVelocity`, its first point
+  // `startTime` seconds into the flight (the holder skips the part hidden
+  // inside what it holds).
+  void ShowTrajectory(engine::Vec3 startPos, engine::Vec3 initialVelocity, float startTime = 0);
   void HideTrajectory();
 
   // Where a body launched at `s` with velocity `v` is after `t` seconds.

@@ -58,9 +58,11 @@ def player():
             {"type": "PickAndThrow", "grandPa": "@GrandPa", "thirdPersonScript": "@.", "styleSwitcher": "@.",
              "trajectoryRenderer": "@.", "pickableLayer": ["Pickable"], "hand": "@./ArmR/Hand/HoldPoint",
              "headphonePos": "@./Head/HeadTop", "audioSource": "@.", "pickClip": "pick", "throwClip": "whoosh",
-             # A flat 1 x curveHeightMultiplier 5: every throw leaves with 5 m/s upward,
-             # so thrown things arc instead of skimming the floor.
-             "verticalCurve": [[0, 1]],
+             # Throws land on what the centre dot shows within throwRange; past it the
+             # plain throw leaves with 1 x curveHeightMultiplier 5 = 5 m/s upward, which at
+             # 10 m/s forward comes down about 11 m out: the plain throw meets the aimed
+             # ones at the edge of the range instead of jumping.
+             "verticalCurve": [[0, 1]], "throwRange": 12,
              "pickButtonHighlighter": "@Canvas/PlayerControls/PickButton", "aimDot": "@Canvas/PlayerControls/AimDot"},
         ],
         "overrides": [],
@@ -83,8 +85,11 @@ def camera():
         "components": [
             {"type": "Camera", "fieldOfView": 62, "nearClip": 0.05, "farClip": 120},
             {"type": "AudioListener"},
-            {"type": "TouchOrbitCamera", "target": "@Player/CameraTarget", "distance": 2.5, "yaw": -90,
-             "pitch": 18},
+            # Over the right shoulder: the camera looks through a point above and right
+            # of the baby's head, so the baby sits low and left and the centre dot
+            # shows the room; pushed in by a wall it climbs and looks over the baby.
+            {"type": "TouchOrbitCamera", "target": "@Player/CameraTarget", "distance": 3.0, "yaw": -90,
+             "pitch": 14, "lookHeight": 0.4, "shoulderOffset": -0.7, "wallRise": 0.4},
         ],
     }
 
@@ -108,6 +113,10 @@ def grandpa():
              "pariticleBang": "@./Bang", "PlayerControls": "@Canvas/PlayerControls",
              "chaseFillSlider": "@Canvas/ProximityBar", "hitPop": "@Canvas/HitPop", "rightHandRig": "@./ArmR/HandR",
              "leftHandRig": "@./ArmL/HandL",
+             # Rooms are 7-12 m across: he gives up once the baby is a room away,
+             # and he catches it only within his lunge (arms ~0.9 m plus the baby's
+             # half length; he keeps closing for the half second before he checks).
+             "maxChaseDistance": 12, "minChaseDistance": 1.4,
              "KitchenWaypoints": [f"@Waypoints/Kitchen/WP{i}" for i in range(len(fp.WAYPOINTS["KitchenWaypoints"]))],
              "TVLawnWaypoints": [f"@Waypoints/TVLawn/WP{i}" for i in range(len(fp.WAYPOINTS["TVLawnWaypoints"]))],
              "BedRoomWaypoints": [f"@Waypoints/BedRoom/WP{i}" for i in range(len(fp.WAYPOINTS["BedRoomWaypoints"]))],

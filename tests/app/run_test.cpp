@@ -277,6 +277,7 @@ constexpr const char* kThrowScript =
     "0    do teleport Player 5 0.1 0   # the hall, a metre from the football\n"
     "20   do aim football\n"
     "25   press Pick                   # into the hand over 0.3 s\n"
+    "50   do aim FenceW                # down the hall, past the throw's range\n"
     "70   press Pick                   # the throw clip releases it 0.35 s in\n"
     "140  do dump\n";
 
@@ -297,7 +298,8 @@ TEST_F(AppRun, ScriptedPickAndThrowOnTheGameScene) {
   const json& t = throws[0];
   EXPECT_EQ(t["object"], "football");
   EXPECT_GE(t["frame"].get<int>(), 70);
-  // Along the camera's level aim (the camera looks down -X at it), plus the upward part.
+  // Nothing under the centre dot within range: the plain throw along the
+  // camera's horizontal aim (down -X), plus the upward part.
   EXPECT_NEAR(t["vx"].get<double>(), -10, 0.5);
   EXPECT_NEAR(t["vz"].get<double>(), 0, 0.5);
   EXPECT_GT(t["vy"].get<double>(), 0);

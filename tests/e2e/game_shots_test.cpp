@@ -45,18 +45,18 @@ std::string everyFrame(int from, int to, const std::string& line) {
   return out;
 }
 
-// The baby right by GrandPa when he gets angry: the catch follows his first chase step.
-constexpr const char* kCaught = "0 do teleport Player -1 0.05 1.2\n2 do call GrandPa GetAngry\n";
+// The baby a metre from GrandPa when he gets angry: he catches only within his lunge.
+constexpr const char* kCaught = "0 do teleport Player -0.9 0.05 4.2\n2 do call GrandPa GetAngry\n";
 
 // GrandPa's first route with seed 8 is the TV lawn: he sits at about 4.2 s.
 const Shot kShots[] = {
     {"house_ground_floor", 1, 20, "0 do teleport Player 5 0.05 4\n2 do aim Sofa\n"},
-    {"house_first_floor", 1, 20, "0 do teleport Player -5 3.25 2.5\n2 do aim Crib\n"},
+    {"house_first_floor", 1, 20, "0 do teleport Player -7 3.25 4.5\n2 do aim Crib\n"},
     {"throw_arc", 1, 40,
      "0 do teleport Player 5 0.05 3.4\n2 do aim Vase_02\n6 press Pick\n22 do aim Armchair\n"},
-    {"grandpa_sitting", 8, 200, "150 do teleport Player 3.5 0.05 4\n152 do aim CoffeeTable\n"},
+    {"grandpa_sitting", 8, 200, "150 do teleport Player 3.8 0.05 4.6\n152 do aim Armchair\n"},
     {"grandpa_chasing", 1, 78,
-     "0 do teleport Player 6.5 0.05 7.4\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
+     "0 do teleport Player 1.5 0.05 6.6\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
     // Caught at about frame 63: GrandPa's camera takes over, he lifts the
     // baby at 108, his camera pushes in from 138, the fail panel opens at 213.
     // His hit overlay dims the whole frame: less contrast, scene or not.

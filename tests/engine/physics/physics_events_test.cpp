@@ -218,5 +218,37 @@ TEST_F(PhysicsEventsTest, IgnoredPairMeetsNoMore) {
   EXPECT_TRUE(heard->empty());
 }
 
+// A fast ball meeting a kinematic walker head on (a throw at someone walking
+// up): however the steps fall, it is one collision at the full closing speed,
+// even when the solver stops the ball short of touching and they touch only
+// a step later, slowly.
+TEST_F(PhysicsEventsTest, AFastBallMeetingAKinematicWalkerIsOneCollisionAtTheClosingSpeed) {
+  for (int phase = 0; phase < 10; ++phase) {
+    World::get().reset();
+    PhysicsSystem::reset();
+    GameObject* walker = make("Walker", {3.0f + 0.027f * phase, 0, 0}, [](GameObject* go) {
+      go->AddComponent<Rigidbody>()->isKinematic = true;
+      auto* c = go->AddComponent<CapsuleCollider>();
+      c->radius = 0.35f;
+      c->height = 1.8f;
+      c->center = {0, 0.9f, 0};  // standing on his feet: the body's shape is offset from its object
+    });
+    GameObject* ball = make("Ball", {0, 1, 0}, [](GameObject* go) {
+      go->AddComponent<SphereCollider>()->radius = 0.15f;
+      go->AddComponent<Rigidbody>()->useGravity = false;
+    });
+    ball->GetComponent<Rigidbody>()->setVelocity({10, 0, 0});
+    auto heard = listen(ball)->heard;
+    for (int f = 0; f < 40; ++f) {  // moved by its transform every frame, as a navigation agent does
+      Transform* t = walker->transform();
+      t->setPosition(t->position() + Vec3(-1.9f * kFrame, 0, 0));
+      frames(1);
+    }
+    ASSERT_EQ(countOf(*heard, "collision", "Walker"), 1u) << "phase " << phase;
+    // 10 m/s and the walker's 1.9, give or take how its frame moves fall into steps.
+    EXPECT_NEAR(heard->front().relativeVelocity.x, -11.9f, 1.5f) << "phase " << phase;
+  }
+}
+
 }  // namespace
 }  // namespace engine::test

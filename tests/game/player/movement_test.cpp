@@ -193,13 +193,13 @@ TEST_F(Movement, CameraKeepsItsDistanceAndStopsShortOfAWall) {
   EXPECT_NEAR(distance(camera->transform()->position(), target), 6, 1e-3f);
   EXPECT_NEAR(orbit->desiredPosition.z, target.z - 6, 1e-3f);
 
-  // A wall whose face is 3 m behind the player: the probe sphere (0.3 m)
-  // touches it after 2.7 m and the camera keeps 0.1 m more.
+  // A wall whose face is 3 m behind the player: the probe sphere (0.2 m)
+  // touches it after 2.8 m and the camera keeps 0.1 m more.
   makeBox("Wall", {0, 1, target.z - 3 - 0.5f}, {10, 10, 1}, false);
   tick(1);
   target = player->transform()->position();
   float d = distance(camera->transform()->position(), target);
-  EXPECT_NEAR(d, 2.6f, 0.03f);
+  EXPECT_NEAR(d, 2.7f, 0.03f);
   Vec3 dir = (camera->transform()->position() - target).normalized();
   EXPECT_NEAR(dir.z, -1, 1e-3f);
 }

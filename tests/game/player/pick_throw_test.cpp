@@ -1,5 +1,6 @@
 // Aiming, highlighting, picking into the hand, the throw arc and the throw.
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -161,20 +162,110 @@ TEST_F(PickThrow, PickingMovesTheObjectIntoTheHandOverMoveDuration) {
   EXPECT_EQ(arcLine->positionCount(), 30);
 }
 
-TEST_F(PickThrow, ThrowVelocityFollowsTheHorizontalAimOnly) {
+TEST_F(PickThrow, WithNothingUnderTheDotInRangeTheThrowIsThePlainOne) {
+  GameObject* box = boxAtReach(3);
+  box->GetComponent<Rigidbody>()->mass = 2;
+  pickAndCarry(box);
+  // Level and pitched up at the sky: the floor is never under the dot.
+  for (Vec3 look : {Vec3(1, 0, 0), Vec3(1, 0.4f, 0)}) {
+    placeCamera({10, 3, 0}, look);
+    tick(1);
+    // The impulse gives the 2 kg box the plain launch: 10 m/s along the
+    // horizontal aim and 5 m/s up, whatever the pitch.
+    EXPECT_NEAR(picker->predictedThrowVelocity.x, 20, 1e-3f);
+    EXPECT_NEAR(picker->predictedThrowVelocity.y, 10, 1e-3f) << "the upward part ignores the pitch";
+    EXPECT_NEAR(picker->predictedThrowVelocity.z, 0, 1e-3f);
+    ASSERT_EQ(arcLine->positionCount(), 30);
+    // The arc is that launch from the hand, drawn from where it leaves the
+    // 0.4 m box so that it shows in front of it.
+    Vec3 launch{10, 5, 0};
+    Vec3 first = arcLine->positions.front();
+    EXPECT_NEAR(distance(first, hand->position()), 0.2f, 0.02f);
+    float t0 = (first.x - hand->position().x) / launch.x;
+    for (size_t i = 0; i < arcLine->positions.size(); ++i)
+      EXPECT_LT(distance(arcLine->positions[i],
+                         TrajectoryRenderer::pointAt(hand->position(), launch, -9.81f, t0 + 0.1f * i)),
+                1e-3f)
+          << "point " << i;
+  }
+}
+
+// Where the centre of the screen meets something within the throw's range,
+// the arc passes through that point: the floor near and far, a wall, a box
+// top; a box between the camera and the baby is looked past.
+struct AimCase {
+  const char* label;
+  Vec3 eye, look;
+  bool wall;        // a wall whose face is 7 m in front of the hand
+  bool behindHand;  // a box in the camera ray between the camera and the hand
+};
+
+void PrintTo(const AimCase& c, std::ostream* os) { *os << c.label; }
+
+class ThrowAim : public PickThrow, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(ThrowAim, TheArcPassesThroughThePointUnderTheDot) {
+  const AimCase& c = GetParam();
   GameObject* box = boxAtReach(3);
   pickAndCarry(box);
-  placeCamera({10, 3, 0}, Vec3(1, -1, 0));  // pitched down 45 degrees, looking along +X
+  if (c.wall) makeBox("Wall", {0, 1, hand->position().z + 7.5f}, {20, 4, 1}, false);
+  if (c.behindHand) makeBox("Crate", {c.eye.x, c.eye.y, hand->position().z - 1}, {0.6f, 0.6f, 0.6f}, false);
+  placeCamera(c.eye, c.look.normalized());
   tick(1);
-  EXPECT_NEAR(picker->predictedThrowVelocity.x, 10, 1e-4f);
-  EXPECT_NEAR(picker->predictedThrowVelocity.y, 5, 1e-4f) << "the upward part ignores the pitch";
-  EXPECT_NEAR(picker->predictedThrowVelocity.z, 0, 1e-4f);
-  ASSERT_EQ(arcLine->positionCount(), 30);
-  EXPECT_NEAR(distance(arcLine->positions.front(), hand->position()), 0, 1e-4f);
-  // The last point is 2.9 s into the flight.
-  Vec3 last = arcLine->positions.back();
-  EXPECT_NEAR(last.x - hand->position().x, 29, 1e-3f);
-  EXPECT_NEAR(last.y - hand->position().y, 5 * 2.9f - 0.5f * 9.81f * 2.9f * 2.9f, 1e-3f);
+
+  // The first thing the camera ray meets in front of the hand.
+  std::optional<RaycastHit> hit;
+  for (const RaycastHit& h :
+       Physics::RaycastAll(c.eye, c.look.normalized(), 30, LayerMask(~(1u << kPlayerLayer))))
+    if (!hit && h.point.z > hand->position().z + 0.05f) hit = h;
+  ASSERT_TRUE(hit);
+  ASSERT_LT(hit->point.z - hand->position().z, picker->throwRange);
+  Vec3 launch = picker->predictedThrowVelocity / box->GetComponent<Rigidbody>()->mass;
+  float closest = 1e9f;
+  for (float t = 0; t < 3; t += 0.001f)
+    closest = std::fmin(
+        closest, distance(TrajectoryRenderer::pointAt(hand->position(), launch, -9.81f, t), hit->point));
+  EXPECT_LT(closest, 0.01f) << "the arc passes " << closest << " m from the point under the dot";
+  // At the usual speed, but for a point so near that it is a short toss.
+  float flatGap = std::hypot(hit->point.x - hand->position().x, hit->point.z - hand->position().z);
+  float speed = std::hypot(launch.x, launch.z);
+  if (flatGap > 2)
+    EXPECT_NEAR(speed, picker->throwForce, 1e-3f);
+  else
+    EXPECT_LE(speed, picker->throwForce + 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ThrowAim,
+    ::testing::Values(AimCase{"FloorNear", {0, 2, -2}, {0, -0.6f, 1}, false, false},
+                      AimCase{"FloorFar", {0, 2, -2}, {0, -0.15f, 1}, false, false},
+                      AimCase{"FloorOffToTheSide", {1, 2, -2}, {0.3f, -0.2f, 1}, false, false},
+                      AimCase{"WallHigh", {0, 1, -2}, {0, 0.15f, 1}, true, false},
+                      AimCase{"WallLow", {0, 1, -2}, {0, -0.05f, 1}, true, false},
+                      AimCase{"PastACrateBehindTheBaby", {0, 1.2f, -3}, {0, -0.1f, 1}, false, true}),
+    [](const ::testing::TestParamInfo<AimCase>& i) { return std::string(i.param.label); });
+
+TEST_F(PickThrow, AMovingTargetIsLedAndHit) {
+  GameObject* box = boxAtReach(3);
+  pickAndCarry(box);
+  // A 0.5 m target 6 m ahead, sailing across at 2 m/s: by the time the throw
+  // gets there it has moved 1.2 m, more than its size.
+  Vec3 start = hand->position() + Vec3(-1.2f, 0.2f, 6);
+  GameObject* target = makeBox("Walker", start, {0.5f, 0.5f, 0.5f}, true);
+  target->tag = "GrandPa";
+  auto* dummy = target->AddComponent<HitDummy>();
+  auto* body = target->GetComponent<Rigidbody>();
+  body->setUseGravity(false);
+  body->setVelocity({2, 0, 0});
+  placeCamera(hand->position() + Vec3(0, 0.6f, -2.5f), Vec3::forward());
+  for (int i = 0; i < 120 && dummy->hits == 0; ++i) {
+    // The player keeps the dot on it until the throw.
+    Vec3 to = target->transform()->position() - camera->transform()->position();
+    if (picker->isHolding) camera->transform()->setRotation(Quat::lookRotation(to.normalized(), Vec3::up()));
+    if (i == 20) picker->ThrowObject();
+    tick(1);
+  }
+  EXPECT_EQ(dummy->hits, 1) << "the throw went where it was, not where it would be";
 }
 
 TEST_F(PickThrow, PickWhileHoldingOnlySetsThrowAndTheClipEventReleases) {
@@ -207,23 +298,49 @@ TEST_F(PickThrow, ThrowWithNothingHeldDoesNothing) {
 
 TEST_F(PickThrow, AThrownBodyFollowsThePreviewedArc) {
   GameObject* box = boxAtReach(3);
+  box->GetComponent<Rigidbody>()->mass = 1.5f;  // the preview follows the held body's mass
   pickAndCarry(box);
   tick(1);
+  Vec3 start = box->transform()->position();
+  Vec3 launch = picker->predictedThrowVelocity / 1.5f;
   std::vector<Vec3> preview = arcLine->positions;
   ASSERT_EQ(preview.size(), 30u);
+  for (const Vec3& q : preview) {
+    float t = (q.z - start.z) / launch.z;
+    EXPECT_LT(distance(q, TrajectoryRenderer::pointAt(start, launch, -9.81f, t)), 1e-3f);
+  }
   picker->ThrowObject();
   int steps0 = stepCounter->steps;
   int compared = 0;
-  // One arc point every 0.1 s, five fixed steps of 0.02 s.
+  // Every tenth of a second (five fixed steps of 0.02 s) for a second.
   while (stepCounter->steps - steps0 <= 50) {
     tick(1);
     int n = stepCounter->steps - steps0;
     if (n % 5 != 0 || n > 50) continue;
     Vec3 at = box->transform()->position();
-    EXPECT_LT(distance(at, preview[static_cast<size_t>(n / 5)]), 0.05f) << "after " << n << " steps";
+    EXPECT_LT(distance(at, TrajectoryRenderer::pointAt(start, launch, -9.81f, 0.02f * n)), 0.05f)
+        << "after " << n << " steps";
     ++compared;
   }
   EXPECT_GE(compared, 10);
+}
+
+TEST_F(PickThrow, ABoxLetGoInsideTheBabysReachFliesOffUnbumped) {
+  GameObject* box = boxAtReach(3);
+  pickAndCarry(box);
+  // The hand in close: the 0.4 m box overlaps the baby's 0.3 m body when it lets go.
+  hand->localPosition = {0, 0.3f, 0.35f};
+  tick(1);
+  Vec3 launch = picker->predictedThrowVelocity;  // a 1 kg box: the impulse is the launch
+  Vec3 babyAt = player->transform()->position();
+  picker->ThrowObject();
+  tick(3);
+  Vec3 v = box->GetComponent<Rigidbody>()->velocity();
+  EXPECT_NEAR(v.x, launch.x, 0.05f);
+  EXPECT_NEAR(v.z, launch.z, 0.05f) << "the box bounced off the baby that threw it";
+  EXPECT_LT(distance(player->transform()->position(), babyAt), 0.02f) << "the throw shoved the baby";
+  tickSeconds(0.5f);  // and once clear of it, the two meet as anything else does
+  EXPECT_GT(box->transform()->position().z, 3);
 }
 
 TEST_F(PickThrow, PauseFreezesTheCarryAndTheFlight) {
