@@ -87,7 +87,8 @@ bool NavigationSystem::rebuild(bool useCache) {
     // Menus and splash screens have neither: only a scene with agents is news.
     if (!agents_.empty())
       Log::info("nav: " + sceneLabel(scene) +
-                " has no static geometry (no static colliders), so no navigation mesh; its agents stay put");
+                " has no static geometry (no static colliders), so no navigation mesh; "
+                "its agents stay put");
     return false;
   }
 
