@@ -1,8 +1,9 @@
 // Navigation on the benches' house (bench_house.h: two storeys joined by a
 // flight of 15 stairs, walls with doors, furniture):
-//   BM_NavMeshBuild   - NavMesh::build on the triangles gathered once from
-//                       the house's static colliders, the default settings
-//                       (0.1 m cells: tens of milliseconds, done at scene load);
+//   BM_NavMeshBuild   - NavMesh::build on the triangles the house's static
+//                       colliders publish (World::staticGeometry), gathered
+//                       once, the default settings (0.1 m cells: tens of
+//                       milliseconds, done at scene load);
 //   BM_NavRebuild     - NavigationSystem::rebuild(false): the gathering from
 //                       the World's colliders and the build, as a scene load
 //                       without a cache does it;
@@ -20,7 +21,6 @@
 #include "engine/core/world.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_crowd.h"
-#include "engine/nav/nav_geometry.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/components.h"
@@ -42,13 +42,13 @@ void freshHouse() {
   bench::spawnHouseStatics();
 }
 
-std::shared_ptr<NavMesh> buildHouseMesh(const NavGeometry& geo, std::string* error) {
+std::shared_ptr<NavMesh> buildHouseMesh(const StaticGeometry& geo, std::string* error) {
   return NavMesh::build(geo.vertices, geo.indices, NavBuildSettings{}, error);
 }
 
 void BM_NavMeshBuild(benchmark::State& state) {
   freshHouse();
-  const NavGeometry geo = gatherStaticGeometry();
+  const StaticGeometry geo = World::get().staticGeometry();
   int polygons = 0;
   for (auto _ : state) {
     std::string error;
@@ -60,7 +60,7 @@ void BM_NavMeshBuild(benchmark::State& state) {
     polygons = mesh->polygonCount();
     benchmark::DoNotOptimize(mesh.get());
   }
-  state.counters["colliders"] = geo.colliderCount;
+  state.counters["colliders"] = geo.shapeCount;
   state.counters["triangles"] = static_cast<double>(geo.indices.size() / 3);
   state.counters["polygons"] = polygons;
   World::get().reset();
@@ -83,7 +83,7 @@ BENCHMARK(BM_NavRebuild)->Unit(benchmark::kMillisecond);
 void BM_NavAgentUpdate(benchmark::State& state) {
   freshHouse();
   std::string error;
-  std::shared_ptr<NavMesh> mesh = buildHouseMesh(gatherStaticGeometry(), &error);
+  std::shared_ptr<NavMesh> mesh = buildHouseMesh(World::get().staticGeometry(), &error);
   World::get().reset();
   if (!mesh) {
     state.SkipWithError(("no navigation mesh: " + error).c_str());

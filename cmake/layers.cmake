@@ -9,9 +9,9 @@ set(NH_LAYERS
     "ui")
 
 # Sideways dependencies that are allowed, as FROM:TO, each with its reason.
-#  nav:physics  the navigation mesh is built from the scene's static
-#               colliders, read from the physics components.
-set(NH_LAYER_EXCEPTIONS "nav:physics")
+# None: modules on one level talk through core (drawing poses, particles and
+# the static geometry the navigation mesh is built from are published there).
+set(NH_LAYER_EXCEPTIONS "")
 
 # Functions shared by the configure-time check (CMakeLists.txt) and the
 # script cmake/check_layers.cmake; each appends what it finds wrong to the

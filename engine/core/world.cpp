@@ -200,6 +200,12 @@ bool World::drawPose(const Transform* t, float alpha, Vec3* position, Quat* rota
   return false;
 }
 
+StaticGeometry World::staticGeometry() const {
+  StaticGeometry out;
+  for (const System* s : systems_) s->staticGeometry(&out);
+  return out;
+}
+
 template <class F>
 void World::eachBehaviour(F&& f) {
   walking_ = true;

@@ -24,6 +24,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
+#include "engine/core/static_geometry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 
@@ -47,6 +48,10 @@ class System {
                         Quat* /*rotation*/) const {
     return false;
   }
+  // Appends the static collision geometry this system owns, in world space
+  // (physics: its static, solid, enabled colliders), in the same order for
+  // the same scene. Nothing: it owns none.
+  virtual void staticGeometry(StaticGeometry* /*out*/) const {}
   virtual void endFrame() {}
   virtual void sceneUnloaded() {}
   virtual void sceneLoaded() {}
@@ -99,6 +104,10 @@ class World {
   // System::drawPose); false when none does: draw the transform as it is.
   // This is how the renderer interpolates bodies without knowing physics.
   bool drawPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) const;
+  // The scene's static collision geometry as it stands now: what every
+  // system publishes (System::staticGeometry), in system order. This is how
+  // the navigation builds its mesh without knowing physics.
+  StaticGeometry staticGeometry() const;
 
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   size_t liveObjectCount() const;

@@ -1,8 +1,9 @@
 #pragma once
 // Navigation as components. The NavigationSystem builds the scene's
-// navigation mesh when a scene loads (from its static colliders, or from a
-// cache beside the scene file when the geometry is unchanged) for an
-// adult-sized agent, and moves every NavMeshAgent after Update.
+// navigation mesh when a scene loads (from its static geometry, which physics
+// publishes from the static colliders, or from a cache beside the scene file
+// when the geometry is unchanged) for an adult-sized agent, and moves every
+// NavMeshAgent after Update.
 //
 // What an agent does each frame (engine/nav/navigation_system.h has the rest):
 //  - If game code moved the object since the agent last placed it (a push
@@ -73,7 +74,7 @@ class Navigation {
  public:
   static bool SamplePosition(Vec3 p, Vec3* onMesh, float maxDistance);
   static bool ready();
-  // Rebuilds the mesh from the current static colliders (tests, editors).
+  // Rebuilds the mesh from the current static geometry (tests, editors).
   static bool Rebuild();
 };
 

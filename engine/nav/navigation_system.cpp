@@ -9,7 +9,6 @@
 #include "engine/core/scene_manager.h"
 #include "engine/data/scene_loader.h"
 #include "engine/nav/nav_agent.h"
-#include "engine/nav/nav_geometry.h"
 
 namespace engine {
 namespace {
@@ -83,12 +82,13 @@ bool NavigationSystem::rebuild(bool useCache) {
   mesh_.reset();
 
   const Scene scene = SceneManager::GetActiveScene();
-  const NavGeometry geometry = gatherStaticGeometry();
+  const StaticGeometry geometry = World::get().staticGeometry();
   if (geometry.empty()) {
     // Menus and splash screens have neither: only a scene with agents is news.
     if (!agents_.empty())
       Log::info("nav: " + sceneLabel(scene) +
-                " has no static colliders, so no navigation mesh; its agents stay put");
+                " has no static geometry (no static colliders), so no navigation mesh; "
+                "its agents stay put");
     return false;
   }
 
@@ -106,7 +106,8 @@ bool NavigationSystem::rebuild(bool useCache) {
     mesh = NavMesh::build(geometry.vertices, geometry.indices, settings, &error);
     if (!mesh) {
       Log::warning("nav: could not build the navigation mesh of " + sceneLabel(scene) + " from " +
-                   std::to_string(geometry.colliderCount) + " colliders: " + error + "; its agents stay put");
+                   std::to_string(geometry.shapeCount) + " static shapes: " + error +
+                   "; its agents stay put");
       return false;
     }
     ++counters_.builds;

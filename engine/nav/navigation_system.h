@@ -1,14 +1,15 @@
 #pragma once
 // The frame side of navigation (frame step 5, before animation).
 //
-// Scene load: the static colliders (see nav_geometry.h) become the
+// Scene load: the scene's static geometry (World::staticGeometry: physics
+// publishes its static colliders there, see physics_system.h) becomes the
 // navigation mesh, built with NavBuildSettings' defaults (an adult agent:
 // radius 0.35 m, height 1.8 m). A scene file "scenes/game.json" keeps its mesh
 // in "scenes/game.navcache" beside it, keyed by NavMesh::hashGeometry: an
 // unchanged scene loads the cache, a changed one is rebuilt and the cache
 // rewritten. Writing the cache never fails the load (a read-only assets
 // folder logs a line and goes on); scenes made in code have no cache. A
-// scene with no static collider has no mesh, and its agents stay put.
+// scene with no static geometry has no mesh, and its agents stay put.
 // Then the crowd is made and every enabled agent joins it.
 //
 // Each frame: agents whose transform was moved by game code since the agent
@@ -48,9 +49,9 @@ class NavigationSystem : public System {
 
   // Test hook: the scene-loaded path (cache included) for the current scene.
   bool rebuildNow() { return rebuild(true); }
-  // Builds the mesh again from the colliders now in the World and puts every
-  // agent back on it, destinations kept. useCache reads and writes the
-  // scene's cache; false builds from the colliders and leaves the file alone.
+  // Builds the mesh again from the static geometry the World has now and
+  // puts every agent back on it, destinations kept. useCache reads and writes
+  // the scene's cache; false builds and leaves the file alone.
   bool rebuild(bool useCache);
 
   const std::shared_ptr<NavMesh>& mesh() const { return mesh_; }
@@ -60,7 +61,7 @@ class NavigationSystem : public System {
 
   // How the mesh was obtained since the counters were reset (tests).
   struct Counters {
-    int builds = 0;      // meshes built from colliders
+    int builds = 0;      // meshes built from the static geometry
     int cacheLoads = 0;  // meshes read from a cache file
     int cacheSaves = 0;  // cache files written
   };

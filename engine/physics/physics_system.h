@@ -31,17 +31,34 @@
 // emitters were enabled since the last reset, so a scene replays the same
 // sprays run after run.
 //
+// Static geometry (World::staticGeometry, what the navigation mesh is built
+// from): every enabled, solid BoxCollider and MeshCollider on an active
+// object with no Rigidbody on it or above it, as world-space triangles.
+// Objects are walked in creation order, so a scene gives the same triangles
+// (and the same navigation cache hash) on every load. Choices:
+//  - Kinematic bodies count as moving (doors, lifts): they are left out like
+//    dynamic ones, so the mesh never walls off a doorway that opens.
+//  - Every static box counts, thin furniture too: a table becomes an
+//    obstacle to walk around, and its top an island too high to climb onto.
+//  - Sphere and capsule colliders are left out: nothing static in a house is
+//    round enough to matter, and they would only add triangles.
+//  - A MeshCollider's own vertices win; without them its mesh name is read
+//    as a primitive ("cube", "plane", "quad", "sphere", "capsule",
+//    "cylinder", "cone"). Other names (mesh files) are skipped with a log
+//    line, once per name.
+//
 // Game code uses the components; this header is for the engine and tests.
 // The renderer reads the interpolated poses through World::drawPose and the
-// particles through ParticleSource, never through this header.
+// particles through ParticleSource, and the navigation the static geometry
+// through World::staticGeometry, never through this header.
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,6 +94,8 @@ class PhysicsSystem : public System {
   bool drawPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) const override {
     return interpolatedPose(t, alpha, position, rotation);
   }
+  // The static colliders' triangles (see the top of this header).
+  void staticGeometry(StaticGeometry* out) const override;
 
   physics::PhysicsWorld& world() { return *world_; }
   const physics::PhysicsWorld& world() const { return *world_; }

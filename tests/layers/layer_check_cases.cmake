@@ -12,19 +12,19 @@ endfunction()
 
 # Downward includes, direct and through another module's links (physics
 # reaches core through geometry), a module's own headers, library headers,
-# the allowed nav -> physics, a commented-out include and a nested folder.
+# a commented-out include and a nested folder.
 put(engine/core/log.h "#pragma once\n#include <string>")
 put(engine/geometry/mesh.h "#pragma once\n#include \"engine/core/log.h\"")
 put(engine/physics/body.h "#pragma once\n#include \"engine/geometry/mesh.h\"")
 put(engine/physics/body.cpp "#include \"engine/physics/body.h\"\n#include \"engine/core/log.h\"\n#include <btBulletDynamicsCommon.h>")
-put(engine/nav/agent.cpp "#include \"engine/physics/body.h\"")
+put(engine/nav/agent.cpp "#include \"engine/geometry/mesh.h\"")
 put(engine/render/draw.h "#pragma once\n  #  include \"engine/geometry/mesh.h\"")
 put(engine/render/demo/demo.cpp "#include \"engine/render/draw.h\"")
 put(engine/ui/widget.cpp "#include \"engine/render/draw.h\"\n// #include \"engine/ui/../render/draw.h\" once")
 set(links
     "geometry_lib geometry core_lib core"
     "physics_lib physics geometry_lib geometry"
-    "nav_lib nav physics_lib physics"
+    "nav_lib nav geometry_lib geometry"
     "render_lib render geometry_lib geometry"
     "ui_lib ui render_lib render")
 
@@ -57,6 +57,13 @@ elseif(CASE STREQUAL "unknown_module")
 elseif(CASE STREQUAL "link_up")
   list(APPEND links "physics_lib physics render_lib render")
   set(expect "physics_lib (engine/physics) links render_lib (engine/render): render is above physics")
+elseif(CASE STREQUAL "include_nav_physics")
+  # The navigation reads the static geometry through core, never from physics.
+  put(engine/nav/walls.cpp "#include \"engine/physics/body.h\"")
+  set(expect "engine/nav/walls.cpp: #include \"engine/physics/body.h\": nav and physics are on the same level")
+elseif(CASE STREQUAL "link_nav_physics")
+  list(APPEND links "nav_lib nav physics_lib physics")
+  set(expect "nav_lib (engine/nav) links physics_lib (engine/physics): nav and physics are on the same level")
 elseif(CASE STREQUAL "link_sideways")
   list(APPEND links "input_lib input audio_lib audio")
   set(expect "input_lib (engine/input) links audio_lib (engine/audio): input and audio are on the same level")

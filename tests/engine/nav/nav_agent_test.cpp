@@ -25,7 +25,7 @@ class NavAgentTest : public NavScene {
   void loadHouse(const std::string& cachePath = "") {
     load(
         [this] {
-          buildColliderHouse();
+          buildBoxHouse();
           agent = makeAgent(kGroundStart, "GrandPa");
         },
         cachePath);
@@ -194,7 +194,7 @@ TEST_F(NavAgentTest, HoldsInsideItsStoppingDistance) {
 TEST_F(NavAgentTest, DestroyedAndDisabledAgentsLeaveTheCrowd) {
   NavMeshAgent* other = nullptr;
   load([&] {
-    buildColliderHouse();
+    buildBoxHouse();
     agent = makeAgent(kGroundStart, "GrandPa");
     other = makeAgent(kSouthNear, "Cat");
   });
@@ -230,16 +230,15 @@ TEST_F(NavAgentTest, AnAgentMadeAfterTheLoadJoinsAtOnce) {
   EXPECT_TRUE(runUntil(10, [&] { return arrived(a); }));
 }
 
-TEST_F(NavAgentTest, ASceneWithoutStaticCollidersHasNoMeshAndAgentsStayPut) {
+TEST_F(NavAgentTest, ASceneWithoutStaticGeometryHasNoMeshAndAgentsStayPut) {
   LogLines log;
   load([&] {
     agent = makeAgent({1, 0, 1});
-    agent->gameObject()->AddComponent<BoxCollider>();  // on a body: not static
-    agent->gameObject()->AddComponent<Rigidbody>()->setKinematic(true);
+    agent->gameObject()->AddComponent<StaticBox>()->setEnabled(false);  // publishes nothing
   });
   EXPECT_FALSE(Navigation::ready());
   EXPECT_FALSE(agent->isOnNavMesh());
-  EXPECT_EQ(log.count("no static colliders"), 1);
+  EXPECT_EQ(log.count("no static geometry"), 1);
   EXPECT_FALSE(agent->SetDestination({3, 0, 3}));
   EXPECT_FALSE(agent->SetDestination({3, 0, 3}));
   EXPECT_EQ(log.count("not on a navigation mesh"), 1);
@@ -274,7 +273,7 @@ TEST_F(NavAgentTest, SamplePositionFindsTheFloorWithinReach) {
   EXPECT_FALSE(Navigation::SamplePosition({40, 0, 40}, &p, 1.0f));     // outside the house
 }
 
-TEST_F(NavAgentTest, RebuildSeesNewCollidersAndKeepsAgentsGoing) {
+TEST_F(NavAgentTest, RebuildSeesNewGeometryAndKeepsAgentsGoing) {
   loadHouse();
   ASSERT_TRUE(agent->SetDestination(kUpstairsGoal));
   run(0.5f);
@@ -341,7 +340,7 @@ TEST_F(NavCacheTest, IsWrittenOnceAndReusedUntilTheGeometryChanges) {
   nav().resetCounters();
   load(
       [this] {
-        buildColliderHouse();
+        buildBoxHouse();
         makeBox("Sofa", {-5, 0, -7}, {-3, 0.5f, -6});
         agent = makeAgent(kGroundStart, "GrandPa");
       },

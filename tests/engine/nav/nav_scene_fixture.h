@@ -1,8 +1,8 @@
 #pragma once
 // Scenes for the navigation components: the test house (test_house.h) made
-// of BoxCollider objects, agents, a scene-table entry that builds it, and a
-// log capture. The world, the scene table and the nav counters are reset
-// around every test.
+// of StaticBox objects (static_boxes.h: no physics here), agents, a
+// scene-table entry that builds it, and a log capture. The world, the scene
+// table and the nav counters are reset around every test.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/navigation_system.h"
-#include "engine/physics/components.h"
+#include "tests/engine/nav/static_boxes.h"
 #include "tests/engine/nav/test_house.h"
 
 namespace engine::test {
@@ -48,23 +48,25 @@ class LogLines {
 };
 
 // A static box filling min..max (world), placed through its transform.
-inline BoxCollider* makeBox(const std::string& name, Vec3 min, Vec3 max, Transform* parent = nullptr) {
+inline StaticBox* makeBox(const std::string& name, Vec3 min, Vec3 max, Transform* parent = nullptr) {
   GameObject* go = GameObject::Create(name, parent);
   go->transform()->setPosition((min + max) * 0.5f);
-  auto* box = go->AddComponent<BoxCollider>();
+  auto* box = go->AddComponent<StaticBox>();
   box->size = max - min;
   return box;
 }
 
-// The house of test_house.h. The slab is a unit box scaled by its transform
-// and the upper floor hangs under a moved parent, so world matrices matter.
-inline GameObject* buildColliderHouse() {
+// The house of test_house.h, each box made by `makeBox(name, min, max,
+// parent)` (a StaticBox here, a BoxCollider where physics is in the test).
+// The slab is a unit box scaled by its transform and the upper floor hangs
+// under a moved parent, as a scene file has them.
+template <class MakeBox>
+GameObject* buildHouse(MakeBox makeBox) {
   GameObject* house = GameObject::Create("House");
   Transform* root = house->transform();
-  GameObject* slab = GameObject::Create("Ground", root);
-  slab->transform()->setPosition({0, -0.1f, 0});
-  slab->transform()->localScale = {24, 0.2f, 16};
-  slab->AddComponent<BoxCollider>();
+  Transform* slab = makeBox("Ground", Vec3{-0.5f, -0.5f, -0.5f}, Vec3{0.5f, 0.5f, 0.5f}, root)->transform();
+  slab->setPosition({0, -0.1f, 0});
+  slab->localScale = {24, 0.2f, 16};
   makeBox("WallWest", {-12, 0, -0.1f}, {-0.6f, 2.8f, 0.1f}, root);
   makeBox("WallEast", {0.6f, 0, -0.1f}, {12, 2.8f, 0.1f}, root);
   for (int i = 0; i < 15; ++i)
@@ -78,15 +80,9 @@ inline GameObject* buildColliderHouse() {
   makeBox("C", {1.7f, 2.8f, -8}, {6.5f, 3, 4.8f}, up);
   makeBox("D", {1.7f, 2.8f, 6.4f}, {6.5f, 3, 8}, up);
   makeBox("Table", {-10, 0, 3}, {-8, 0.9f, 5}, root);
-  // None of these may become walls: a crate that can be pushed (in the
-  // doorway), a trigger over the stairs, a switched-off collider in the
-  // south room.
-  BoxCollider* crate = makeBox("Crate", {-0.6f, 0, -0.6f}, {0.6f, 1.2f, 0.6f}, root);
-  crate->gameObject()->AddComponent<Rigidbody>();
-  makeBox("StairTrigger", {kStairMinX, 0, kStairMinZ}, {kStairMaxX, 3, kStairMaxZ}, root)->isTrigger = true;
-  makeBox("Disabled", {-8, 0, -7}, {-4, 2, -3}, root)->setEnabled(false);
   return house;
 }
+inline GameObject* buildBoxHouse() { return buildHouse(makeBox); }
 
 inline NavMeshAgent* makeAgent(Vec3 at, const std::string& name = "Walker") {
   GameObject* go = GameObject::Create(name);
@@ -101,8 +97,8 @@ class NavScene : public ::testing::Test {
     World::get().reset();
     SceneManager::reset();
     SceneManager::setBuildTable({});
-    registerPhysicsComponents();
     registerNavComponents();
+    World::get().addSystem(&StaticBoxes::instance());
     Time::fixedDeltaTime = 0.02f;
     Time::timeScale = 1;
     nav().resetCounters();
@@ -111,6 +107,7 @@ class NavScene : public ::testing::Test {
     World::get().reset();
     SceneManager::reset();
     SceneManager::setBuildTable({});
+    World::get().removeSystem(&StaticBoxes::instance());
     Log::setQuiet(false);
   }
 
