@@ -88,7 +88,7 @@ CommandResult teleport(const Args& a) {
 // the command says it missed.
 constexpr float kAimMiss = 0.01f;
 
-CommandResult aimOrbit(TouchOrbitCamera& orbit, Vec3 point, const std::string& what) {
+CommandResult aimOrbit(game::TouchOrbitCamera& orbit, Vec3 point, const std::string& what) {
   // The orbit camera knows where its angles put it (shoulder, wall probes),
   // so it does the aiming; the command only reports.
   float miss = orbit.aimAt(point);
@@ -106,7 +106,7 @@ CommandResult aim(const Args& a) {
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return CommandResult::fail("no main camera (an enabled camera tagged MainCamera)");
   Vec3 point = aimPoint(*go);
-  auto* orbit = camera->GetComponent<TouchOrbitCamera>();
+  auto* orbit = camera->GetComponent<game::TouchOrbitCamera>();
   if (orbit && orbit->enabled() && orbit->target) return aimOrbit(*orbit, point, go->path());
   engine::Transform* cam = camera->transform();
   if ((point - cam->position()).magnitude() < kAimTolerance)

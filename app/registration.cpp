@@ -36,7 +36,7 @@ void registerAllComponents() {
   engine::registerAudioComponents();
   engine::registerUiComponents();
   // Game folders after the engine: their types may refer to engine types.
-  registerGameCoreComponents();
+  game::registerCoreComponents();
   registerGameComponents();
   registerAppComponents();
 }

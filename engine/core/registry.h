@@ -38,7 +38,7 @@ struct FieldInfo {
   enum class Kind { Value, Ref, RefArray };
   std::string name;
   Kind kind = Kind::Value;
-  std::type_index type = typeid(void);  // the C++ type of a value field
+  std::type_index type = typeid(void);  // the C++ type of the field (a Ref<T> for a reference)
   std::string refType;                  // for references: the target type's name, for messages
   std::function<void*(Component*)> address;
   // References: point the field (or append to the array) at `target`;
@@ -162,6 +162,7 @@ class TypeBuilder {
     if constexpr (detail::IsRef<M>::value) {
       using Target = typename detail::IsRef<M>::Target;
       f.kind = FieldInfo::Kind::Ref;
+      f.type = typeid(M);
       f.refType = detail::typeNameFor(typeid(Target));
       f.assignRef = [](void* p, Object* o) {
         auto* t = dynamic_cast<Target*>(o);
@@ -182,6 +183,7 @@ class TypeBuilder {
     } else if constexpr (detail::IsRefVector<M>::value) {
       using Target = typename detail::IsRefVector<M>::Target;
       f.kind = FieldInfo::Kind::RefArray;
+      f.type = typeid(M);
       f.refType = detail::typeNameFor(typeid(Target));
       f.assignRef = [](void* p, Object* o) {
         auto* t = dynamic_cast<Target*>(o);
@@ -357,14 +359,15 @@ bool callHandler(Component* target, std::string_view handler, const HandlerArg& 
 template <class R>
 std::optional<R> askHandler(Component* target, std::string_view handler, const HandlerArg& arg = {});
 
-// A registered value field by name, when the component has one of type V:
-// how one feature reads or sets another's field without including it.
+// A registered field by name, when the component has one of type V (a value,
+// or a reference as Ref<T>): how one feature reads or sets another's field
+// without including it.
 template <class V>
 V* fieldValue(Component* c, std::string_view field) {
   if (!c) return nullptr;
   const TypeInfo* t = registry().typeOf(*c);
   const FieldInfo* f = t ? t->findField(field) : nullptr;
-  if (!f || f->kind != FieldInfo::Kind::Value || f->type != std::type_index(typeid(V))) return nullptr;
+  if (!f || f->type != std::type_index(typeid(V))) return nullptr;
   return static_cast<V*>(f->address(c));
 }
 template <class V>

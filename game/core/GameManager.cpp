@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text.h"
+#include "game/core/GameTexts.h"
 #include "game/core/PrefsKeys.h"
 
 namespace game {
@@ -149,7 +150,7 @@ void GameManager::OpenChest() {
   bool* opened = fieldOf<bool>(chest, "isOpened");
   int* required = fieldOf<int>(chest, "RequiredKeys");
   if (!chest || (opened && *opened) || !useKeys || !useKeys(required ? *required : 0)) {
-    ShowMessage("not enough keys!");
+    ShowMessage(std::string(texts::kNotEnoughKeysChest));
     return;
   }
   if (Animator* a = chest->GetComponent<Animator>()) {

@@ -23,6 +23,10 @@ std::string currentObjectiveSentence() {
   return m ? m->GetCurrentObjective() : "";
 }
 
+bool isCurrentObjective(std::string_view sentence) {
+  return !sentence.empty() && currentObjectiveSentence() == sentence;
+}
+
 void completeCurrentObjective() {
   if (ObjectiveManager* m = ObjectiveManager::instance.get()) m->CompleteObjective();
 }

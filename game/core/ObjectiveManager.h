@@ -4,6 +4,7 @@
 // hitting GrandPa to the "escape" objective. Levels and rewards build on it.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -26,6 +27,8 @@ class ObjectiveManager : public engine::Behaviour {
 
 // The current objective sentence, or "" without an objective manager.
 std::string currentObjectiveSentence();
+// True when `sentence` (one of texts::k...) is the current objective.
+bool isCurrentObjective(std::string_view sentence);
 void completeCurrentObjective();
 
 }  // namespace game

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
 
-namespace PrefsKeys {
+namespace game::PrefsKeys {
 
 using engine::PlayerPrefs;
 
@@ -69,4 +69,4 @@ std::string ChestKey(engine::Vec3 worldPos) {
   return key;
 }
 
-}  // namespace PrefsKeys
+}  // namespace game::PrefsKeys

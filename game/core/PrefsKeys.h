@@ -16,7 +16,7 @@
 
 #include "engine/core/math.h"
 
-namespace PrefsKeys {
+namespace game::PrefsKeys {
 
 struct IntKey {
   std::string_view name;
@@ -90,4 +90,4 @@ std::string ChestKey(engine::Vec3 worldPos);
 // as "NaN", "Infinity" and "-Infinity".
 std::string FormatFixed2(float value);
 
-}  // namespace PrefsKeys
+}  // namespace game::PrefsKeys

@@ -1,10 +1,73 @@
 #include "game/core/Registration.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/core/registry.h"
+#include "engine/ui/text.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameTexts.h"
+#include "game/core/ObjectiveManager.h"
 #include "game/core/ShowTextSequentially.h"
 #include "game/core/TextManager.h"
 
-void registerGameCoreComponents() {
+namespace game {
+
+// A sentence outside the game's table could never be completed: no reporter
+// compares against it, so the level would hang on it for good.
+std::string checkObjectiveSentences(const std::vector<std::string>& sentences, std::string* at) {
+  for (size_t i = 0; i < sentences.size(); ++i)
+    if (!texts::isObjectiveSentence(sentences[i])) {
+      *at = "/" + std::to_string(i);
+      return "\"" + sentences[i] +
+             "\" is not one of the game's objective sentences, so nothing could complete it";
+    }
+  return "";
+}
+
+void registerCoreComponents() {
+  engine::registry()
+      .add<GameManager>("GameManager")
+      .field("LoadingPanel", &GameManager::LoadingPanel)
+      .field("FailPanel", &GameManager::FailPanel)
+      .field("PausePanel", &GameManager::PausePanel)
+      .field("GamePlayButtons", &GameManager::GamePlayButtons)
+      .field("levelCompletePanel", &GameManager::levelCompletePanel)
+      .field("confetti", &GameManager::confetti)
+      .field("HeadPhone", &GameManager::HeadPhone)
+      .field("HeadPhoneOPenBtn", &GameManager::HeadPhoneOPenBtn)
+      .field("HeadPhoneUI", &GameManager::HeadPhoneUI)
+      .field("nonClickableImage", &GameManager::nonClickableImage)
+      .field("popupPanel", &GameManager::popupPanel)
+      .field("popupText", &GameManager::popupText)
+      .field("messageText", &GameManager::messageText)
+      .field("pickThrowManager", &GameManager::pickThrowManager)
+      .field("headphoneUiAnimator", &GameManager::headphoneUiAnimator)
+      .field("audioSource", &GameManager::audioSource)
+      .field("audioClips", &GameManager::audioClips)
+      .field("currentAudioIndex", &GameManager::currentAudioIndex)
+      .field("chests", &GameManager::chests)
+      .field("arcCurve", &GameManager::arcCurve)
+      .field("arcHeight", &GameManager::arcHeight)
+      .handler("onclickRestart", &GameManager::onclickRestart)
+      .handler("onClickHome", &GameManager::onClickHome)
+      .handler("onclickPause", &GameManager::onclickPause)
+      .handler("ShowMessage", &GameManager::ShowMessage)
+      .handler("ShowPopUp", &GameManager::ShowPopUp)
+      .handler("OpenChest", &GameManager::OpenChest)
+      .handler("HeadPhonePutOn", &GameManager::HeadPhonePutOn)
+      .handler("HeadPhonePutOff", &GameManager::HeadPhonePutOff)
+      .handler("headphoneUIClose", &GameManager::headphoneUIClose)
+      .handler("onClickMusicChange", &GameManager::onClickMusicChange)
+      .handler("TabOpen", &GameManager::TabOpen)
+      .handler("TabClose", &GameManager::TabClose);
+  engine::registry()
+      .add<ObjectiveManager>("ObjectiveManager")
+      .field("objectives", &ObjectiveManager::objectives)
+      .checkedBy<std::vector<std::string>>(checkObjectiveSentences)
+      .field("currentObjective", &ObjectiveManager::currentObjective)
+      .handler("CompleteObjective", &ObjectiveManager::CompleteObjective);
+
   engine::registry()
       .add<ShowTextSequentially>("ShowTextSequentially")
       .field("textDisplay", &ShowTextSequentially::textDisplay)
@@ -12,3 +75,5 @@ void registerGameCoreComponents() {
       .field("messages", &ShowTextSequentially::messages);
   engine::registry().add<TextManager>("TextManager").handler("delayHide", &TextManager::delayHide);
 }
+
+}  // namespace game

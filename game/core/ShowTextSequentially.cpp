@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 void ShowTextSequentially::Start() { StartRoutine(ShowTexts()); }
 
 engine::Routine ShowTextSequentially::ShowTexts() {
@@ -31,3 +33,5 @@ void ShowTextSequentially::show(const std::string& text) {
                          "' has no textDisplay: point it at the tip line's Text in the scene.");
   warned_ = true;
 }
+
+}  // namespace game

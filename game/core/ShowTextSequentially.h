@@ -10,16 +10,15 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/text.h"
+#include "game/core/GameTexts.h"
+
+namespace game {
 
 class ShowTextSequentially : public engine::Behaviour {
  public:
   engine::Ref<engine::Text> textDisplay;  // the tip line
   float delayBetweenTexts = 2;            // seconds of scaled time each tip stays, >= 0
-  std::vector<std::string> messages = {
-      "Pick up objects and throw them at GrandPa!",
-      "Avoid GrandPa! If he catches you, the game is over!",
-      "Annoy GrandPa for as long as possible!",
-  };
+  std::vector<std::string> messages{texts::kTips.begin(), texts::kTips.end()};
 
   void Start() override;
 
@@ -28,3 +27,5 @@ class ShowTextSequentially : public engine::Behaviour {
   void show(const std::string& text);
   bool warned_ = false;
 };
+
+}  // namespace game

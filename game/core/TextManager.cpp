@@ -2,6 +2,8 @@
 
 #include "engine/core/game_object.h"
 
+namespace game {
+
 void TextManager::OnEnable() {
   // Shown again before the last hide came due: the two seconds start afresh.
   CancelInvoke(&TextManager::delayHide);
@@ -9,3 +11,5 @@ void TextManager::OnEnable() {
 }
 
 void TextManager::delayHide() { gameObject()->SetActive(false); }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class TextManager : public engine::Behaviour {
  public:
   static constexpr float kHideDelay = 2.0f;  // seconds of scaled time (waits while paused)
@@ -11,3 +13,5 @@ class TextManager : public engine::Behaviour {
   void OnEnable() override;
   void delayHide();
 };
+
+}  // namespace game

@@ -13,7 +13,9 @@
 #include "engine/ui/ui_effects.h"
 #include "game/core/GameManager.h"
 #include "game/core/ObjectiveManager.h"
-#include "game/player/PickAndThrow.h"
+#include "game/core/GameTexts.h"
+#include "game/core/SceneCalls.h"
+#include "engine/core/registry.h"
 
 namespace game {
 using namespace engine;
@@ -23,7 +25,6 @@ float inverseLerp(float a, float b, float v) {
   if (a == b) return 0;
   return mathf::clamp01((v - a) / (b - a));
 }
-constexpr const char* kThrowObjective = "Throw any object at GrandPa 1 time and do not get caught.";
 }  // namespace
 
 void GrandPa::setBool(const char* name, bool v) {
@@ -165,7 +166,7 @@ Routine GrandPa::Chase() {
       setTrigger("Walk");
       Trace::record("grandpa_gave_up", {{"distance", static_cast<double>(d)}});
       StartRoutine(Wander());
-      if (currentObjectiveSentence() == kThrowObjective && ObjectiveManager::Obj_escapedFromGranny) {
+      if (isCurrentObjective(texts::kThrowAtGrandPa) && ObjectiveManager::Obj_escapedFromGranny) {
         ObjectiveManager::Obj_escapedFromGranny = false;
         completeCurrentObjective();
       }
@@ -245,9 +246,11 @@ void GrandPa::SelectTool(int index) {
 
 void GrandPa::GetHit() {
   if (isAttacking) return;  // a throw still in the air when he catches the baby: the catch plays on
+  // The baby laughs through its own source, on the pick controller: another
+  // folder's component, read by its registered field.
   if (babyLaugh)
-    if (PickAndThrow* pt = PickAndThrow::instance.get())
-      if (AudioSource* s = pt->audioSource.get()) s->PlayOneShot(babyLaugh);
+    if (auto* source = fieldValue<Ref<AudioSource>>(findInScene("PickAndThrow"), "audioSource"))
+      if (AudioSource* s = source->get()) s->PlayOneShot(babyLaugh);
   // His own grunt, from where he stands: the player hears the hit land.
   if (AudioSource* s = audioSource.get(); s && hit) s->PlayOneShot(hit);
   play("Hit");

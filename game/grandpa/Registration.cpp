@@ -7,7 +7,7 @@
 
 namespace game {
 
-void registerGameGrandpaComponents() {
+void registerGrandpaComponents() {
   engine::registry()
       .add<GrandPa>("GrandPa")
       .field("agent", &GrandPa::agent)

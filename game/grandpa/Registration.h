@@ -1,5 +1,5 @@
 #pragma once
 namespace game {
 // Registers GrandPa with the component registry.
-void registerGameGrandpaComponents();
+void registerGrandpaComponents();
 }  // namespace game

@@ -1,11 +1,12 @@
 #include "game/menus/PausePanel.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/slider.h"
 #include "game/core/PrefsKeys.h"
-#include "game/player/TouchOrbitCamera.h"
 
 namespace game {
 using namespace engine;
@@ -33,7 +34,9 @@ void PausePanel::SetVolume(float volume) {
 }
 
 void PausePanel::SetSensitivity(float sensitivity) {
-  if (TouchOrbitCamera* cam = TPController.get()) cam->sensitivity = Vec2(sensitivity, sensitivity);
+  if (Behaviour* cam = TPController.get())
+    if (!setFieldValue(cam, "sensitivity", Vec2(sensitivity, sensitivity)))
+      Log::warning("PausePanel: TPController on '" + name() + "' has no sensitivity to set");
   PlayerPrefs::SetFloat(PrefsKeys::Sensitivity.name, sensitivity);
 }
 

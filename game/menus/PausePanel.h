@@ -8,7 +8,6 @@
 namespace engine {
 class Slider;
 }
-class TouchOrbitCamera;
 
 namespace game {
 
@@ -16,7 +15,9 @@ class PausePanel : public engine::Behaviour {
  public:
   engine::Ref<engine::Slider> soundSlider;
   engine::Ref<engine::Slider> sensitivitySlider;
-  engine::Ref<TouchOrbitCamera> TPController;
+  // The game scene's orbit camera (a TouchOrbitCamera of the player's folder,
+  // reached by its registered field "sensitivity").
+  engine::Ref<engine::Behaviour> TPController;
 
   void OnEnable() override;
   void OnDisable() override;

@@ -3,16 +3,16 @@
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
 #include "game/menus/PausePanel.h"
-#include "game/player/TouchOrbitCamera.h"
 
 namespace game {
 
-void registerGameMenusComponents() {
+void registerMenusComponents() {
   engine::registry()
       .add<PausePanel>("PausePanel")
       .field("soundSlider", &PausePanel::soundSlider)
       .field("sensitivitySlider", &PausePanel::sensitivitySlider)
       .field("TPController", &PausePanel::TPController)
+      .expects("TouchOrbitCamera")
       .handler("SetVolume", &PausePanel::SetVolume)
       .handler("SetSensitivity", &PausePanel::SetSensitivity)
       .handler("Resume", &PausePanel::Resume);

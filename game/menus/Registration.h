@@ -1,5 +1,5 @@
 #pragma once
 namespace game {
 // Registers the menus' components.
-void registerGameMenusComponents();
+void registerMenusComponents();
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 
+namespace game {
 using namespace engine;
 
 namespace {
@@ -106,3 +107,5 @@ void AnimalController::turn() {
   t->setRotation(
       slerp(t->rotation(), Quat::lookRotation(heading, Vec3::up()), rotationSpeed * Time::deltaTime));
 }
+
+}  // namespace game

@@ -16,6 +16,8 @@
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
 
+namespace game {
+
 class AnimalController : public engine::Behaviour {
  public:
   float walkSpeed = 0;       // metres per second while the run key is up
@@ -46,3 +48,5 @@ class AnimalController : public engine::Behaviour {
   void turn();
   engine::Vec3 cameraFlatForward() const;
 };
+
+}  // namespace game

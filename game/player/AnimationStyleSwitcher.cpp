@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 
+namespace game {
 using namespace engine;
 
 void AnimationStyleSwitcher::Start() {
@@ -33,3 +34,5 @@ void AnimationStyleSwitcher::applyClips(const ClipRef& idle, const ClipRef& run,
   overrideController->set("crawl_run", run);
   overrideController->set("crawl_walk", walk);
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 
+namespace game {
+
 class AnimationStyleSwitcher : public engine::Behaviour {
  public:
   // Set when the switcher starts; the weapon code reaches it here.
@@ -31,3 +33,5 @@ class AnimationStyleSwitcher : public engine::Behaviour {
  private:
   void applyClips(const engine::ClipRef& idle, const engine::ClipRef& run, const engine::ClipRef& walk);
 };
+
+}  // namespace game

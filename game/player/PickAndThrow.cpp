@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
@@ -10,12 +11,16 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameTexts.h"
+#include "game/core/ObjectiveManager.h"
+#include "game/core/SceneCalls.h"
 #include "game/player/AnimalController.h"
 #include "game/player/AnimationStyleSwitcher.h"
-#include "game/player/SceneLinks.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/TrajectoryRenderer.h"
 
+namespace game {
 using namespace engine;
 
 namespace {
@@ -201,13 +206,13 @@ void PickAndThrow::HighlightPickable() {
     currentHighlighted = nullptr;
     EnableOutline(hit);
     currentHighlighted = hit;
-    if (hit->CompareTag("RatMachine") && SceneLinks::isCurrentObjective(ObjectiveText::kReleaseRats)) {
+    if (hit->CompareTag("RatMachine") && isCurrentObjective(texts::kReleaseRats)) {
       isRatMachineTargeted = true;
-      SceneLinks::writeBool(SceneLinks::componentOfType(hit, "RatMachine"), "isPlayerNearby", true);
+      setFieldValue(findComponent(hit, "RatMachine"), "isPlayerNearby", true);
     } else if (hit->CompareTag("Chest")) {
-      currentChest = dynamic_cast<Behaviour*>(SceneLinks::componentOfType(hit, "ChestManager"));
-      if (currentChest && !SceneLinks::readBool(currentChest.get(), "isOpened", false))
-        isChestTargeted = true;
+      currentChest = dynamic_cast<Behaviour*>(findComponent(hit, "ChestManager"));
+      const bool* opened = fieldValue<bool>(currentChest.get(), "isOpened");
+      if (currentChest && !(opened && *opened)) isChestTargeted = true;
     } else {
       isRatMachineTargeted = false;
       isChestTargeted = false;
@@ -219,9 +224,10 @@ void PickAndThrow::HighlightPickable() {
 void PickAndThrow::pickBtnFunctionality() {
   if (!Input::GetButtonDown("Pick")) return;
   if (isRatMachineTargeted) {
-    SceneLinks::ReleaseRats();
+    // The rat machine lives with GrandPa's folder: asked by its handler.
+    if (Component* machine = findInScene("RatMachine")) callHandler(machine, "ReleaseRats", {});
   } else if (isChestTargeted) {
-    SceneLinks::OpenChest();
+    if (GameManager* hub = GameManager::instance.get()) hub->OpenChest();
   } else if (isHolding) {
     if (thirdPersonScript && thirdPersonScript->anim) thirdPersonScript->anim->SetTrigger("Throw");
   } else {
@@ -244,7 +250,10 @@ void PickAndThrow::TryPickUp() {
   SoundPlay(pickClip);
   StartRoutine(MoveToHand(heldObject));
   if (styleSwitcher) styleSwitcher->ApplyStyleB();
-  if (auto* throwable = hit->GetComponent<ThrowableObject>()) throwable->ResetCollisionState();
+  if (auto* throwable = hit->GetComponent<ThrowableObject>()) {
+    throwable->ResetCollisionState();
+    throwable->impactSource = audioSource;  // its crash is heard through the baby's source
+  }
 }
 
 Routine PickAndThrow::MoveToHand(Ref<GameObject> obj) {
@@ -278,7 +287,10 @@ void PickAndThrow::ThrowObject() {
   // object leaves, before its collider is back in the way of the camera ray.
   Vec3 launch = launchVelocity(obj->transform()->position());
   predictedThrowVelocity = launch * heldMass();
-  if (auto* throwable = obj->GetComponent<ThrowableObject>()) throwable->thrownByPlayer = true;
+  if (auto* throwable = obj->GetComponent<ThrowableObject>()) {
+    throwable->thrownByPlayer = true;
+    throwable->impactSource = audioSource;
+  }
   obj->transform()->SetParent(nullptr, true);
   Rigidbody* body = obj->GetComponent<Rigidbody>();
   if (body) body->setKinematic(false);
@@ -300,3 +312,5 @@ void PickAndThrow::SoundPlay(const ClipHandle& clip) {
 void PickAndThrow::SoundPlay(const ClipHandle& clip, Vec3 position) {
   if (audioSource && clip) audioSource->PlayOneShotAt(clip, position);
 }
+
+}  // namespace game

@@ -36,6 +36,8 @@
 #include "engine/core/routine.h"
 #include "engine/ui/text.h"
 
+namespace game {
+
 class AnimalController;
 class AnimationStyleSwitcher;
 class TrajectoryRenderer;
@@ -134,3 +136,5 @@ class PickAndThrow : public engine::Behaviour {
   float heldMass() const;  // kg; 1 for a held object without a body
   static void setOutline(engine::GameObject* obj, bool on);
 };
+
+}  // namespace game

@@ -8,9 +8,10 @@
 #include "game/player/TouchOrbitCamera.h"
 #include "game/player/TrajectoryRenderer.h"
 
+namespace game {
 using namespace engine;
 
-void registerGamePlayerComponents() {
+void registerPlayerComponents() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -130,6 +131,7 @@ void registerGamePlayerComponents() {
       .field("brokenVersion", &ThrowableObject::brokenVersion)
       .field("rb", &ThrowableObject::rb)
       .field("audioClip", &ThrowableObject::audioClip)
+      .field("impactSource", &ThrowableObject::impactSource)
       .field("impactBurst", &ThrowableObject::impactBurst)
       .handler("ResetCollisionState", &ThrowableObject::ResetCollisionState)
       .handler("UnstickAndDestroy", &ThrowableObject::UnstickAndDestroy);
@@ -142,3 +144,5 @@ void registerGamePlayerComponents() {
       .field("gravity", &TrajectoryRenderer::gravity)
       .handler("HideTrajectory", &TrajectoryRenderer::HideTrajectory);
 }
+
+}  // namespace game

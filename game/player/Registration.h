@@ -3,4 +3,6 @@
 // handlers) with the engine's type registry. Call once at start-up, after
 // the engine modules have registered theirs.
 
-void registerGamePlayerComponents();
+namespace game {
+void registerPlayerComponents();
+}  // namespace game

@@ -7,9 +7,10 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
-#include "game/player/PickAndThrow.h"
-#include "game/player/SceneLinks.h"
+#include "game/core/GameTexts.h"
+#include "game/core/ObjectiveManager.h"
 
+namespace game {
 using namespace engine;
 
 void ThrowableObject::Awake() { rb = GetComponent<Rigidbody>(); }
@@ -28,6 +29,9 @@ void ThrowableObject::OnCollisionEnter(const Collision& collision) {
   GameObject* other = collision.gameObject;
   if (collision.relativeVelocity.magnitude() <= kImpactSpeed) return;
   if (other && other->CompareTag("Player")) return;
+  // What a thrown object strikes is heard through the same source.
+  if (other && !impactSource)
+    if (auto* striker = other->GetComponent<ThrowableObject>()) impactSource = striker->impactSource;
   hasCollided = true;
   spawnImpactBurst();
 
@@ -35,12 +39,11 @@ void ThrowableObject::OnCollisionEnter(const Collision& collision) {
 
   // Heard where it struck, so the player can tell a crash behind the sofa
   // from one at their feet.
-  if (PickAndThrow* controller = PickAndThrow::instance.get())
-    controller->SoundPlay(audioClip, transform()->position());
+  if (AudioSource* source = impactSource.get(); source && audioClip)
+    source->PlayOneShotAt(audioClip, transform()->position());
 
   if (GameObject* broken = brokenVersion.get()) {
-    if (CompareTag("Flower") && SceneLinks::isCurrentObjective(ObjectiveText::kBreakFlower))
-      SceneLinks::CompleteObjective();
+    if (CompareTag("Flower") && isCurrentObjective(texts::kBreakFlower)) completeCurrentObjective();
     Transform* t = transform();
     Vec3 at = t->position();
     Destroy(gameObject());
@@ -89,7 +92,7 @@ void ThrowableObject::hitGrandPa(GameObject* other) {
   // object it is part of, to take the hit; a dummy without one ignores it.
   for (Transform* t = other->transform(); t; t = t->parent())
     if (t->gameObject()->SendMessage("GetHit")) break;
-  if (SceneLinks::isCurrentObjective(ObjectiveText::kThrowAtGrandPa)) SceneLinks::markEscapedFromGranny();
+  if (isCurrentObjective(texts::kThrowAtGrandPa)) ObjectiveManager::Obj_escapedFromGranny = true;
 }
 
 void ThrowableObject::StickToSurface(const Collision& collision) {
@@ -124,5 +127,7 @@ void ThrowableObject::OnTriggerEnter(Collider* other) {
   if (!other || !other->CompareTag("FootBallNet")) return;
   if (gameObject()->name.find("football") == std::string::npos) return;
   Trace::record("football_in_net", {{"object", gameObject()->name}, {"net", other->gameObject()->name}});
-  if (SceneLinks::isCurrentObjective(ObjectiveText::kFootballInNet)) SceneLinks::CompleteObjective();
+  if (isCurrentObjective(texts::kFootballInNet)) completeCurrentObjective();
 }
+
+}  // namespace game

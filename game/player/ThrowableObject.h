@@ -15,6 +15,8 @@
 #include "engine/core/object.h"
 #include "engine/physics/components.h"
 
+namespace game {
+
 class ThrowableObject : public engine::Behaviour {
  public:
   static constexpr float kImpactSpeed = 5;        // m/s of relative speed; an impact must exceed it
@@ -31,6 +33,10 @@ class ThrowableObject : public engine::Behaviour {
   engine::Ref<engine::GameObject> brokenVersion;  // template: direct children are the pieces; may be empty
   engine::Ref<engine::Rigidbody> rb;              // taken when created
   engine::ClipHandle audioClip;                   // impact sound
+  // Plays the impact sound, placed where the impact happens: handed over by
+  // whoever picked or threw the object (the baby's source), and passed on to
+  // what a thrown object strikes. Empty: the impact is silent.
+  engine::Ref<engine::AudioSource> impactSource;
   int impactBurst = 18;                           // sparks in the puff shown where an impact happens; 0: none
 
   void Awake() override;
@@ -47,3 +53,5 @@ class ThrowableObject : public engine::Behaviour {
   void hitGrandPa(engine::GameObject* other);
   void spawnImpactBurst();
 };
+
+}  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/physics/components.h"
 #include "game/core/PrefsKeys.h"
 
+namespace game {
 using namespace engine;
 
 namespace {
@@ -141,3 +142,5 @@ float TouchOrbitCamera::aimAt(Vec3 point) {
   if (along <= 0) return toPoint.magnitude();
   return (toPoint - forward * along).magnitude();
 }
+
+}  // namespace game

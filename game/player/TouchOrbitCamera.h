@@ -27,6 +27,8 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
+namespace game {
+
 class TouchOrbitCamera : public engine::Behaviour {
  public:
   engine::Ref<engine::Transform> target;  // orbit centre (the player)
@@ -63,3 +65,5 @@ class TouchOrbitCamera : public engine::Behaviour {
  private:
   bool warnedNoTarget_ = false;
 };
+
+}  // namespace game

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 
+namespace game {
 using namespace engine;
 
 namespace {
@@ -41,3 +42,5 @@ void TrajectoryRenderer::ShowTrajectory(Vec3 startPos, Vec3 initialVelocity, flo
 void TrajectoryRenderer::HideTrajectory() {
   if (lr) lr->setEnabled(false);
 }
+
+}  // namespace game

@@ -15,6 +15,8 @@
 #include "engine/core/object.h"
 #include "engine/render/components.h"
 
+namespace game {
+
 class TrajectoryRenderer : public engine::Behaviour {
  public:
   engine::Ref<engine::LineRenderer> lr;  // taken from this object when created
@@ -36,3 +38,5 @@ class TrajectoryRenderer : public engine::Behaviour {
  private:
   std::vector<engine::Vec3> points_;
 };
+
+}  // namespace game

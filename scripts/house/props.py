@@ -126,8 +126,11 @@ def placed_instances():
     out = []
     for kind, name, x, y, z, level in PLACED:
         base = level * fp.STOREY
+        # Its crash is heard through the baby's source until someone picks it
+        # up (the picker hands over its own).
         out.append({"name": name, "prefab": f"prefabs/props/{kind.lower()}.json",
-                    "transform": {"position": [x, round(base + y + KINDS[kind][1][1] / 2, 3), z]}})
+                    "transform": {"position": [x, round(base + y + KINDS[kind][1][1] / 2, 3), z]},
+                    "components": [{"type": "ThrowableObject", "impactSource": "@Player:AudioSource"}]})
     return out
 
 

@@ -25,6 +25,8 @@
 #include "engine/render/components.h"
 #include "game/player/TouchOrbitCamera.h"
 
+using namespace game;  // the game's components, by their design names
+
 namespace app {
 namespace {
 

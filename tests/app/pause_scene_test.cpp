@@ -30,6 +30,8 @@
 #include "game/player/PickAndThrow.h"
 #include "game/player/TouchOrbitCamera.h"
 
+using namespace game;  // the game's components, by their design names
+
 namespace app {
 namespace {
 namespace fs = std::filesystem;

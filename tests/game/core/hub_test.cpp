@@ -27,11 +27,13 @@
 #include "engine/ui/register_ui.h"
 #include "engine/ui/text.h"
 #include "game/core/GameManager.h"
-#include "game/core/HubRegistration.h"
+#include "game/core/Registration.h"
 #include "game/menus/PausePanel.h"
 #include "game/menus/Registration.h"
 #include "game/player/PickAndThrow.h"
 #include "game/player/Registration.h"
+
+using namespace game;  // the game's components, by their design names
 
 using namespace engine;
 using game::GameManager;
@@ -145,9 +147,9 @@ class Hub : public ::testing::Test {
     registerAnimComponents();
     registerAudioComponents();
     registerUiComponents();
-    registerGamePlayerComponents();
-    game::registerGameHubComponents();
-    game::registerGameMenusComponents();
+    game::registerPlayerComponents();
+    game::registerCoreComponents();
+    game::registerMenusComponents();
     registry()
         .add<TestChest>("TestChest")
         .field("isOpened", &TestChest::isOpened)

@@ -11,7 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/data/scene_loader.h"
 #include "game/core/GameTexts.h"
-#include "game/core/HubRegistration.h"
+#include "game/core/Registration.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class ObjectiveSentences : public ::testing::Test {
     engine::Log::setQuiet(true);
     engine::World::get().reset();
     engine::data::installSceneLoader();
-    game::registerGameHubComponents();
+    game::registerCoreComponents();
   }
   void TearDown() override {
     engine::World::get().reset();

@@ -16,7 +16,7 @@
 #include "engine/input/input_system.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/core/GameManager.h"
-#include "game/core/HubRegistration.h"
+#include "game/core/Registration.h"
 #include "game/menus/PausePanel.h"
 #include "game/menus/Registration.h"
 
@@ -34,8 +34,8 @@ class PauseKey : public ::testing::Test {
     World::get().reset();
     PlayerPrefs::resetForTests();
     Input::resetForTests();
-    game::registerGameHubComponents();
-    game::registerGameMenusComponents();
+    game::registerCoreComponents();
+    game::registerMenusComponents();
     World::get().addSystem(&InputSystem::instance());
 
     canvas = GameObject::Create("Canvas");

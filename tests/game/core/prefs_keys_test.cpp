@@ -36,7 +36,7 @@ class ChestKeyTest : public ::testing::Test {
  protected:
   void checkTable(const char* where) {
     for (const auto& c : kChestCases) {
-      EXPECT_EQ(PrefsKeys::ChestKey(c.pos), c.key) << where;
+      EXPECT_EQ(game::PrefsKeys::ChestKey(c.pos), c.key) << where;
     }
   }
 };
@@ -45,18 +45,18 @@ TEST_F(ChestKeyTest, FormatsTwoDecimalsWithPointAndMinus) { checkTable("C locale
 
 TEST_F(ChestKeyTest, MovingByOneHundredthGivesANewKey) {
   engine::Vec3 p{1.5f, 0.0f, -3.25f};
-  std::set<std::string> keys{PrefsKeys::ChestKey(p)};
+  std::set<std::string> keys{game::PrefsKeys::ChestKey(p)};
   for (int axis = 0; axis < 3; ++axis) {
     engine::Vec3 q = p;
     q[axis] += 0.01f;
-    keys.insert(PrefsKeys::ChestKey(q));
+    keys.insert(game::PrefsKeys::ChestKey(q));
   }
   EXPECT_EQ(keys.size(), 4u);
 }
 
 TEST_F(ChestKeyTest, NonFiniteValuesDoNotCrash) {
-  EXPECT_EQ(PrefsKeys::FormatFixed2(std::numeric_limits<float>::quiet_NaN()), "NaN");
-  EXPECT_EQ(PrefsKeys::FormatFixed2(-std::numeric_limits<float>::infinity()), "-Infinity");
+  EXPECT_EQ(game::PrefsKeys::FormatFixed2(std::numeric_limits<float>::quiet_NaN()), "NaN");
+  EXPECT_EQ(game::PrefsKeys::FormatFixed2(-std::numeric_limits<float>::infinity()), "-Infinity");
 }
 
 // A comma as decimal point, without needing any locale installed.
@@ -92,7 +92,7 @@ class PrefsKeysStoreTest : public ::testing::Test {
 };
 
 TEST_F(PrefsKeysStoreTest, EmptyStoreReadsTheDefaults) {
-  using namespace PrefsKeys;
+  using namespace game::PrefsKeys;
   for (const IntKey& k :
        {TotalKeys, CurrentLevel, CurrentObjective, GameCompleted, HeadPhone, HeadPhoneMission, Tab,
         SelectedBabyIndex, SelectedGrandPaIndex, SelectedToolIndex, GrannyTextureIndex, GameMode}) {
@@ -107,7 +107,7 @@ TEST_F(PrefsKeysStoreTest, EmptyStoreReadsTheDefaults) {
 }
 
 TEST_F(PrefsKeysStoreTest, LiteralsAreExactAndDistinct) {
-  using namespace PrefsKeys;
+  using namespace game::PrefsKeys;
   std::set<std::string_view> names;
   for (const IntKey& k :
        {TotalKeys, CurrentLevel, CurrentObjective, GameCompleted, HeadPhone, HeadPhoneMission, Tab,
@@ -124,7 +124,7 @@ TEST_F(PrefsKeysStoreTest, LiteralsAreExactAndDistinct) {
 }
 
 TEST_F(PrefsKeysStoreTest, WrittenValueReadsBackBeforeAnyFlush) {
-  using namespace PrefsKeys;
+  using namespace game::PrefsKeys;
   HeadPhone.set(kFlagSet);
   EXPECT_EQ(HeadPhone.get(), 1);
   EXPECT_TRUE(engine::PlayerPrefs::HasKey("HeadPhone"));

@@ -15,6 +15,8 @@
 #include "game/core/ShowTextSequentially.h"
 #include "game/core/TextManager.h"
 
+using namespace game;  // the game's components, by their design names
+
 namespace {
 
 using engine::GameObject;
@@ -28,7 +30,7 @@ class TextBehaviours : public ::testing::Test {
   void SetUp() override {
     engine::Log::setQuiet(true);
     World::get().reset();
-    registerGameCoreComponents();
+    game::registerCoreComponents();
     observer_ = engine::Text::addChangeObserver([this](const engine::Text& t, const std::string&) {
       changes.push_back({Time::time, t.text()});
     });

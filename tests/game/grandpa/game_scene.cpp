@@ -13,7 +13,7 @@
 #include "engine/data/scene_loader.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/register_ui.h"
-#include "game/core/HubRegistration.h"
+#include "game/core/Registration.h"
 #include "game/core/Registration.h"
 #include "game/grandpa/Registration.h"
 #include "game/menus/Registration.h"
@@ -24,6 +24,8 @@
 #include "game/player/ThrowableObject.h"
 #include "game/player/TouchOrbitCamera.h"
 #include "game/player/TrajectoryRenderer.h"
+
+using namespace game;  // the game's components, by their design names
 
 using namespace engine;
 
@@ -189,11 +191,11 @@ void registerEverything() {
   registerAudioComponents();
   registerUiComponents();
   if (!gameTypes) {
-    registerGameCoreComponents();
-    game::registerGameHubComponents();
-    registerGamePlayerComponents();
-    game::registerGameGrandpaComponents();
-    game::registerGameMenusComponents();
+    game::registerCoreComponents();
+    game::registerCoreComponents();
+    game::registerPlayerComponents();
+    game::registerGrandpaComponents();
+    game::registerMenusComponents();
     gameTypes = true;
   }
 }

@@ -6,6 +6,8 @@
 #include "game/player/ThrowableObject.h"
 #include "tests/game/grandpa/grandpa_fixture.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace grandpa_test {

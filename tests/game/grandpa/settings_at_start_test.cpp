@@ -13,6 +13,8 @@
 #include "game/player/TouchOrbitCamera.h"
 #include "tests/game/grandpa/grandpa_fixture.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace grandpa_test {
@@ -38,8 +40,8 @@ TEST_P(SettingsAtStart, StoredValuesApplyBeforeAnyPanelOpens) {
   const StoredCase& c = GetParam();
   PlayerPrefs::resetForTests();
   AudioListener::setVolume(1);
-  if (c.volume) PlayerPrefs::SetFloat(PrefsKeys::SoundVolume.name, *c.volume);
-  if (c.sensitivity) PlayerPrefs::SetFloat(PrefsKeys::Sensitivity.name, *c.sensitivity);
+  if (c.volume) PlayerPrefs::SetFloat(game::PrefsKeys::SoundVolume.name, *c.volume);
+  if (c.sensitivity) PlayerPrefs::SetFloat(game::PrefsKeys::Sensitivity.name, *c.sensitivity);
 
   std::string which, error;
   ASSERT_TRUE(loadGameScene(&which, &error)) << error;
@@ -54,8 +56,8 @@ TEST_P(SettingsAtStart, StoredValuesApplyBeforeAnyPanelOpens) {
   EXPECT_FLOAT_EQ(cam->sensitivity.x, want.x);
   EXPECT_FLOAT_EQ(cam->sensitivity.y, want.y);
   // Starting the scene writes nothing: first-open values stay the panels' job.
-  EXPECT_EQ(PlayerPrefs::HasKey(PrefsKeys::SoundVolume.name), c.volume.has_value());
-  EXPECT_EQ(PlayerPrefs::HasKey(PrefsKeys::Sensitivity.name), c.sensitivity.has_value());
+  EXPECT_EQ(PlayerPrefs::HasKey(game::PrefsKeys::SoundVolume.name), c.volume.has_value());
+  EXPECT_EQ(PlayerPrefs::HasKey(game::PrefsKeys::Sensitivity.name), c.sensitivity.has_value());
   AudioListener::setVolume(1);
 }
 

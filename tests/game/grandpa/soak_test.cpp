@@ -30,6 +30,8 @@
 #include "game/player/PickAndThrow.h"
 #include "tests/game/grandpa/game_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace grandpa_test {

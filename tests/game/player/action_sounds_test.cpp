@@ -9,6 +9,8 @@
 #include "engine/audio/sound_bank.h"
 #include "tests/game/player/player_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {

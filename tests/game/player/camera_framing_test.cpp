@@ -10,6 +10,8 @@
 #include "engine/physics/components.h"
 #include "tests/game/player/house_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {

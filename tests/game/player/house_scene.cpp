@@ -5,6 +5,8 @@
 #include "engine/physics/components.h"
 #include "game/player/AnimalController.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {

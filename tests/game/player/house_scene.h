@@ -15,6 +15,8 @@
 #include "game/player/TouchOrbitCamera.h"
 #include "tests/game/grandpa/grandpa_fixture.h"
 
+using namespace game;  // the game's components, by their design names
+
 namespace player_test {
 
 class HouseScene : public grandpa_test::GrandPaScene {

@@ -5,6 +5,8 @@
 
 #include "tests/game/player/player_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {

@@ -6,6 +6,8 @@
 
 #include "tests/game/player/player_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {
@@ -372,13 +374,12 @@ TEST_F(PickThrow, PauseFreezesTheCarryAndTheFlight) {
 }
 
 TEST_F(PickThrow, RatMachineIsTargetedOnlyDuringItsObjective) {
-  int released = 0;
-  SceneLinks::releaseRats = [&] { ++released; };
   GameObject* machine = boxAtReach(3, "RatMachine");
   machine->tag = "RatMachine";
   auto* rats = machine->AddComponent<RatMachineDummy>();
+  const int& released = rats->released;
 
-  objectives.current = std::string(ObjectiveText::kBreakFlower);
+  objectives.set(texts::kBreakFlower);
   tick(1);
   EXPECT_FALSE(picker->isRatMachineTargeted);
   EXPECT_FALSE(rats->isPlayerNearby);
@@ -387,7 +388,7 @@ TEST_F(PickThrow, RatMachineIsTargetedOnlyDuringItsObjective) {
   EXPECT_FALSE(picker->isHolding) << "the machine is never picked up";
   EXPECT_EQ(released, 0);
 
-  objectives.current = std::string(ObjectiveText::kReleaseRats);
+  objectives.set(texts::kReleaseRats);
   placeCamera({10, kEyeHeight, 0}, Vec3::back());  // look away so the aim changes
   tick(1);
   placeCamera({10, kEyeHeight, 0}, Vec3::forward());
@@ -401,8 +402,7 @@ TEST_F(PickThrow, RatMachineIsTargetedOnlyDuringItsObjective) {
 }
 
 TEST_F(PickThrow, AClosedChestIsOpenedThroughTheHubNotPicked) {
-  int opened = 0;
-  SceneLinks::openChest = [&] { ++opened; };
+  const int& opened = keysAsked;  // the hub asks for the chest's keys when it tries to open it
   GameObject* chest = boxAtReach(3, "Chest");
   chest->tag = "Chest";
   auto* manager = chest->AddComponent<ChestDummy>();
@@ -423,8 +423,7 @@ TEST_F(PickThrow, AClosedChestIsOpenedThroughTheHubNotPicked) {
 }
 
 TEST_F(PickThrow, AnOpenedChestIsNotATarget) {
-  int opened = 0;
-  SceneLinks::openChest = [&] { ++opened; };
+  const int& opened = keysAsked;
   GameObject* chest = boxAtReach(3, "Chest");
   chest->tag = "Chest";
   chest->AddComponent<ChestDummy>()->isOpened = true;

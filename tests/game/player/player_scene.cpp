@@ -1,5 +1,7 @@
 #include "tests/game/player/player_scene.h"
 
+#include "game/core/Registration.h"
+
 #include <memory>
 
 #include "engine/anim/animation_clip.h"
@@ -8,6 +10,8 @@
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "game/player/Registration.h"
+
+using namespace game;  // the game's components, by their design names
 
 using namespace engine;
 
@@ -33,11 +37,20 @@ ClipRef namedClip(const char* name) {
 }
 }  // namespace
 
-void FakeObjectives::install() {
-  SceneLinks::getCurrentObjective = [this] { return current; };
-  SceneLinks::completeObjective = [this] { ++completed; };
-  SceneLinks::setEscapedFromGranny = [this] { escapedFromGranny = true; };
+void SceneObjectives::create() {
+  manager_ = GameObject::Create("Objectives")->AddComponent<game::ObjectiveManager>();
+  before_ = 0;
+  game::ObjectiveManager::Obj_escapedFromGranny = false;
 }
+
+void SceneObjectives::set(std::string_view sentence) {
+  if (!manager_) return;
+  before_ = completed();
+  manager_->objectives = {std::string(sentence)};
+  manager_->currentObjective = 0;
+}
+
+int SceneObjectives::completed() const { return manager_ ? before_ + manager_->currentObjective : 0; }
 
 void PlayerScene::SetUp() {
   World::get().reset();
@@ -46,21 +59,28 @@ void PlayerScene::SetUp() {
   registerAnimComponents();
   registerRenderComponents();
   registerAudioComponents();
-  registerGamePlayerComponents();
+  game::registerPlayerComponents();
   static bool dummyRegistered = false;
   if (!dummyRegistered) {
     registry().add<HitDummy>("HitDummy").handler("GetHit", &HitDummy::GetHit);
     registry().add<StepCounter>("StepCounter");
     registry().add<ChestDummy>("ChestManager").field("isOpened", &ChestDummy::isOpened);
-    registry().add<RatMachineDummy>("RatMachine").field("isPlayerNearby", &RatMachineDummy::isPlayerNearby);
+    registry()
+        .add<RatMachineDummy>("RatMachine")
+        .field("isPlayerNearby", &RatMachineDummy::isPlayerNearby)
+        .handler("ReleaseRats", &RatMachineDummy::ReleaseRats);
     dummyRegistered = true;
   }
   Layers::setName(kPlayerLayer, "Player");
   Layers::setName(kPickableLayer, "Pickable");
   Time::timeScale = 1;
   Time::fixedDeltaTime = 0.02f;
-  SceneLinks::reset();
-  objectives.install();
+  game::registerCoreComponents();
+  keysAsked = 0;
+  game::GameManager::useKeys = [this](int) {
+    ++keysAsked;
+    return false;
+  };
   World::get().addSystem(&InputSystem::instance());
   Input::resetForTests();
   Trace::setCapture(true);
@@ -129,6 +149,10 @@ void PlayerScene::SetUp() {
   picker->audioSource = audio;
   stepCounter = player->AddComponent<StepCounter>();
 
+  objectives.create();
+  hub = GameObject::Create("GameManager")->AddComponent<game::GameManager>();
+  hub->pickThrowManager = picker;
+
   camera = GameObject::Create("Main Camera");
   camera->tag = "MainCamera";
   camera->AddComponent<Camera>();
@@ -138,7 +162,7 @@ void PlayerScene::SetUp() {
 
 void PlayerScene::TearDown() {
   Time::timeScale = 1;
-  SceneLinks::reset();
+  game::GameManager::useKeys = nullptr;
   Input::resetForTests();
   Trace::setCapture(false);
   World::get().reset();
@@ -181,7 +205,8 @@ GameObject* PlayerScene::makePickable(const std::string& name, Vec3 position, fl
   go->tag = "Pickable";
   go->layer = layer;
   go->AddComponent<Outline>()->setEnabled(false);
-  go->AddComponent<ThrowableObject>();
+  // Heard through the baby's source, as the scene hands it to every prop.
+  go->AddComponent<ThrowableObject>()->impactSource = audio;
   return go;
 }
 

@@ -19,15 +19,19 @@
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameTexts.h"
+#include "game/core/ObjectiveManager.h"
 #include "game/player/AnimalController.h"
 #include "game/player/AnimationStyleSwitcher.h"
 #include "game/player/PickAndThrow.h"
-#include "game/player/SceneLinks.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/TouchOrbitCamera.h"
 #include "game/player/TrajectoryRenderer.h"
 
 namespace player_test {
+
+using namespace game;
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kPlayerLayer = 8;
@@ -56,15 +60,22 @@ class ChestDummy : public engine::Behaviour {
 class RatMachineDummy : public engine::Behaviour {
  public:
   bool isPlayerNearby = false;
+  int released = 0;
+  void ReleaseRats() { ++released; }
 };
 
-// The objective manager as the player sees it: a current sentence and a
-// count of completions.
-struct FakeObjectives {
-  std::string current;
-  int completed = 0;
-  bool escapedFromGranny = false;
-  void install();
+// The scene's objective manager with one sentence at a time, and the count
+// of completions across sentences.
+class SceneObjectives {
+ public:
+  void create();  // inside the scene's batch
+  void set(std::string_view sentence);
+  int completed() const;
+  bool escapedFromGranny() const { return game::ObjectiveManager::Obj_escapedFromGranny; }
+
+ private:
+  engine::Ref<game::ObjectiveManager> manager_;
+  int before_ = 0;  // completions of earlier sentences
 };
 
 class PlayerScene : public ::testing::Test {
@@ -107,7 +118,9 @@ class PlayerScene : public ::testing::Test {
   engine::GameObject* aimDot = nullptr;
   engine::AudioSource* audio = nullptr;
   StepCounter* stepCounter = nullptr;
-  FakeObjectives objectives;
+  SceneObjectives objectives;
+  game::GameManager* hub = nullptr;  // opens chests; keys are asked of GameManager::useKeys
+  int keysAsked = 0;                 // how often the hub asked for keys
 };
 
 }  // namespace player_test

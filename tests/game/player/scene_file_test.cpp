@@ -7,6 +7,8 @@
 #include "engine/data/scene_loader.h"
 #include "tests/game/player/player_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {

@@ -8,6 +8,8 @@
 #include "engine/audio/audio_clip.h"
 #include "tests/game/player/player_scene.h"
 
+using namespace game;  // the game's components, by their design names
+
 using namespace engine;
 
 namespace player_test {
@@ -71,7 +73,7 @@ class FlowerImpact : public Impacts, public ::testing::WithParamInterface<BreakC
 
 TEST_P(FlowerImpact, BreaksOnlyAboveFiveAndItsPiecesGoTwoSecondsLater) {
   const BreakCase& c = GetParam();
-  objectives.current = std::string(ObjectiveText::kBreakFlower);
+  objectives.set(texts::kBreakFlower);
   GameObject* flower = makeThrowable("Flower", "Flower", {20, 1, 20});
   auto* throwable = flower->GetComponent<ThrowableObject>();
   throwable->brokenVersion = makeBrokenTemplate(3);
@@ -82,7 +84,7 @@ TEST_P(FlowerImpact, BreaksOnlyAboveFiveAndItsPiecesGoTwoSecondsLater) {
   EXPECT_EQ(!ref, c.breaks);
   EXPECT_EQ(liveNamed("Piece0"), c.breaks ? 1 : 0);
   EXPECT_EQ(oneShots, c.breaks ? 1 : 0);
-  EXPECT_EQ(objectives.completed, c.breaks ? 1 : 0);
+  EXPECT_EQ(objectives.completed(), c.breaks ? 1 : 0);
   if (!c.breaks) {
     EXPECT_FALSE(throwable->hasCollided) << "a gentle bump keeps the object ready";
     return;
@@ -111,7 +113,7 @@ TEST_F(Impacts, AFlowerDroppedOntoTheFloorBreaksOnceWithOneSound) {
   EXPECT_FALSE(ref) << "it reached the floor at about 11 m/s";
   EXPECT_EQ(oneShots, 1);
   EXPECT_EQ(liveNamed("Piece1"), 1);
-  EXPECT_EQ(objectives.completed, 0) << "breaking counts only while it is the current objective";
+  EXPECT_EQ(objectives.completed(), 0) << "breaking counts only while it is the current objective";
 }
 
 TEST_F(Impacts, OnlyTheFirstStrongImpactCountsUntilPickedUpAgain) {
@@ -132,7 +134,7 @@ TEST_F(Impacts, OnlyTheFirstStrongImpactCountsUntilPickedUpAgain) {
 }
 
 TEST_F(Impacts, GrandPaCountsOnlyThrownFirstImpacts) {
-  objectives.current = std::string(ObjectiveText::kThrowAtGrandPa);
+  objectives.set(texts::kThrowAtGrandPa);
   GameObject* grandPa = makeBox("GrandPa", {30, 1, 30}, {1, 2, 1}, false);
   grandPa->tag = "GrandPa";
   auto* reaction = grandPa->AddComponent<HitDummy>();
@@ -149,7 +151,7 @@ TEST_F(Impacts, GrandPaCountsOnlyThrownFirstImpacts) {
   plate->OnCollisionEnter(contactWith(floor, 9));  // bounced off the floor first
   plate->OnCollisionEnter(contactWith(grandPa, 9));
   EXPECT_EQ(reaction->hits, 0);
-  EXPECT_FALSE(objectives.escapedFromGranny);
+  EXPECT_FALSE(objectives.escapedFromGranny());
 
   GameObject* c = makeThrowable("Flower", "Flower", {22, 1, 20});
   auto* flower = c->GetComponent<ThrowableObject>();
@@ -157,7 +159,7 @@ TEST_F(Impacts, GrandPaCountsOnlyThrownFirstImpacts) {
   flower->thrownByPlayer = true;
   flower->OnCollisionEnter(contactWith(grandPa, 9));
   EXPECT_EQ(reaction->hits, 1) << "breaking on GrandPa still counts as a hit";
-  EXPECT_TRUE(objectives.escapedFromGranny);
+  EXPECT_TRUE(objectives.escapedFromGranny());
   EXPECT_FALSE(flower->thrownByPlayer);
   tick(1);
   EXPECT_EQ(liveNamed("Piece0"), 1);
@@ -195,7 +197,7 @@ TEST_F(Impacts, APlungerSticksThreeSecondsAndIsGoneOneSecondLater) {
 }
 
 TEST_F(Impacts, FootballInTheNetIsRecognisedAndNothingElseIs) {
-  objectives.current = std::string(ObjectiveText::kFootballInNet);
+  objectives.set(texts::kFootballInNet);
   GameObject* net = makeBox("Net", {50, 1, 55}, {4, 2, 2}, false);
   net->tag = "FootBallNet";
   net->GetComponent<Collider>()->setTrigger(true);
@@ -216,11 +218,11 @@ TEST_F(Impacts, FootballInTheNetIsRecognisedAndNothingElseIs) {
       EXPECT_EQ(e.str("object"), "football_01");
     }
   EXPECT_EQ(recognised, 1);
-  EXPECT_EQ(objectives.completed, 1);
+  EXPECT_EQ(objectives.completed(), 1);
 }
 
 TEST_F(Impacts, FootballInTheNetOutsideItsObjectiveCompletesNothing) {
-  objectives.current = std::string(ObjectiveText::kBreakFlower);
+  objectives.set(texts::kBreakFlower);
   GameObject* net = makeBox("Net", {50, 1, 55}, {4, 2, 2}, false);
   net->tag = "FootBallNet";
   net->GetComponent<Collider>()->setTrigger(true);
@@ -228,7 +230,7 @@ TEST_F(Impacts, FootballInTheNetOutsideItsObjectiveCompletesNothing) {
   ball->GetComponent<Rigidbody>()->setUseGravity(false);
   ball->GetComponent<Rigidbody>()->setVelocity({0, 0, 4});
   tickSeconds(2);
-  EXPECT_EQ(objectives.completed, 0);
+  EXPECT_EQ(objectives.completed(), 0);
 }
 
 TEST_F(Impacts, BulletsLiveTwoSeconds) {
