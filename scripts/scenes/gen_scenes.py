@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the game scene (assets/scenes/game.json) and the prop prefabs from
-the floor plan in floorplan.py. Run it after changing the house:
+"""Writes the game's scenes: the game scene (assets/scenes/game.json: the
+house from floorplan.py, the characters, the HUD) with the prop prefabs, and
+the menu scenes (splash.json, main_menu.json, from menus.py). The texts come
+from game/core/GameTexts.h (texts.py). Run it after changing any of them:
 
-    python3 scripts/house/gen_house.py          # write the files
-    python3 scripts/house/gen_house.py --check  # fail if they are out of date
+    python3 scripts/scenes/gen_scenes.py          # write the files
+    python3 scripts/scenes/gen_scenes.py --check  # fail if they are out of date
 """
 
 import json
@@ -15,23 +17,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import floorplan as fp  # noqa: E402
 import geometry  # noqa: E402
 import hud  # noqa: E402
+import menus  # noqa: E402
 import props  # noqa: E402
+import texts  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
-OBJECTIVES = [
-    "Throw any object at GrandPa 1 time and do not get caught.",
-    "Break any one Flower.",
-    "Pick up the football and throw it in the net.",
-]
+# The level's objectives, in order, by their names in GameTexts.h.
+OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower", "kFootballInNet"]
 # Made by the build (scripts/audio) into build/<preset>/assets/music.
 MUSIC = ["music/song_0.ogg", "music/song_1.ogg", "music/song_2.ogg"]
-TIPS = [
-    "Pick up objects and throw them at GrandPa!",
-    "Avoid GrandPa! If he catches you, the game is over!",
-    "Annoy GrandPa for as long as possible!",
-]
 
 
 def player():
@@ -138,7 +134,17 @@ def waypoints():
     return {"name": "Waypoints", "children": children}
 
 
-def game_manager():
+def objectives(t):
+    # The loader refuses a sentence outside the table; say so here, by name.
+    sentences = [t[name] for name in OBJECTIVES]
+    table = t.names("kObjectiveSentences")
+    for name in OBJECTIVES:
+        if name not in table:
+            raise texts.TextsError(f"{texts.HEADER_NAME}: {name} is not in kObjectiveSentences")
+    return sentences
+
+
+def game_manager(t):
     return {
         "name": "GameManager",
         "components": [
@@ -146,7 +152,7 @@ def game_manager():
             # "Next song" then walks on from the second.
             {"type": "AudioSource", "clip": MUSIC[0], "playOnAwake": True, "music": True, "loop": True,
              "mute": True, "volume": 0.6},
-            {"type": "ObjectiveManager", "objectives": OBJECTIVES},
+            {"type": "ObjectiveManager", "objectives": objectives(t)},
             {"type": "GameManager", "LoadingPanel": "@Canvas/LoadingPanel", "FailPanel": "@Canvas/FailPanel",
              "PausePanel": "@Canvas/PausePanel", "GamePlayButtons": "@Canvas/PlayerControls",
              "HeadPhone": "@Headphones", "HeadPhoneOPenBtn": "@Canvas/HeadPhoneOPenBtn",
@@ -156,7 +162,7 @@ def game_manager():
              "audioSource": "@.", "audioClips": MUSIC, "currentAudioIndex": 1,
              "chests": [], "arcCurve": [[0, 0], [0.5, 1], [1, 0]], "arcHeight": 0.5},
             {"type": "ShowTextSequentially", "textDisplay": "@Canvas/TipText", "delayBetweenTexts": 2,
-             "messages": TIPS},
+             "messages": t.texts("kTips")},
         ],
     }
 
@@ -182,7 +188,7 @@ def lights():
             "components": [{"type": "Light", "intensity": 1.05, "color": "#fff4e0", "ambient": "#8a8fa8"}]}
 
 
-def scene():
+def scene(t):
     p = player()
     p["children"] = [ground_check(), camera_target()]
     g = grandpa()
@@ -208,19 +214,38 @@ def scene():
         "objects": [
             lights(), geometry.house(), waypoints(), camera(), p, g, headphones(), props.football_net(),
             {"name": "Props", "children": props.placed_instances()},
-            hud.hud(), game_manager(),
+            hud.hud(t), game_manager(t),
         ],
     }
+
+
+def outputs():
+    """Every file the generator owns, built in full before any is written, so
+    that a missing text leaves the old files as they were."""
+    t = texts.read()
+    files = []
+    for kind in props.KINDS:
+        files.append((f"prefabs/props/{kind.lower()}.json", props.prop_prefab(kind)))
+        if props.KINDS[kind][6]:
+            files.append((f"prefabs/broken/{kind.lower()}_broken.json", props.broken_prefab(kind)))
+    files.append(("scenes/game.json", scene(t)))
+    files.append(("scenes/splash.json", menus.splash()))
+    files.append(("scenes/main_menu.json", menus.main_menu()))
+    return files
 
 
 def write(path, data, check):
     text = json.dumps(data, indent=1) + "\n"
     full = os.path.join(ASSETS, path)
     if check:
-        with open(full) as f:
-            if f.read() != text:
-                print(f"{path} is out of date: run python3 scripts/house/gen_house.py")
-                return False
+        try:
+            with open(full) as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != text:
+            print(f"assets/{path} is out of date: run python3 scripts/scenes/gen_scenes.py")
+            return False
         return True
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
@@ -230,12 +255,14 @@ def write(path, data, check):
 
 def main():
     check = "--check" in sys.argv
+    try:
+        files = outputs()
+    except texts.TextsError as e:
+        print(f"gen_scenes: {e}", file=sys.stderr)
+        return 1
     ok = True
-    for kind in props.KINDS:
-        ok &= write(f"prefabs/props/{kind.lower()}.json", props.prop_prefab(kind), check)
-        if props.KINDS[kind][6]:
-            ok &= write(f"prefabs/broken/{kind.lower()}_broken.json", props.broken_prefab(kind), check)
-    ok &= write("scenes/game.json", scene(), check)
+    for path, data in files:
+        ok &= write(path, data, check)
     return 0 if ok else 1
 
 

@@ -1,6 +1,8 @@
 """The game scene's HUD: on-screen controls, the hub's panels and widgets.
 Positions are reference pixels of a 1920x1080 canvas, y up, anchored so that
-phone (19.5:9) and desktop aspect ratios both fit."""
+phone (19.5:9) and desktop aspect ratios both fit. Texts that the code also
+knows come from GameTexts.h (`t`, see texts.py); the labels only the HUD shows
+are written here."""
 
 
 def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
@@ -46,7 +48,7 @@ def panel(name, r, colour, children, active=True):
 GM = "@GameManager:GameManager"
 
 
-def hud():
+def hud(t):
     controls = {
         "name": "PlayerControls", "components": [full()],
         "children": [
@@ -121,7 +123,7 @@ def hud():
         button("FailHome", at(0.5, 0.5, (170, -80), (300, 120)), "Home", [GM + ".onClickHome"], colour="#4aa3df"),
     ], active=False)
     loading = panel("LoadingPanel", full(), "#1d2333", [
-        text("LoadingText", at(0.5, 0.5, (0, 0), (800, 120)), "Loading...", 72),
+        text("LoadingText", at(0.5, 0.5, (0, 0), (800, 120)), t["kLoading"], 72),
     ], active=False)
     bar = {"name": "ProximityBar", "active": False,
            "components": [at(0.5, 1, (0, -290), (700, 44)), {"type": "Image", "color": "#00000088"},

@@ -1,7 +1,7 @@
 """The house as data: rooms, walls with doors, stairs, furniture and props.
 
 Units are metres; Y is up, Z is north (forward), X is east (right).
-Edit this file to change the house, then run `python3 scripts/house/gen_house.py`
+Edit this file to change the house, then run `python3 scripts/scenes/gen_scenes.py`
 to write assets/scenes/game.json (the build checks that the file is current).
 """
 
