@@ -227,6 +227,9 @@ Routine GrandPa::Catch() {
   if (RigWeight* r = leftHandRig.get()) r->weight = 1;
   if (RigWeight* r = rightHandRig.get()) r->weight = 1;
   if (GameObject* p = PlayerControls.get()) p->SetActive(false);
+  // The chase is over: its bar ("GrandPa is coming!") would sit over his face
+  // through the whole catch.
+  if (Slider* bar = chaseFillSlider.get()) bar->gameObject()->SetActive(false);
   co_await Seconds(1);
   if (Camera* c = grandpaCamera.get())
     if (Animator* a = c->GetComponent<Animator>()) a->setEnabled(true);
