@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "game/core/GameTexts.h"
 #include "game/core/PrefsKeys.h"
+#include "game/core/SceneCalls.h"
 
 namespace game {
 using namespace engine;
@@ -145,11 +146,18 @@ Transform* GameManager::headphoneHoldPoint() const {
   return targets.empty() ? nullptr : dynamic_cast<Transform*>(targets.front());
 }
 
+// The keys inventory pays, by its registered handler UseKeys(n): true when it
+// spent the keys. No inventory in the scene pays nothing.
+bool GameManager::spendKeys(int n) {
+  Component* inventory = findInScene("PlayerInventory");
+  return inventory && askHandler<bool>(inventory, "UseKeys", n).value_or(false);
+}
+
 void GameManager::OpenChest() {
   Component* chest = currentChest();
   bool* opened = fieldOf<bool>(chest, "isOpened");
   int* required = fieldOf<int>(chest, "RequiredKeys");
-  if (!chest || (opened && *opened) || !useKeys || !useKeys(required ? *required : 0)) {
+  if (!chest || (opened && *opened) || !spendKeys(required ? *required : 0)) {
     ShowMessage(std::string(texts::kNotEnoughKeysChest));
     return;
   }

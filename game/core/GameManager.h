@@ -60,11 +60,8 @@ class GameManager : public engine::Behaviour {
   void TabOpen();
   void TabClose();
 
-  // Keys inventory hook: spends `n` keys and returns true, or false when it
-  // cannot pay. Filled by the keys inventory when it exists.
-  static inline std::function<bool(int)> useKeys;
-
  private:
+  bool spendKeys(int n);
   void ResumeFromPause();
   engine::Routine LoadMainMenu();
   engine::Routine ShowRewardDelayed();

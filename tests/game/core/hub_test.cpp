@@ -56,6 +56,17 @@ std::string sourceDir() {
 }
 
 // The chest as the hub reads it: the fields and the handler it reaches by name.
+// The keys inventory as the hub sees it: UseKeys(n) pays or refuses.
+class TestInventory : public Behaviour {
+ public:
+  int keys = 0;
+  bool UseKeys(int n) {
+    if (keys < n) return false;
+    keys -= n;
+    return true;
+  }
+};
+
 class TestChest : public Behaviour {
  public:
   bool isOpened = false;
@@ -150,6 +161,7 @@ class Hub : public ::testing::Test {
     game::registerPlayerComponents();
     game::registerCoreComponents();
     game::registerMenusComponents();
+    registry().add<TestInventory>("PlayerInventory").handler("UseKeys", &TestInventory::UseKeys);
     registry()
         .add<TestChest>("TestChest")
         .field("isOpened", &TestChest::isOpened)
@@ -169,7 +181,6 @@ class Hub : public ::testing::Test {
   void TearDown() override {
     Trace::setCapture(false);
     Trace::clearCaptured();
-    GameManager::useKeys = nullptr;
     World::get().reset();
     SceneManager::reset();
     SceneManager::setBuildTable({});
@@ -498,20 +509,19 @@ TEST_P(OpenChest, SpendsKeysOnlyWhenTheChestOpens) {
   chest->RequiredKeys = c.required;
   chest->particles = sparkle;
   if (c.aimed) picker->currentChest = chest;
-  int keys = c.keys;
-  if (c.payer)
-    GameManager::useKeys = [&keys](int n) {
-      if (keys < n) return false;
-      keys -= n;
-      return true;
-    };
+  TestInventory* inventory = nullptr;
+  if (c.payer) {
+    inventory = GameObject::Create("Inventory")->AddComponent<TestInventory>();
+    inventory->keys = c.keys;
+  }
+  auto keysLeft = [&] { return inventory ? inventory->keys : c.keys; };
 
   gm->OpenChest();
   Text* message = gm->messageText.get();
   if (!c.opens) {
     EXPECT_TRUE(message->gameObject()->activeSelf());
     EXPECT_EQ(message->text(), "not enough keys!");
-    EXPECT_EQ(keys, c.keys) << "no key is spent";
+    EXPECT_EQ(keysLeft(), c.keys) << "no key is spent";
     EXPECT_EQ(chest->isOpened, c.opened);
     tickSeconds(1.2f);
     EXPECT_FALSE(sparkle->activeSelf());
@@ -519,7 +529,7 @@ TEST_P(OpenChest, SpendsKeysOnlyWhenTheChestOpens) {
     return;
   }
   EXPECT_FALSE(message->gameObject()->activeSelf());
-  EXPECT_EQ(keys, c.keys - c.required);
+  EXPECT_EQ(keysLeft(), c.keys - c.required);
   EXPECT_TRUE(chest->isOpened);
   EXPECT_TRUE(lid->GetBool("isOpen"));
   EXPECT_TRUE(lid->GetTrigger("Open"));

@@ -65,6 +65,7 @@ void PlayerScene::SetUp() {
     registry().add<HitDummy>("HitDummy").handler("GetHit", &HitDummy::GetHit);
     registry().add<StepCounter>("StepCounter");
     registry().add<ChestDummy>("ChestManager").field("isOpened", &ChestDummy::isOpened);
+    registry().add<InventoryDummy>("PlayerInventory").handler("UseKeys", &InventoryDummy::UseKeys);
     registry()
         .add<RatMachineDummy>("RatMachine")
         .field("isPlayerNearby", &RatMachineDummy::isPlayerNearby)
@@ -77,10 +78,6 @@ void PlayerScene::SetUp() {
   Time::fixedDeltaTime = 0.02f;
   game::registerCoreComponents();
   keysAsked = 0;
-  game::GameManager::useKeys = [this](int) {
-    ++keysAsked;
-    return false;
-  };
   World::get().addSystem(&InputSystem::instance());
   Input::resetForTests();
   Trace::setCapture(true);
@@ -152,6 +149,7 @@ void PlayerScene::SetUp() {
   objectives.create();
   hub = GameObject::Create("GameManager")->AddComponent<game::GameManager>();
   hub->pickThrowManager = picker;
+  GameObject::Create("Inventory")->AddComponent<InventoryDummy>()->asked = &keysAsked;
 
   camera = GameObject::Create("Main Camera");
   camera->tag = "MainCamera";
@@ -162,7 +160,6 @@ void PlayerScene::SetUp() {
 
 void PlayerScene::TearDown() {
   Time::timeScale = 1;
-  game::GameManager::useKeys = nullptr;
   Input::resetForTests();
   Trace::setCapture(false);
   World::get().reset();

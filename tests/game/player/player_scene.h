@@ -57,6 +57,15 @@ class ChestDummy : public engine::Behaviour {
  public:
   bool isOpened = false;
 };
+// The keys inventory as the hub asks it: counts the asks, never pays.
+class InventoryDummy : public engine::Behaviour {
+ public:
+  int* asked = nullptr;
+  bool UseKeys(int) {
+    if (asked) ++*asked;
+    return false;
+  }
+};
 class RatMachineDummy : public engine::Behaviour {
  public:
   bool isPlayerNearby = false;
@@ -119,7 +128,7 @@ class PlayerScene : public ::testing::Test {
   engine::AudioSource* audio = nullptr;
   StepCounter* stepCounter = nullptr;
   SceneObjectives objectives;
-  game::GameManager* hub = nullptr;  // opens chests; keys are asked of GameManager::useKeys
+  game::GameManager* hub = nullptr;  // opens chests; asks the inventory for keys
   int keysAsked = 0;                 // how often the hub asked for keys
 };
 
