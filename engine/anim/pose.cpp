@@ -35,15 +35,24 @@ Trs PartPose::applyTo(const Trs& rest) const {
   return out;
 }
 
+namespace {
+// Looks the part up without making a key string when it is already there.
+PartPose& partAt(std::unordered_map<std::string, PartPose, StringHash, std::equal_to<>>& parts,
+                 const std::string& path) {
+  auto it = parts.find(std::string_view(path));
+  return it != parts.end() ? it->second : parts[path];
+}
+}  // namespace
+
 void Pose::addPosition(const std::string& path, Vec3 value, float weight) {
   if (!(weight > 0)) return;
-  PartPose& p = parts[path];
+  PartPose& p = partAt(parts, path);
   fold(p.position, p.positionWeight, value, weight);
 }
 
 void Pose::addRotation(const std::string& path, Quat value, float weight) {
   if (!(weight > 0)) return;
-  PartPose& p = parts[path];
+  PartPose& p = partAt(parts, path);
   if (p.rotationWeight <= 0) {
     p.rotation = value;
   } else {
@@ -54,7 +63,7 @@ void Pose::addRotation(const std::string& path, Quat value, float weight) {
 
 void Pose::addScale(const std::string& path, Vec3 value, float weight) {
   if (!(weight > 0)) return;
-  PartPose& p = parts[path];
+  PartPose& p = partAt(parts, path);
   fold(p.scale, p.scaleWeight, value, weight);
 }
 

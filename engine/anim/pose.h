@@ -40,6 +40,8 @@ struct PartPose {
 
   // The part's transform once this pose is laid over its rest transform.
   Trs applyTo(const Trs& rest) const;
+  // False for an entry kept from an earlier frame that no clip animates now.
+  bool animated() const { return positionWeight > 0 || rotationWeight > 0 || scaleWeight > 0; }
 };
 
 struct StringHash {
@@ -48,15 +50,27 @@ struct StringHash {
 };
 
 // A blended pose: part path -> channels.
+//
+// The animator rebuilds its pose every frame from the same few parts, so
+// clear() keeps the entries and only zeroes their weights: a steady frame
+// then allocates nothing. An entry with no weight left reads as absent
+// (find gives nullptr, empty ignores it); walkers of `parts` skip entries
+// that are not animated().
 struct Pose {
   std::unordered_map<std::string, PartPose, StringHash, std::equal_to<>> parts;
 
-  void clear() { parts.clear(); }
-  bool empty() const { return parts.empty(); }
+  void clear() {
+    for (auto& [path, part] : parts) part = PartPose{};
+  }
+  bool empty() const {
+    for (const auto& [path, part] : parts)
+      if (part.animated()) return false;
+    return true;
+  }
   // nullptr when no playing clip animates the part.
   const PartPose* find(std::string_view path) const {
     auto it = parts.find(path);
-    return it == parts.end() ? nullptr : &it->second;
+    return it == parts.end() || !it->second.animated() ? nullptr : &it->second;
   }
   // Adds a source at `weight`: weights add up, values average by weight.
   void addPosition(const std::string& path, Vec3 value, float weight);
