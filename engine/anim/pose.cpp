@@ -35,36 +35,36 @@ Trs PartPose::applyTo(const Trs& rest) const {
   return out;
 }
 
-namespace {
-// Looks the part up without making a key string when it is already there.
-PartPose& partAt(std::unordered_map<std::string, PartPose, StringHash, std::equal_to<>>& parts,
-                 const std::string& path) {
-  auto it = parts.find(std::string_view(path));
-  return it != parts.end() ? it->second : parts[path];
+void PartPose::addPosition(Vec3 value, float weight) {
+  if (!(weight > 0)) return;
+  fold(position, positionWeight, value, weight);
 }
-}  // namespace
+
+void PartPose::addRotation(Quat value, float weight) {
+  if (!(weight > 0)) return;
+  if (rotationWeight <= 0) {
+    rotation = value;
+  } else {
+    rotation = slerp(rotation, value, weight / (rotationWeight + weight));
+  }
+  rotationWeight = std::min(1.0f, rotationWeight + weight);
+}
+
+void PartPose::addScale(Vec3 value, float weight) {
+  if (!(weight > 0)) return;
+  fold(scale, scaleWeight, value, weight);
+}
 
 void Pose::addPosition(const std::string& path, Vec3 value, float weight) {
-  if (!(weight > 0)) return;
-  PartPose& p = partAt(parts, path);
-  fold(p.position, p.positionWeight, value, weight);
+  if (weight > 0) parts[path].addPosition(value, weight);
 }
 
 void Pose::addRotation(const std::string& path, Quat value, float weight) {
-  if (!(weight > 0)) return;
-  PartPose& p = partAt(parts, path);
-  if (p.rotationWeight <= 0) {
-    p.rotation = value;
-  } else {
-    p.rotation = slerp(p.rotation, value, weight / (p.rotationWeight + weight));
-  }
-  p.rotationWeight = std::min(1.0f, p.rotationWeight + weight);
+  if (weight > 0) parts[path].addRotation(value, weight);
 }
 
 void Pose::addScale(const std::string& path, Vec3 value, float weight) {
-  if (!(weight > 0)) return;
-  PartPose& p = partAt(parts, path);
-  fold(p.scale, p.scaleWeight, value, weight);
+  if (weight > 0) parts[path].addScale(value, weight);
 }
 
 }  // namespace engine
