@@ -50,9 +50,11 @@ void AnimationClip::sample(float time, float weight, Pose* pose) const {
   if (!pose || !(weight > 0)) return;
   float t = mathf::clamp(time, 0.0f, length);
   for (const AnimationTrack& track : tracks) {
-    if (!track.position.empty()) pose->addPosition(track.path, sampleKeys(track.position, t), weight);
-    if (!track.rotation.empty()) pose->addRotation(track.path, sampleKeys(track.rotation, t), weight);
-    if (!track.scale.empty()) pose->addScale(track.path, sampleKeys(track.scale, t), weight);
+    if (track.position.empty() && track.rotation.empty() && track.scale.empty()) continue;
+    PartPose& part = pose->part(track.path);
+    if (!track.position.empty()) part.addPosition(sampleKeys(track.position, t), weight);
+    if (!track.rotation.empty()) part.addRotation(sampleKeys(track.rotation, t), weight);
+    if (!track.scale.empty()) part.addScale(sampleKeys(track.scale, t), weight);
   }
 }
 

@@ -185,6 +185,7 @@ void Animator::applyPose() {
   Rig& rig = *rig_;
   Transform* self = transform();
   for (const auto& [path, channels] : rig.pose.parts) {
+    if (!channels.animated()) continue;
     Rig::Part* part = nullptr;
     auto it = rig.parts.find(path);
     if (it != rig.parts.end() && it->second.transform) {

@@ -35,27 +35,36 @@ Trs PartPose::applyTo(const Trs& rest) const {
   return out;
 }
 
-void Pose::addPosition(const std::string& path, Vec3 value, float weight) {
+void PartPose::addPosition(Vec3 value, float weight) {
   if (!(weight > 0)) return;
-  PartPose& p = parts[path];
-  fold(p.position, p.positionWeight, value, weight);
+  fold(position, positionWeight, value, weight);
+}
+
+void PartPose::addRotation(Quat value, float weight) {
+  if (!(weight > 0)) return;
+  if (rotationWeight <= 0) {
+    rotation = value;
+  } else {
+    rotation = slerp(rotation, value, weight / (rotationWeight + weight));
+  }
+  rotationWeight = std::min(1.0f, rotationWeight + weight);
+}
+
+void PartPose::addScale(Vec3 value, float weight) {
+  if (!(weight > 0)) return;
+  fold(scale, scaleWeight, value, weight);
+}
+
+void Pose::addPosition(const std::string& path, Vec3 value, float weight) {
+  if (weight > 0) parts[path].addPosition(value, weight);
 }
 
 void Pose::addRotation(const std::string& path, Quat value, float weight) {
-  if (!(weight > 0)) return;
-  PartPose& p = parts[path];
-  if (p.rotationWeight <= 0) {
-    p.rotation = value;
-  } else {
-    p.rotation = slerp(p.rotation, value, weight / (p.rotationWeight + weight));
-  }
-  p.rotationWeight = std::min(1.0f, p.rotationWeight + weight);
+  if (weight > 0) parts[path].addRotation(value, weight);
 }
 
 void Pose::addScale(const std::string& path, Vec3 value, float weight) {
-  if (!(weight > 0)) return;
-  PartPose& p = parts[path];
-  fold(p.scale, p.scaleWeight, value, weight);
+  if (weight > 0) parts[path].addScale(value, weight);
 }
 
 }  // namespace engine

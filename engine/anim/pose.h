@@ -40,6 +40,13 @@ struct PartPose {
 
   // The part's transform once this pose is laid over its rest transform.
   Trs applyTo(const Trs& rest) const;
+  // Adds a source at `weight` (0..1; not above 0 adds nothing): weights add
+  // up to at most 1, values average by weight.
+  void addPosition(Vec3 value, float weight);
+  void addRotation(Quat value, float weight);
+  void addScale(Vec3 value, float weight);
+  // False for an entry kept from an earlier frame that no clip animates now.
+  bool animated() const { return positionWeight > 0 || rotationWeight > 0 || scaleWeight > 0; }
 };
 
 struct StringHash {
@@ -48,17 +55,32 @@ struct StringHash {
 };
 
 // A blended pose: part path -> channels.
+//
+// The animator rebuilds its pose every frame from the same few parts, so
+// clear() keeps the entries and only zeroes their weights: a steady frame
+// then allocates nothing. An entry with no weight left reads as absent
+// (find gives nullptr, empty ignores it); walkers of `parts` skip entries
+// that are not animated().
 struct Pose {
   std::unordered_map<std::string, PartPose, StringHash, std::equal_to<>> parts;
 
-  void clear() { parts.clear(); }
-  bool empty() const { return parts.empty(); }
+  void clear() {
+    for (auto& [path, part] : parts) part = PartPose{};
+  }
+  bool empty() const {
+    for (const auto& [path, part] : parts)
+      if (part.animated()) return false;
+    return true;
+  }
   // nullptr when no playing clip animates the part.
   const PartPose* find(std::string_view path) const {
     auto it = parts.find(path);
-    return it == parts.end() ? nullptr : &it->second;
+    return it == parts.end() || !it->second.animated() ? nullptr : &it->second;
   }
-  // Adds a source at `weight`: weights add up, values average by weight.
+  // The part's entry, made when missing: a clip sampling several channels of
+  // one part looks it up once.
+  PartPose& part(const std::string& path) { return parts[path]; }
+  // Adds a source at `weight` to the part's channel (see PartPose::addPosition).
   void addPosition(const std::string& path, Vec3 value, float weight);
   void addRotation(const std::string& path, Quat value, float weight);
   void addScale(const std::string& path, Vec3 value, float weight);

@@ -154,8 +154,7 @@ Vec3 PickAndThrow::launchVelocity(Vec3 from) const {
   return {d.x / t, d.y / t - 0.5f * g * t, d.z / t};
 }
 
-bool PickAndThrow::castAim(GameObject** hitObject, Collider** hitCollider) const {
-  Camera* cam = Camera::main();
+bool PickAndThrow::castAim(Camera* cam, GameObject** hitObject, Collider** hitCollider) const {
   if (!cam) return false;
   LayerMask pickable = pickableLayer;
   const int playerLayer = Layers::nameToLayer("Player");
@@ -193,9 +192,11 @@ void PickAndThrow::HighlightPickable() {
     DisableHighlight();
     return;
   }
-  if (!Camera::main()) return;
+  // Finding the main camera walks the scene: once a frame is enough.
+  Camera* cam = Camera::main();
+  if (!cam) return;
   GameObject* hit = nullptr;
-  if (!castAim(&hit, nullptr)) {
+  if (!castAim(cam, &hit, nullptr)) {
     // The chest flag stays: a closed chest looked at last is still what the
     // next pick press opens, until something else is aimed at.
     DisableHighlight();
@@ -238,7 +239,7 @@ void PickAndThrow::pickBtnFunctionality() {
 void PickAndThrow::TryPickUp() {
   GameObject* hit = nullptr;
   Collider* collider = nullptr;
-  if (!castAim(&hit, &collider)) return;
+  if (!castAim(Camera::main(), &hit, &collider)) return;
   if (collider->CompareTag("RatMachine")) return;
   if (!hand) {
     Log::warning("PickAndThrow: hand is not set on '" + name() + "'; set the hold point to pick things up");

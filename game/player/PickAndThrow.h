@@ -36,6 +36,10 @@
 #include "engine/core/routine.h"
 #include "engine/ui/text.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace game {
 
 class AnimalController;
@@ -127,7 +131,7 @@ class PickAndThrow : public engine::Behaviour {
   void aim();
   // The camera ray against the pickable and the blocking layers; false when
   // nothing pickable is in reach or a blocker is hit first.
-  bool castAim(engine::GameObject** hitObject, engine::Collider** hitCollider) const;
+  bool castAim(engine::Camera* cam, engine::GameObject** hitObject, engine::Collider** hitCollider) const;
   // What the centre of the screen shows in front of `from` within
   // throwRange, and its horizontal velocity (m/s) when it walks or rolls.
   bool findThrowTarget(engine::Vec3 from, engine::Vec3* point, engine::Vec3* velocity) const;

@@ -28,12 +28,13 @@ constexpr int kAimIterations = 24;
 // beside it where the baby drops out of the side of the frame.
 constexpr float kShoulderInAtWall = 0.5f;
 
-// How far along `dir` (unit) a probe from `from` can go, up to `length`.
-float probe(Vec3 from, Vec3 dir, float length) {
+// How far along `dir` (unit) a probe from `from` can go, up to `length`,
+// against the walls in `mask` (TouchOrbitCamera::wallMask, looked up once
+// per placement: it reads four layer names).
+float probe(Vec3 from, Vec3 dir, float length, LayerMask mask) {
   if (length <= 0) return 0;
   RaycastHit hit;
-  if (!Physics::SphereCast(from, kProbeRadius, dir, &hit, length, TouchOrbitCamera::wallMask()))
-    return length;
+  if (!Physics::SphereCast(from, kProbeRadius, dir, &hit, length, mask)) return length;
   return std::fmax(0.0f, hit.distance - kWallGap);
 }
 
@@ -49,21 +50,27 @@ float closestTurn(float angle, float near) {
   return near + d;
 }
 
-// The pivot `height` above and `side` metres to the right (yaw only) of
-// `centre`, probed up first and then sideways from there: a low ceiling
-// shortens the height, a wall on the shoulder's side pushes the shoulder
-// over. For every metre the wall takes off the shoulder the pivot moves a
-// metre the other way, so a baby hugging a wall on that side is framed over
-// its other shoulder, from the room's side, and the change is gradual.
-Vec3 pivotOf(Vec3 centre, float yaw, float height, float side) {
+// The pivot `height` above `centre` as far as a low ceiling lets it go
+// (negative: below). Its own step, so that a camera pushed in by a wall,
+// which places its pivot a second time with a smaller shoulder, does not
+// probe the same ceiling twice.
+Vec3 raisedOf(Vec3 centre, float height, LayerMask walls) {
   Vec3 up = Vec3::up();
-  float h = height >= 0 ? probe(centre, up, height) : -probe(centre, -up, -height);
-  Vec3 raised = centre + up * h;
+  float h = height >= 0 ? probe(centre, up, height, walls) : -probe(centre, -up, -height, walls);
+  return centre + up * h;
+}
+
+// The pivot `side` metres to the right (yaw only) of the raised centre,
+// probed sideways: a wall on the shoulder's side pushes the shoulder over.
+// For every metre the wall takes off the shoulder the pivot moves a metre
+// the other way, so a baby hugging a wall on that side is framed over its
+// other shoulder, from the room's side, and the change is gradual.
+Vec3 pivotOf(Vec3 raised, float yaw, float side, LayerMask walls) {
   Vec3 right = Quat::euler(0, yaw, 0) * Vec3::right();
   if (side < 0) right = -right;
   float want = std::fabs(side);
-  float lateral = 2 * probe(raised, right, want) - want;
-  if (lateral < 0) lateral = -probe(raised, -right, -lateral);
+  float lateral = 2 * probe(raised, right, want, walls) - want;
+  if (lateral < 0) lateral = -probe(raised, -right, -lateral, walls);
   return raised + right * lateral;
 }
 
@@ -78,16 +85,18 @@ LayerMask TouchOrbitCamera::wallMask() {
 }
 
 Vec3 TouchOrbitCamera::orbitPosition(Vec3 centre) const {
-  Vec3 pivot = pivotOf(centre, yaw, lookHeight, shoulderOffset);
+  const LayerMask walls = wallMask();
+  const Vec3 raised = raisedOf(centre, lookHeight, walls);
+  Vec3 pivot = pivotOf(raised, yaw, shoulderOffset, walls);
   Vec3 back = backOf(pitch, yaw);
-  float length = probe(pivot, back, distance);
+  float length = probe(pivot, back, distance, walls);
   float push = distance > 0 ? 1 - length / distance : 0;
   if (push <= 0 || (wallRise <= 0 && shoulderOffset == 0)) return pivot + back * length;
   // Pushed in by a wall behind: up over the baby, and look back from there
   // (the climb often clears a sofa back or a table behind it).
-  pivot = pivotOf(centre, yaw, lookHeight, shoulderOffset * (1 - kShoulderInAtWall * push));
-  pivot = pivot + Vec3::up() * probe(pivot, Vec3::up(), wallRise * push);
-  return pivot + back * probe(pivot, back, distance);
+  pivot = pivotOf(raised, yaw, shoulderOffset * (1 - kShoulderInAtWall * push), walls);
+  pivot = pivot + Vec3::up() * probe(pivot, Vec3::up(), wallRise * push, walls);
+  return pivot + back * probe(pivot, back, distance, walls);
 }
 
 void TouchOrbitCamera::Start() {

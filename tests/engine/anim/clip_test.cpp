@@ -62,6 +62,27 @@ TEST(PoseBlend, SourcesAverageByWeightAndAChannelFromOneSourceKeepsItsWeight) {
   EXPECT_EQ(b->applyTo(rest).rotation, rest.rotation);  // rotation not animated
 }
 
+// The animator clears and refills one pose every frame; what the last frame
+// held must neither leak into the new values nor read as still animated.
+TEST(PoseBlend, AClearedPoseStartsOverAndForgetsPartsNoLongerAnimated) {
+  Pose pose;
+  pose.addPosition("A", {4, 0, 0}, 1.0f);
+  pose.addRotation("B", Quat::euler(0, 90, 0), 0.5f);
+  pose.clear();
+  EXPECT_TRUE(pose.empty());
+  EXPECT_EQ(pose.find("A"), nullptr);
+  EXPECT_EQ(pose.find("B"), nullptr);
+
+  pose.addPosition("A", {0, 2, 0}, 0.5f);
+  const PartPose* a = pose.find("A");
+  ASSERT_NE(a, nullptr);
+  expectNear(a->position, {0, 2, 0});
+  EXPECT_FLOAT_EQ(a->positionWeight, 0.5f);
+  EXPECT_EQ(a->rotationWeight, 0.0f);
+  EXPECT_FALSE(pose.empty());
+  EXPECT_EQ(pose.find("B"), nullptr);
+}
+
 TEST(PoseBlend, BlendTowardsClampsTheWeight) {
   Trs from{{0, 0, 0}, Quat::identity(), {1, 1, 1}};
   Trs to{{2, 0, 0}, Quat::euler(0, 90, 0), {3, 3, 3}};
