@@ -16,8 +16,9 @@
 // cost a prop (an agent) adds at the largest count over the cost one adds at
 // the smallest. At most 1 means the frame grows at most linearly.
 //
-//   scaling_bench [--rounds N] [--quick]
+//   scaling_bench [--rounds N] [--quick] [--only AGENTS PROPS]
 // --quick: one round, and only the 0, 50 and 200 prop cases with 1 and 5 agents.
+// --only: that one case (for a profiler), no growth figures.
 
 #include <algorithm>
 #include <chrono>
@@ -52,8 +53,8 @@ constexpr float kAwakeCheck = 3;        // seconds after the last throw: the hea
 
 // Props that stay whole when thrown: a breaking one leaves pieces that go in
 // 2 s, and a plunger sticks and goes, so neither would pile up.
-const char* const kTemplates[] = {"Book_01",   "Pillow_01", "Can_01",  "Shoe_01",    "ToyBlock_01",
-                                  "Duck_01",   "Teddy_01",  "Apple_01", "Remote_01", "Book_02"};
+const char* const kTemplates[] = {"Book_01", "Pillow_01", "Can_01",   "Shoe_01",   "ToyBlock_01",
+                                  "Duck_01", "Teddy_01",  "Apple_01", "Remote_01", "Book_02"};
 
 // Where the thrower stands (1 m up) and which way the throws fan out.
 struct Spot {
@@ -61,10 +62,10 @@ struct Spot {
   float yaw;  // degrees about Y of the middle of the fan
 };
 const Spot kSpots[] = {
-    {{-10.0f, 1.0f, 0.0f}, 90.0f},   // the hall's west end, throwing along it
-    {{10.0f, 1.0f, 0.0f}, -90.0f},   // its east end
-    {{0.0f, 1.0f, -14.0f}, 180.0f},  // the garden south of the house, away from it
-    {{-20.0f, 1.0f, 12.0f}, -45.0f}, // the garden's north-west corner, toward the fence
+    {{-10.0f, 1.0f, 0.0f}, 90.0f},    // the hall's west end, throwing along it
+    {{10.0f, 1.0f, 0.0f}, -90.0f},    // its east end
+    {{0.0f, 1.0f, -19.0f}, 0.0f},     // the garden south of the house, toward its wall
+    {{-22.0f, 1.0f, 16.0f}, 135.0f},  // the garden's north-west, toward the house's corner
 };
 
 struct Case {
@@ -202,14 +203,18 @@ Figures medianOf(const std::vector<Figures>& runs) {
 int main(int argc, char** argv) {
   int rounds = 3;
   bool quick = false;
+  std::vector<Case> only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--only") && i + 2 < argc) {
+      only.push_back({std::max(1, std::atoi(argv[i + 1])), std::max(0, std::atoi(argv[i + 2]))});
+      i += 2;
     } else if (!std::strcmp(argv[i], "--quick")) {
       quick = true;
       rounds = 1;
     } else {
-      std::fprintf(stderr, "usage: %s [--rounds N] [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds N] [--quick] [--only AGENTS PROPS]\n", argv[0]);
       return 2;
     }
   }
@@ -218,6 +223,7 @@ int main(int argc, char** argv) {
 
   std::vector<Case> cases = {{1, 0}, {1, 50}, {1, 200}, {1, 800}, {5, 50}, {20, 50}};
   if (quick) cases = {{1, 0}, {1, 50}, {1, 200}, {5, 50}};
+  if (!only.empty()) cases = only;
   std::vector<std::vector<Figures>> runs(cases.size());
   for (int r = 0; r < rounds; ++r) {
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -246,6 +252,7 @@ int main(int argc, char** argv) {
                 f.throwMean, f.throwP99, f.restMean, f.restP99, f.awakeAtCheck, f.awakeAtRest);
   }
 
+  if (!only.empty()) return 0;
   // Growth: what one more prop (agent) costs at the largest count over what
   // it costs at the smallest, from the 1-agent, 0-prop case (the 1-agent,
   // 50-prop case for agents). At most 1: linear or better.
