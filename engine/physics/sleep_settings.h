@@ -17,7 +17,7 @@ constexpr float kSleepLinear = 0.2f;
 // rad/s: 0.2 m/s at the surface of a 5 cm prop; rocking on an edge stays under it.
 constexpr float kSleepAngular = 4.0f;
 // s a body must stay under both before it sleeps (Bullet's is a global).
-constexpr float kSleepAfter = 0.5f;
+constexpr float kSleepAfter = 0.4f;
 // m: Bullet's rolling resistance (torque over normal force, times the other
 // side's friction); it also stops a capsule rocking about its axis.
 constexpr float kRollingFriction = 0.02f;
