@@ -2,7 +2,7 @@
 // How moving bodies come to rest, in one place: Bullet lets a body sleep
 // once its speeds have stayed under both thresholds for kSleepAfter seconds
 // (a whole island of touching bodies at once), and a sleeping body costs a
-// step nothing but its broadphase entry. A heap of props never gets under
+// step next to nothing. A heap of props never gets under
 // 0.1 m/s and 0.15 rad/s together: small boxes rock on their edges and rounds
 // keep rolling over each other, so one of them always holds its island
 // awake. These thresholds sit above that jitter and below anything a player
