@@ -39,6 +39,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/sleep_settings.h"
 
 using namespace engine;
 
@@ -47,10 +48,9 @@ namespace {
 constexpr float kStep = 0.02f;      // seconds, the fixed step
 constexpr int kSettleSteps = 150;   // 3 s: the dropped things land and the walk gets going
 const Vec3 kGravity{0, -9.81f, 0};  // the engine's default, m/s²
-// The engine's body defaults (engine/physics/physics_bodies.cpp, Rigidbody).
-constexpr float kLinearSleep = 0.1f;    // m/s
-constexpr float kAngularSleep = 0.15f;  // rad/s
-constexpr float kAngularDrag = 0.05f;   // 1/s
+// The engine's body defaults (engine/physics/physics_bodies.cpp, Rigidbody);
+// its sleep settings come from engine/physics/sleep_settings.h.
+constexpr float kAngularDrag = 0.05f;  // 1/s
 
 // Per-step seconds of the last run of each case (Google Benchmark calls a
 // case again with more iterations until the timing settles; the last wins).
@@ -139,6 +139,7 @@ struct BulletHouse {
 
   BulletHouse() {
     world.setGravity(bt(kGravity));
+    gDeactivationTime = physics::kSleepAfter;  // Bullet's is a global
     // As the engine's world: static boxes never move, so only active bodies
     // get their bounds refreshed.
     world.setForceUpdateAllAabbs(false);
@@ -177,8 +178,10 @@ struct BulletHouse {
     btRigidBody::btRigidBodyConstructionInfo info(mass, motions.back().get(), shape, inertia);
     info.m_linearDamping = 0;
     info.m_angularDamping = kAngularDrag;  // Bullet's form of the engine's default angular drag
-    info.m_linearSleepingThreshold = kLinearSleep;
-    info.m_angularSleepingThreshold = kAngularSleep;
+    info.m_linearSleepingThreshold = physics::kSleepLinear;
+    info.m_angularSleepingThreshold = physics::kSleepAngular;
+    info.m_rollingFriction = physics::kRollingFriction;
+    info.m_spinningFriction = physics::kSpinningFriction;
     auto body = std::make_unique<btRigidBody>(info);
     if (freezeRotation) body->setAngularFactor(0);
     // The engine's automatic CCD: sweep once a step moves a body by more

@@ -3,13 +3,11 @@
 #include <cmath>
 
 #include "engine/physics/physics_world.h"
+#include "engine/physics/sleep_settings.h"
 #include "engine/physics/world_impl.h"
 
 namespace engine::physics {
 namespace {
-
-constexpr float kLinearSleep = 0.1f;    // m/s below which a body may fall asleep
-constexpr float kAngularSleep = 0.15f;  // rad/s
 
 btTransform makeTransform(Vec3 p, Quat q) { return btTransform(toBt(q.normalized()), toBt(p)); }
 
@@ -130,12 +128,6 @@ void PhysicsWorld::Impl::syncFollowers(const BodyRec& b) {
   }
 }
 
-void PhysicsWorld::Impl::forgetPairsOf(ColliderId id) {
-  for (auto it = touchingPairs.begin(); it != touchingPairs.end();) {
-    it = (it->a == id || it->b == id) ? touchingPairs.erase(it) : std::next(it);
-  }
-}
-
 // --- PhysicsWorld: bodies ----------------------------------------------------
 
 BodyId PhysicsWorld::createBody(const BodyDesc& in) {
@@ -183,8 +175,10 @@ BodyId PhysicsWorld::createBody(const BodyDesc& in) {
     // Damping is ours (1/s, the mainstream form), not Bullet's.
     info.m_linearDamping = 0;
     info.m_angularDamping = 0;
-    info.m_linearSleepingThreshold = kLinearSleep;
-    info.m_angularSleepingThreshold = kAngularSleep;
+    info.m_linearSleepingThreshold = kSleepLinear;
+    info.m_angularSleepingThreshold = kSleepAngular;
+    info.m_rollingFriction = kRollingFriction;
+    info.m_spinningFriction = kSpinningFriction;
     b.rigid = std::make_unique<btRigidBody>(info);
     b.rigid->setUserIndex(-1);
     b.rigid->setUserIndex2(static_cast<int>(slot));

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
+#include "engine/physics/sleep_settings.h"
 #include "engine/physics/world_impl.h"
 
 namespace engine::physics {
@@ -77,6 +77,7 @@ PhysicsWorld::Impl::Impl() {
   world->getPairCache()->setOverlapFilterCallback(filter.get());
   world->setInternalTickCallback(preTick, this, true);
   gContactAddedCallback = adjustMeshEdges;
+  gDeactivationTime = kSleepAfter;
   for (uint32_t& m : layerMasks) m = kAllLayers;
   bodies.resize(1);
   colliders.resize(1);
@@ -175,15 +176,24 @@ bool PhysicsWorld::Impl::objectsIgnored(const btCollisionObject* a, const btColl
 }
 
 void PhysicsWorld::Impl::recordPreTick() {
+  awakeAtTick.resize(bodies.size());
   for (size_t i = 1; i < bodies.size(); ++i) {
     BodyRec& b = bodies[i];
+    awakeAtTick[i] = 0;
     if (!b.alive || !b.isRigid() || !b.inWorld) continue;
+    const btRigidBody& r = *b.rigid;
+    // A sleeping body's speeds are zero and stay so until it wakes; the
+    // records only need to be right for bodies that move.
+    if (!r.isActive() && r.getLinearVelocity().isZero() && r.getAngularVelocity().isZero() &&
+        b.preLinear.isZero() && b.preAngular.isZero() && b.prevLinear.isZero() && b.prevAngular.isZero())
+      continue;
+    awakeAtTick[i] = r.isActive();
     b.prevLinear = b.preLinear;
     b.prevAngular = b.preAngular;
     b.prevCentre = b.preCentre;
-    b.preLinear = b.rigid->getLinearVelocity();
-    b.preAngular = b.rigid->getAngularVelocity();
-    b.preCentre = b.rigid->getCenterOfMassPosition();
+    b.preLinear = r.getLinearVelocity();
+    b.preAngular = r.getAngularVelocity();
+    b.preCentre = r.getCenterOfMassPosition();
   }
 }
 
@@ -197,22 +207,59 @@ Vec3 PhysicsWorld::Impl::velocityAt(const BodyRec& b, const btVector3& point) co
   return fromBt(b.preLinear + b.preAngular.cross(point - b.preCentre));
 }
 
+bool PhysicsWorld::Impl::awake(const btCollisionObject* obj) const {
+  if (obj->isActive()) return true;
+  const int slot = obj->getUserIndex2();
+  return slot > 0 && static_cast<size_t>(slot) < awakeAtTick.size() && awakeAtTick[slot];
+}
+
+void PhysicsWorld::Impl::dropTouching(size_t index) {
+  touchingIndex.erase(touchingPairs[index].key);
+  if (index + 1 != touchingPairs.size()) {
+    touchingPairs[index] = touchingPairs.back();
+    touchingIndex[touchingPairs[index].key] = static_cast<uint32_t>(index);
+  }
+  touchingPairs.pop_back();
+}
+
+void PhysicsWorld::Impl::forgetPairsOf(ColliderId id) {
+  for (size_t i = 0; i < touchingPairs.size();) {
+    const PairKey& k = touchingPairs[i].key;
+    if (k.a == id || k.b == id) {
+      dropTouching(i);
+    } else {
+      ++i;
+    }
+  }
+  std::erase_if(approaching, [&](const auto& a) { return a.first.a == id || a.first.b == id; });
+}
+
 void PhysicsWorld::Impl::scanContacts() {
   enters.clear();
   exits.clear();
-  for (size_t i = 1; i < bodies.size(); ++i) bodies[i].touching = false;
+  const uint32_t scan = ++scanCount;
+  // Bullet leaves the contacts of two sleeping objects as they were, and so
+  // does this scan: a heap at rest costs a check of two flags a manifold.
+  // Bodies asleep keep their touching flag for when they wake.
+  for (size_t i = 1; i < bodies.size(); ++i) {
+    BodyRec& b = bodies[i];
+    if (b.isRigid() && b.inWorld && !awake(b.rigid.get())) continue;
+    b.touching = false;
+  }
 
   // Most pairs touch for many steps in a row (everything resting on a
-  // floor): they only leave their key here. An event with its points is
+  // floor): they only stamp their entry here. An event with its points is
   // made for a pair that was not touching after the last step, so a quiet
   // step allocates nothing.
-  scanPairs.clear();
-  enterIndex.clear();
   int manifolds = dispatcher->getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
     const btCollisionObject* o0 = manifold->getBody0();
     const btCollisionObject* o1 = manifold->getBody1();
+    if (manifold->getNumContacts() == 0 || (!awake(o0) && !awake(o1))) continue;
+    // The points of one manifold mostly join the same two colliders.
+    int lastS0 = -1, lastS1 = -1;
+    TouchingPair* last = nullptr;
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       const btManifoldPoint& pt = manifold->getContactPoint(p);
       // A point still apart that the solver pushed on is a fast body stopped
@@ -231,10 +278,16 @@ void PhysicsWorld::Impl::scanContacts() {
       bool swapped = id1 < id0;
       PairKey key = swapped ? PairKey{id1, id0} : PairKey{id0, id1};
       bool trigger = c0.desc.isTrigger || c1.desc.isTrigger;
+      const ColliderRec& ca = swapped ? c1 : c0;
+      const ColliderRec& cb = swapped ? c0 : c1;
+      TouchingPair* pair = nullptr;
+      if (s0 == lastS0 && s1 == lastS1) {
+        pair = last;
+      } else if (auto it = touchingIndex.find(key); it != touchingIndex.end()) {
+        pair = &touchingPairs[it->second];
+      }
       if (apart) {
-        if (trigger || touchingPairs.count(key)) continue;
-        const ColliderRec& ca = swapped ? c1 : c0;
-        const ColliderRec& cb = swapped ? c0 : c1;
+        if (trigger || pair) continue;
         Vec3 closing = velocityAt(bodies[cb.body], pt.getPositionWorldOnB()) -
                        velocityAt(bodies[ca.body], pt.getPositionWorldOnB());
         Approach& a = approaching[key];
@@ -246,12 +299,17 @@ void PhysicsWorld::Impl::scanContacts() {
         bodies[c0.body].touching = true;
         bodies[c1.body].touching = true;
       }
-      scanPairs.push_back(key);
-      if (touchingPairs.count(key)) continue;
-      auto [it, fresh] = enterIndex.emplace(key, enters.size());
-      if (fresh) {
-        const ColliderRec& ca = swapped ? c1 : c0;
-        const ColliderRec& cb = swapped ? c0 : c1;
+      if (!pair) {
+        touchingIndex.emplace(key, static_cast<uint32_t>(touchingPairs.size()));
+        TouchingPair fresh;
+        fresh.key = key;
+        fresh.objects[0] = o0;
+        fresh.objects[1] = o1;
+        fresh.enterScan = scan;
+        fresh.enterSlot = static_cast<uint32_t>(enters.size());
+        touchingPairs.push_back(fresh);
+        pair = &touchingPairs.back();
+
         ContactEvent e;
         e.colliderA = key.a;
         e.colliderB = key.b;
@@ -275,7 +333,12 @@ void PhysicsWorld::Impl::scanContacts() {
         }
         enters.push_back(std::move(e));
       }
-      ContactEvent& e = enters[it->second];
+      pair->seen = scan;
+      lastS0 = s0;
+      lastS1 = s1;
+      last = pair;
+      if (pair->enterScan != scan) continue;
+      ContactEvent& e = enters[pair->enterSlot];
       if (e.points.size() < kMaxPointsPerEvent) {
         // Bullet's normal points from body1 toward body0; ours from B toward A.
         if (swapped) {
@@ -289,27 +352,30 @@ void PhysicsWorld::Impl::scanContacts() {
 
   for (auto a = approaching.begin(); a != approaching.end();)
     a = ++a->second.steps > kApproachSteps ? approaching.erase(a) : std::next(a);
-  std::sort(scanPairs.begin(), scanPairs.end());
-  scanPairs.erase(std::unique(scanPairs.begin(), scanPairs.end()), scanPairs.end());
-  for (const PairKey& key : touchingPairs) {
-    if (std::binary_search(scanPairs.begin(), scanPairs.end(), key)) continue;
-    const ColliderRec* ca = collider(key.a, nullptr);
-    const ColliderRec* cb = collider(key.b, nullptr);
-    if (!ca || !cb) continue;
-    ContactEvent e;
-    e.colliderA = key.a;
-    e.colliderB = key.b;
-    e.bodyA = bodyIdOf(ca->body);
-    e.bodyB = bodyIdOf(cb->body);
-    e.colliderUserA = ca->desc.user;
-    e.colliderUserB = cb->desc.user;
-    e.bodyUserA = bodies[ca->body].user;
-    e.bodyUserB = bodies[cb->body].user;
-    e.isTrigger = ca->desc.isTrigger || cb->desc.isTrigger;
-    exits.push_back(std::move(e));
+  // A pair not found this step parted, unless both its objects sleep.
+  for (size_t i = 0; i < touchingPairs.size();) {
+    const TouchingPair& pair = touchingPairs[i];
+    if (pair.seen == scan || (!awake(pair.objects[0]) && !awake(pair.objects[1]))) {
+      ++i;
+      continue;
+    }
+    const ColliderRec* ca = collider(pair.key.a, nullptr);
+    const ColliderRec* cb = collider(pair.key.b, nullptr);
+    if (ca && cb) {
+      ContactEvent e;
+      e.colliderA = pair.key.a;
+      e.colliderB = pair.key.b;
+      e.bodyA = bodyIdOf(ca->body);
+      e.bodyB = bodyIdOf(cb->body);
+      e.colliderUserA = ca->desc.user;
+      e.colliderUserB = cb->desc.user;
+      e.bodyUserA = bodies[ca->body].user;
+      e.bodyUserB = bodies[cb->body].user;
+      e.isTrigger = ca->desc.isTrigger || cb->desc.isTrigger;
+      exits.push_back(std::move(e));
+    }
+    dropTouching(i);
   }
-  if (!std::equal(touchingPairs.begin(), touchingPairs.end(), scanPairs.begin(), scanPairs.end()))
-    touchingPairs = std::set<PairKey>(scanPairs.begin(), scanPairs.end());
 }
 
 // --- PhysicsWorld: world-level calls ----------------------------------------

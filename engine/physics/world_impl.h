@@ -6,11 +6,12 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
-#include <map>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,25 @@ struct PairKey {
   bool operator==(const PairKey&) const = default;
 };
 
+struct PairKeyHash {
+  size_t operator()(const PairKey& k) const noexcept {
+    uint64_t h = k.a.packed() * 0x9E3779B97F4A7C15ull;
+    h ^= k.b.packed() + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+// A pair of colliders touching after the last step. The collision objects
+// are the ones its manifold joins: a pair whose two objects both sleep was
+// not looked at by Bullet and keeps touching until one of them wakes.
+struct TouchingPair {
+  PairKey key;
+  const btCollisionObject* objects[2] = {nullptr, nullptr};
+  uint32_t seen = 0;       // the scan that last found it touching
+  uint32_t enterScan = 0;  // the scan it began in ...
+  uint32_t enterSlot = 0;  // ... and its event's place in enters then
+};
+
 struct PhysicsWorld::Impl {
   Impl();
   ~Impl();
@@ -108,18 +128,21 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderRec> colliders;
   std::vector<uint32_t> freeBodies, freeColliders;
 
-  std::set<PairKey> touchingPairs;  // pairs seen touching after the last step
+  // Pairs touching after the last step, in no order, and where each one is.
+  std::vector<TouchingPair> touchingPairs;
+  std::unordered_map<PairKey, uint32_t, PairKeyHash> touchingIndex;
+  uint32_t scanCount = 0;
+  // Per body slot: the body was awake when the last tick began (it may have
+  // fallen asleep in it, after Bullet last looked at its contacts).
+  std::vector<uint8_t> awakeAtTick;
   std::set<PairKey> ignoredPairs;
   std::vector<ContactEvent> enters, exits;
-  // scanContacts' scratch, kept between steps for its capacity.
-  std::vector<PairKey> scanPairs;        // every pair touching this step, sorted once done
-  std::map<PairKey, size_t> enterIndex;  // a new pair's place in enters
   // Pairs the solver stopped short of touching, with their closing speed then.
   struct Approach {
     Vec3 velocity;  // other minus this, m/s, as a ContactEvent's
     int steps = 0;  // steps since the solver last pushed them apart
   };
-  std::map<PairKey, Approach> approaching;
+  std::unordered_map<PairKey, Approach, PairKeyHash> approaching;
 
   // --- lookups (log and return null on a stale handle) ---
   BodyRec* body(BodyId id, const char* what);
@@ -162,6 +185,8 @@ struct PhysicsWorld::Impl {
   // --- stepping (physics_world.cpp) ---
   void recordPreTick();
   void scanContacts();
+  bool awake(const btCollisionObject* obj) const;
+  void dropTouching(size_t index);
   Vec3 previousVelocityAt(const BodyRec& b, const btVector3& point) const;
   Vec3 velocityAt(const BodyRec& b, const btVector3& point) const;
 

@@ -1,0 +1,27 @@
+#pragma once
+// How moving bodies come to rest, in one place: Bullet lets a body sleep
+// once its speeds have stayed under both thresholds for kSleepAfter seconds
+// (a whole island of touching bodies at once), and a sleeping body costs a
+// step next to nothing. A heap of props never gets under
+// 0.1 m/s and 0.15 rad/s together: small boxes rock on their edges and rounds
+// keep rolling over each other, so one of them always holds its island
+// awake. These thresholds sit above that jitter and below anything a player
+// notices as motion; the rolling and spinning friction stop rounds rolling
+// on without end (a football thrown along the floor still rolls metres).
+// No physics-library types: a bare Bullet twin of the world may include it.
+
+namespace engine::physics {
+
+// m/s: slower than this a body may fall asleep.
+constexpr float kSleepLinear = 0.2f;
+// rad/s: 0.2 m/s at the surface of a 5 cm prop; rocking on an edge stays under it.
+constexpr float kSleepAngular = 4.0f;
+// s a body must stay under both before it sleeps (Bullet's is a global).
+constexpr float kSleepAfter = 0.4f;
+// m: Bullet's rolling resistance (torque over normal force, times the other
+// side's friction); it also stops a capsule rocking about its axis.
+constexpr float kRollingFriction = 0.02f;
+// m: the same for spinning about the contact normal.
+constexpr float kSpinningFriction = 0.02f;
+
+}  // namespace engine::physics
