@@ -550,4 +550,18 @@ void PhysicsWorld::setCcd(BodyId id, float motionThreshold, float sweptRadius) {
   b->rigid->setCcdSweptSphereRadius(sweptRadius);
 }
 
+PhysicsWorld::Counters PhysicsWorld::counters() const {
+  const Impl& I = *impl_;
+  Counters out;
+  out.broadphasePairs = I.world->getPairCache()->getNumOverlappingPairs();
+  out.manifolds = I.dispatcher->getNumManifolds();
+  for (size_t i = 1; i < I.bodies.size(); ++i) {
+    const BodyRec& b = I.bodies[i];
+    if (b.alive && b.type == BodyType::Dynamic && b.inWorld && b.rigid->isActive()) ++out.awakeBodies;
+  }
+  return out;
+}
+
+PhysicsWorld::Tuning PhysicsWorld::tuning() { return {kLinearSleep, kAngularSleep, kTouchDistance}; }
+
 }  // namespace engine::physics
