@@ -31,6 +31,7 @@
 //
 //   build/release/bench/physics_twin_bench [layout.txt] [--frames N] [--rounds R] [--per-frame]
 //   taskset -c 3 build/release/bench/physics_twin_bench    # pinned: both sides on one CPU
+//   valgrind --tool=callgrind build/release/bench/physics_twin_bench --only engine --rounds 1
 //
 // The layout defaults to /work/shared/peers/layout.txt (NH_PEER_LAYOUT or
 // the first argument override it).
@@ -467,6 +468,7 @@ int main(int argc, char** argv) {
       std::getenv("NH_PEER_LAYOUT") ? std::getenv("NH_PEER_LAYOUT") : "/work/shared/peers/layout.txt";
   int frames = 600, rounds = 6;
   bool perFrame = false;
+  std::string only;  // "engine" or "bare": one side alone, for a profiler (no ratio)
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto number = [&](int* out) {
@@ -481,10 +483,14 @@ int main(int argc, char** argv) {
       number(&rounds);
     } else if (a == "--per-frame") {
       perFrame = true;
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (!a.empty() && a[0] != '-') {
       path = a;
     } else {
-      std::fprintf(stderr, "usage: %s [layout.txt] [--frames N] [--rounds R] [--per-frame]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [layout.txt] [--frames N] [--rounds R] [--per-frame] [--only engine|bare]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -509,6 +515,20 @@ int main(int argc, char** argv) {
       "physics twin: %s, %zu static boxes, %zu dynamic bodies, 1 kinematic capsule, %d frames of 1/60 s, "
       "%d rounds; %s\n",
       path.c_str(), layout.boxes.size(), layout.drops.size(), frames, rounds, loadNote().c_str());
+  if (only == "engine" || only == "bare") {
+    // One side alone under a profiler: no alternation, no comparison.
+    Stats s = statsOf(std::vector<Run>{only == "engine" ? runEngine(layout, frames)
+                                                        : runBare(layout, frames, gravity, angularDrag)});
+    for (int round = 1; round < rounds; ++round)
+      s = statsOf(std::vector<Run>{only == "engine" ? runEngine(layout, frames)
+                                                    : runBare(layout, frames, gravity, angularDrag)});
+    std::printf("%s alone: mean %.2f us, median %.2f us (last round)\n", only.c_str(), s.mean, s.median);
+    return 0;
+  }
+  if (!only.empty()) {
+    std::fprintf(stderr, "--only takes engine or bare\n");
+    return 2;
+  }
   std::vector<Run> engineRuns, bareRuns;
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
