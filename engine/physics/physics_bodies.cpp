@@ -249,6 +249,7 @@ void PhysicsWorld::setTransform(BodyId id, Vec3 position, Quat rotation) {
     return;
   }
   btTransform t = makeTransform(position, rotation);
+  ++I.placements;
   if (b->isRigid()) {
     btRigidBody& r = *b->rigid;
     r.setCenterOfMassTransform(t);
@@ -297,6 +298,7 @@ void PhysicsWorld::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
   }
   // Bullet reads the motion state once per step and infers the velocity.
   b->motion->setWorldTransform(makeTransform(position, rotation));
+  ++impl_->placements;
 }
 
 void PhysicsWorld::moveTowards(BodyId id, Vec3 target) {
@@ -561,6 +563,8 @@ PhysicsWorld::Counters PhysicsWorld::counters() const {
   }
   return out;
 }
+
+uint64_t PhysicsWorld::placementCount() const { return impl_->placements; }
 
 PhysicsWorld::Tuning PhysicsWorld::tuning() { return {kLinearSleep, kAngularSleep, kTouchDistance}; }
 

@@ -58,6 +58,9 @@ class PhysicsWorld {
     int awakeBodies = 0;      // dynamic bodies not asleep
   };
   Counters counters() const;
+  // Times code placed a body (setTransform, moveKinematic) since the world
+  // was made: what did not move must not be placed again.
+  uint64_t placementCount() const;
   // What the world hands the physics library for every body, so a program
   // that must match it (the benchmark's bare twin) reads it from here.
   struct Tuning {
