@@ -42,8 +42,8 @@ void PhysicsSystem::pushColliders() {
       continue;
     }
     syncCollider(c, st);
-    Transform* t = c->transform();
-    const uint64_t stamp = placeStamp(t, st.body ? st.body->transform() : nullptr);
+    Transform* t = st.transform;
+    const uint64_t stamp = placeStamp(t, st.bodyTransform);
     if (stamp == st.seenStamp) continue;
     st.seenStamp = stamp;
     // Moved, re-parented or rescaled: under another body now, or reshaped?
@@ -72,7 +72,7 @@ void PhysicsSystem::pushBodies() {
   for (auto& [id, st] : bodies_) {
     Rigidbody* rb = st.component;
     syncBody(rb, st);
-    Transform* t = rb->transform();
+    Transform* t = st.transform;
     const uint64_t stamp = t->worldStamp();
     if (st.kinematic) {
       st.movedByCode = st.movePosition || st.moveRotation;
@@ -141,7 +141,7 @@ void PhysicsSystem::stepParticles(float dt) {
 
 void PhysicsSystem::writeBack() {
   for (auto& [id, st] : bodies_) {
-    Transform* t = st.component->transform();
+    Transform* t = st.transform;
     if (st.kinematic) {
       // Only MovePosition / MoveRotation move a kinematic body's transform;
       // otherwise the body follows it. (Drawing never interpolates these.)

@@ -150,6 +150,7 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
   BodyState st;
   st.id = world_->createBody(d);
   st.component = rb;
+  st.transform = t;
   st.seenStamp = t->worldStamp();
   st.kinematic = rb->isKinematic;
   st.mass = rb->mass;
@@ -424,6 +425,8 @@ bool PhysicsSystem::makeCollider(Collider* c, ColliderState* out) {
   out->key = keyOf(c, rb);
   out->component = c;
   out->body = rb;
+  out->transform = t;
+  out->bodyTransform = rb ? rb->transform() : nullptr;
   using Kind = ColliderState::Kind;
   const std::type_info& type = typeid(*c);
   out->kind = type == typeid(BoxCollider)       ? Kind::Box

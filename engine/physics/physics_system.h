@@ -150,8 +150,9 @@ class PhysicsSystem : public System {
     // The component (listed only while alive: its OnDisable and destructor
     // take it out of the system).
     Rigidbody* component = nullptr;
-    uint64_t seenStamp = kUnseen;  // the transform's world stamp at the last push or write-back
-    bool restWritten = false;      // asleep at the last write-back: nothing to write until it wakes
+    Transform* transform = nullptr;  // its object's, which lives as long as it
+    uint64_t seenStamp = kUnseen;    // the transform's world stamp at the last push or write-back
+    bool restWritten = false;        // asleep at the last write-back: nothing to write until it wakes
     bool kinematic = false;
     float mass = 1, drag = 0, angularDrag = 0;
     bool useGravity = true, freezeRotation = false;
@@ -176,10 +177,12 @@ class PhysicsSystem : public System {
   static bool sameKey(const ShapeKey& a, const ShapeKey& b);
   struct ColliderState {
     physics::ColliderId id;
-    physics::BodyId ownBody;        // the static body of a collider with no Rigidbody
-    uint64_t rigidbody = 0;         // the Rigidbody's instance id, 0 when static
-    Collider* component = nullptr;  // listed only while alive, like BodyState's
-    Rigidbody* body = nullptr;      // the Rigidbody's component, null when static
+    physics::BodyId ownBody;             // the static body of a collider with no Rigidbody
+    uint64_t rigidbody = 0;              // the Rigidbody's instance id, 0 when static
+    Collider* component = nullptr;       // listed only while alive, like BodyState's
+    Rigidbody* body = nullptr;           // the Rigidbody's component, null when static
+    Transform* transform = nullptr;      // the collider's object's
+    Transform* bodyTransform = nullptr;  // the body's object's, null when static
     // placeStamp() at the last push: while it holds, the collider's place
     // on its body (or in the world) and its scale are as they were.
     uint64_t seenStamp = kUnseen;
