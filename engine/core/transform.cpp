@@ -15,11 +15,21 @@ Transform::Transform(const Transform& o)
 
 Transform::~Transform() {
   if (parent_) parent_->detachChild(this);
-  for (Transform* c : children_) c->parent_ = nullptr;
+  for (Transform* c : children_) {
+    c->parent_ = nullptr;
+    c->parentStamp_ = nextTransformStamp();
+  }
 }
 
 void Transform::detachChild(Transform* child) {
   children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+}
+
+void Transform::linkParent(Transform* parent) {
+  if (parent_) parent_->detachChild(this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  parentStamp_ = nextTransformStamp();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -31,9 +41,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
-  if (parent_) parent_->detachChild(this);
-  parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  linkParent(parent);
   if (worldPositionStays) {
     setPosition(wp);
     setRotation(wr);
@@ -85,12 +93,14 @@ int Transform::GetSiblingIndex() const {
   return static_cast<int>(it - parent_->children_.begin());
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+Vec3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition) : localPosition.get();
+}
 
 void Transform::setPosition(Vec3 p) { localPosition = parent_ ? parent_->InverseTransformPoint(p) : p; }
 
 Quat Transform::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation).normalized() : localRotation;
+  return parent_ ? (parent_->rotation() * localRotation).normalized() : localRotation.get();
 }
 
 void Transform::setRotation(Quat q) {
@@ -98,7 +108,7 @@ void Transform::setRotation(Quat q) {
 }
 
 Vec3 Transform::lossyScale() const {
-  return parent_ ? engine::scale(parent_->lossyScale(), localScale) : localScale;
+  return parent_ ? engine::scale(parent_->lossyScale(), localScale) : localScale.get();
 }
 
 // Points go through the full chain of parent matrices: with a non-uniformly
@@ -137,7 +147,7 @@ void Transform::LookAt(Vec3 target, Vec3 up) {
   setRotation(Quat::lookRotation(d, up));
 }
 
-void Transform::Rotate(Vec3 e) { localRotation = (localRotation * Quat::euler(e)).normalized(); }
+void Transform::Rotate(Vec3 e) { localRotation = (localRotation.get() * Quat::euler(e)).normalized(); }
 
 void Transform::Translate(Vec3 delta) { setPosition(position() + delta); }
 

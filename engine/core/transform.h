@@ -1,7 +1,15 @@
 #pragma once
 // Position, rotation and scale in a hierarchy. World values are derived from
 // the parents on demand. Rotations are quaternions; Euler angles in degrees.
+//
+// Change stamps: every write to a transform's local values or to its parent
+// link takes a fresh number from one counter, so a system can tell in a few
+// loads whether a pose may have moved since it last looked (the physics
+// pushes only the colliders that moved, and leaves what sleeps alone). A
+// stamp says "written", not "different": writing the same value stamps too.
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -10,15 +18,59 @@
 
 namespace engine {
 
+namespace transform_detail {
+inline uint64_t clock = 0;  // main thread only, like the rest of the scene
+}
+// A stamp newer than every one handed out so far.
+inline uint64_t nextTransformStamp() { return ++transform_detail::clock; }
+
+// One local value of a Transform: reads as the value, and every write takes
+// a fresh stamp. Write it whole (`t->localPosition = {0, 1, 0}`); members
+// are read through get() or ->.
+template <class T>
+class Stamped {
+ public:
+  Stamped() = default;
+  explicit Stamped(const T& v) : value_(v) {}
+  Stamped(const Stamped& o) : value_(o.value_), stamp_(nextTransformStamp()) {}
+  Stamped& operator=(const Stamped& o) { return *this = o.value_; }
+  Stamped& operator=(const T& v) {
+    value_ = v;
+    stamp_ = nextTransformStamp();
+    return *this;
+  }
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T* operator->() const { return &value_; }
+  uint64_t stamp() const { return stamp_; }  // 0 until first written
+
+ private:
+  T value_{};
+  uint64_t stamp_ = 0;
+};
+
 class Transform : public Component {
  public:
   Transform() = default;
   Transform(const Transform& other);  // copies the local pose, not the hierarchy
   ~Transform() override;
 
-  Vec3 localPosition;
-  Quat localRotation;
-  Vec3 localScale = Vec3::one();
+  Stamped<Vec3> localPosition;
+  Stamped<Quat> localRotation;
+  Stamped<Vec3> localScale{Vec3::one()};
+
+  // The newest stamp of this transform's local values and parent link.
+  uint64_t localStamp() const {
+    return std::max({localPosition.stamp(), localRotation.stamp(), localScale.stamp(), parentStamp_});
+  }
+  // The newest stamp of this transform and all its parents: unchanged means
+  // its world pose and lossy scale are unchanged too.
+  uint64_t worldStamp() const {
+    uint64_t s = 0;
+    for (const Transform* t = this; t; t = t->parent_) s = std::max(s, t->localStamp());
+    return s;
+  }
+  uint64_t parentStamp() const { return parentStamp_; }  // of the last change of parent
 
   Transform* parent() const { return parent_; }
   // Keeps the world placement when worldPositionStays (the default).
@@ -37,7 +89,7 @@ class Transform : public Component {
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
-  Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
+  Vec3 localEulerAngles() const { return localRotation->eulerAngles(); }
   void setLocalEulerAngles(Vec3 e) { localRotation = Quat::euler(e); }
   Vec3 lossyScale() const;
   void SetPositionAndRotation(Vec3 p, Quat q) {
@@ -63,7 +115,11 @@ class Transform : public Component {
   friend class GameObject;
   friend class World;
   void detachChild(Transform* child);
+  // Sets the parent link (and the parent's child list) without touching the
+  // local values; stamps the change.
+  void linkParent(Transform* parent);
   Transform* parent_ = nullptr;
+  uint64_t parentStamp_ = 0;
   std::vector<Transform*> children_;
 };
 

@@ -36,10 +36,7 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   g->transform_ = t.get();
   t->gameObject_ = g;
   g->components_.push_back(std::move(t));
-  if (parent) {
-    g->transform_->parent_ = parent;
-    parent->children_.push_back(g->transform_);
-  }
+  if (parent) g->transform_->linkParent(parent);
   g->refreshActive(false);
   if (inBatch()) {
     batchObjects_.push_back(g);
@@ -413,10 +410,7 @@ void World::destroyNow(GameObject* root) {
     }
   std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyQueued_; });
   std::erase_if(pendingStarts_, [](Behaviour* b) { return b->destroyQueued_; });
-  if (root->transform_->parent_) {
-    root->transform_->parent_->detachChild(root->transform_);
-    root->transform_->parent_ = nullptr;
-  }
+  if (root->transform_->parent_) root->transform_->linkParent(nullptr);
   auto gone = [](const std::unique_ptr<GameObject>& p) { return p->destroyQueued_; };
   // Children first so each transform detaches from a live parent.
   std::vector<std::unique_ptr<GameObject>> doomed;
@@ -556,10 +550,7 @@ std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots,
       g->transform_->localPosition = s->transform_->localPosition;
       g->transform_->localRotation = s->transform_->localRotation;
       g->transform_->localScale = s->transform_->localScale;
-      if (p) {
-        g->transform_->parent_ = p;
-        p->children_.push_back(g->transform_);
-      }
+      if (p) g->transform_->linkParent(p);
       map[s] = g;
       map[s->transform_] = g->transform_;
       for (size_t i = 1; i < s->components_.size(); ++i) {

@@ -221,17 +221,24 @@ class FileLoader : public LoadContext {
     if (!j.is_object()) return fail(ptr, "expected an object, found " + describe(j));
     for (auto& [k, v] : j.items()) {
       std::string kp = ptrAdd(ptr, k);
+      // Decoded into a plain value and assigned, so the transform stamps the change.
       if (k == "position") {
-        if (!(*findCodec(typeid(Vec3)))(v, &t->localPosition, *this, kp)) return false;
+        Vec3 p = t->localPosition;
+        if (!(*findCodec(typeid(Vec3)))(v, &p, *this, kp)) return false;
+        t->localPosition = p;
       } else if (k == "rotation") {
-        if (!(*findCodec(typeid(Quat)))(v, &t->localRotation, *this, kp)) return false;
+        Quat q = t->localRotation;
+        if (!(*findCodec(typeid(Quat)))(v, &q, *this, kp)) return false;
+        t->localRotation = q;
       } else if (k == "scale") {
+        Vec3 sc = t->localScale;
         if (v.is_number()) {
           float s = v.get<float>();
-          t->localScale = {s, s, s};
-        } else if (!(*findCodec(typeid(Vec3)))(v, &t->localScale, *this, kp)) {
+          sc = {s, s, s};
+        } else if (!(*findCodec(typeid(Vec3)))(v, &sc, *this, kp)) {
           return false;
         }
+        t->localScale = sc;
       } else {
         return fail(kp, "unknown key '" + k + "' in a transform (position, rotation, scale)");
       }

@@ -243,6 +243,7 @@ void PhysicsWorld::setTransform(BodyId id, Vec3 position, Quat rotation) {
     return;
   }
   btTransform t = makeTransform(position, rotation);
+  ++I.placements;
   if (b->isRigid()) {
     btRigidBody& r = *b->rigid;
     r.setCenterOfMassTransform(t);
@@ -291,6 +292,7 @@ void PhysicsWorld::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
   }
   // Bullet reads the motion state once per step and infers the velocity.
   b->motion->setWorldTransform(makeTransform(position, rotation));
+  ++impl_->placements;
 }
 
 void PhysicsWorld::moveTowards(BodyId id, Vec3 target) {
@@ -542,6 +544,24 @@ void PhysicsWorld::setCcd(BodyId id, float motionThreshold, float sweptRadius) {
   b->ccdAuto = false;
   b->rigid->setCcdMotionThreshold(motionThreshold);
   b->rigid->setCcdSweptSphereRadius(sweptRadius);
+}
+
+PhysicsWorld::Counters PhysicsWorld::counters() const {
+  const Impl& I = *impl_;
+  Counters out;
+  out.broadphasePairs = I.world->getPairCache()->getNumOverlappingPairs();
+  out.manifolds = I.dispatcher->getNumManifolds();
+  for (size_t i = 1; i < I.bodies.size(); ++i) {
+    const BodyRec& b = I.bodies[i];
+    if (b.alive && b.type == BodyType::Dynamic && b.inWorld && b.rigid->isActive()) ++out.awakeBodies;
+  }
+  return out;
+}
+
+uint64_t PhysicsWorld::placementCount() const { return impl_->placements; }
+
+PhysicsWorld::Tuning PhysicsWorld::tuning() {
+  return {kSleepLinear, kSleepAngular, kTouchDistance, kSleepAfter, kRollingFriction, kSpinningFriction};
 }
 
 }  // namespace engine::physics

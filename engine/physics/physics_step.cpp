@@ -32,60 +32,73 @@ void PhysicsSystem::fixedStep(float dt) {
 }
 
 void PhysicsSystem::pushColliders() {
-  std::vector<uint64_t> ids;
-  ids.reserve(colliders_.size());
-  for (auto& [id, st] : colliders_) ids.push_back(id);
-  for (uint64_t id : ids) {
-    auto it = colliders_.find(id);
-    if (it == colliders_.end()) continue;
-    Collider* c = findAs<Collider>(id);
-    if (!c) {
-      dropCollider(id, it->second);
-      colliders_.erase(it);
+  // Colliders to build again are gathered first: rebuilding one takes it
+  // out of the list and puts it back.
+  rebuildScratch_.clear();
+  for (auto& [id, st] : colliders_) {
+    Collider* c = st.component;
+    if (!sameShape(st)) {
+      rebuildScratch_.push_back(id);
       continue;
     }
-    // Re-parented under another body, resized or rescaled: build it again.
+    syncCollider(c, st);
+    Transform* t = st.transform;
+    const uint64_t stamp = placeStamp(t, st.bodyTransform);
+    if (stamp == st.seenStamp) continue;
+    st.seenStamp = stamp;
+    // Moved, re-parented or rescaled: under another body now, or reshaped?
     Rigidbody* rb = nearestBody(c);
-    if (it->second.rigidbody != (rb ? rb->instanceId() : 0) || !sameKey(keyOf(c, rb), it->second.key)) {
-      removeCollider(c);
-      addCollider(c);
+    if (rb != st.body || !sameKey(keyOf(c, rb), st.key)) {
+      rebuildScratch_.push_back(id);
       continue;
     }
-    syncCollider(c);
-    ColliderState& st = it->second;
     if (!st.ownBody.valid()) continue;
-    Transform* t = c->transform();
     Pose now{t->position(), t->rotation()};
     if (!samePosition(now.position, st.pushed.position) || !sameRotation(now.rotation, st.pushed.rotation)) {
       world_->setTransform(st.ownBody, now.position, now.rotation);
       st.pushed = now;
     }
   }
+  for (uint64_t id : rebuildScratch_) {
+    auto it = colliders_.find(id);
+    if (it == colliders_.end()) continue;
+    Collider* c = it->second.component;
+    removeCollider(c);
+    addCollider(c);
+  }
 }
 
 void PhysicsSystem::pushBodies() {
   for (auto& [id, st] : bodies_) {
-    Rigidbody* rb = findAs<Rigidbody>(id);
-    if (!rb) continue;
-    syncBody(rb);
-    Transform* t = rb->transform();
-    Pose now{t->position(), t->rotation()};
+    Rigidbody* rb = st.component;
+    syncBody(rb, st);
+    Transform* t = st.transform;
+    const uint64_t stamp = t->worldStamp();
     if (st.kinematic) {
-      Pose target = now;
-      if (st.movePosition) target.position = *st.movePosition;
-      if (st.moveRotation) target.rotation = *st.moveRotation;
       st.movedByCode = st.movePosition || st.moveRotation;
-      world_->moveKinematic(st.id, target.position, target.rotation);
+      // An idle kinematic body stays where the world already holds it.
+      if (st.movedByCode || stamp != st.seenStamp) {
+        Pose target{t->position(), t->rotation()};
+        if (st.movePosition) target.position = *st.movePosition;
+        if (st.moveRotation) target.rotation = *st.moveRotation;
+        world_->moveKinematic(st.id, target.position, target.rotation);
+        st.seenStamp = stamp;
+      }
     } else {
-      if (!samePosition(now.position, st.written.position) ||
-          !sameRotation(now.rotation, st.written.rotation)) {
-        // Game code placed it: teleport, velocity kept. A move queued this
-        // frame was aimed from the old place, so it moves along with it.
-        Vec3 before = world_->getTransform(st.id).position;
-        if (st.movePosition) *st.movePosition += now.position - before;
-        world_->setTransform(st.id, now.position, now.rotation);
-        st.written = now;
-        st.prev = st.curr = now;
+      if (stamp != st.seenStamp) {
+        st.seenStamp = stamp;
+        Pose now{t->position(), t->rotation()};
+        if (!samePosition(now.position, st.written.position) ||
+            !sameRotation(now.rotation, st.written.rotation)) {
+          // Game code placed it: teleport, velocity kept. A move queued this
+          // frame was aimed from the old place, so it moves along with it.
+          Vec3 before = world_->getTransform(st.id).position;
+          if (st.movePosition) *st.movePosition += now.position - before;
+          world_->setTransform(st.id, now.position, now.rotation);
+          st.written = now;
+          st.prev = st.curr = now;
+          st.restWritten = false;
+        }
       }
       if (st.moveRotation)
         world_->setTransform(st.id, world_->getTransform(st.id).position, *st.moveRotation);
@@ -128,18 +141,24 @@ void PhysicsSystem::stepParticles(float dt) {
 
 void PhysicsSystem::writeBack() {
   for (auto& [id, st] : bodies_) {
-    Rigidbody* rb = findAs<Rigidbody>(id);
-    if (!rb) continue;
-    Transform* t = rb->transform();
-    const physics::Pose p = world_->getTransform(st.id);
+    Transform* t = st.transform;
     if (st.kinematic) {
+      // Only MovePosition / MoveRotation move a kinematic body's transform;
+      // otherwise the body follows it. (Drawing never interpolates these.)
       if (st.movedByCode) {
+        const physics::Pose p = world_->getTransform(st.id);
         t->setPosition(p.position);
         t->setRotation(p.rotation);
         st.movedByCode = false;
+        st.seenStamp = t->worldStamp();
       }
-      st.written = {t->position(), t->rotation()};
-      st.prev = st.curr = {p.position, p.rotation};
+      continue;
+    }
+    // A body asleep since the last write-back has not moved: its transform
+    // keeps its pose and its stamp.
+    const bool asleep = world_->isSleeping(st.id);
+    if (asleep && st.restWritten && !st.velocityBeforeMove) {
+      st.prev = st.curr;
       continue;
     }
     if (st.velocityBeforeMove) {
@@ -149,9 +168,12 @@ void PhysicsSystem::writeBack() {
       world_->setVelocity(st.id, {st.velocityBeforeMove->x, v.y, st.velocityBeforeMove->z});
       st.velocityBeforeMove.reset();
     }
+    const physics::Pose p = world_->getTransform(st.id);
     t->setPosition(p.position);
     t->setRotation(p.rotation);
     st.written = {t->position(), t->rotation()};
+    st.seenStamp = t->worldStamp();
+    st.restWritten = asleep;
     st.prev = st.curr;
     st.curr = {p.position, p.rotation};
   }
@@ -161,15 +183,17 @@ bool PhysicsSystem::interpolatedPose(const Transform* t, float alpha, Vec3* posi
   if (!t || !t->gameObject()) return false;
   const PhysicsSystem& s = instance();
   for (const Transform* cur = t; cur; cur = cur->parent()) {
-    for (Rigidbody* rb : cur->gameObject()->GetComponents<Rigidbody>()) {
-      auto it = s.bodies_.find(rb->instanceId());
-      if (it == s.bodies_.end()) continue;
+    auto owner = s.bodyOwners_.find(cur->gameObject());
+    if (owner == s.bodyOwners_.end()) continue;
+    auto it = s.bodies_.find(owner->second);
+    if (it != s.bodies_.end()) {
       const BodyState& st = it->second;
       if (st.kinematic) return false;
-      const Transform* bt = rb->transform();
+      const Transform* bt = cur;
       const Pose now{bt->position(), bt->rotation()};
-      if (!samePosition(now.position, st.written.position) ||
-          !sameRotation(now.rotation, st.written.rotation))
+      // Unstamped since the write-back: not placed by game code.
+      if (bt->worldStamp() != st.seenStamp && (!samePosition(now.position, st.written.position) ||
+                                               !sameRotation(now.rotation, st.written.rotation)))
         return false;
       const float k = std::isfinite(alpha) ? mathf::clamp01(alpha) : 1.0f;
       const Vec3 p = lerp(st.prev.position, st.curr.position, k);

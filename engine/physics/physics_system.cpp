@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
@@ -148,6 +149,9 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
 
   BodyState st;
   st.id = world_->createBody(d);
+  st.component = rb;
+  st.transform = t;
+  st.seenStamp = t->worldStamp();
   st.kinematic = rb->isKinematic;
   st.mass = rb->mass;
   st.drag = rb->drag;
@@ -219,8 +223,10 @@ void PhysicsSystem::reattachUnder(GameObject* root) {
 void PhysicsSystem::syncBody(Rigidbody* rb) {
   if (!rb) return;
   auto it = bodies_.find(rb->instanceId());
-  if (it == bodies_.end()) return;
-  BodyState& st = it->second;
+  if (it != bodies_.end()) syncBody(rb, it->second);
+}
+
+void PhysicsSystem::syncBody(Rigidbody* rb, BodyState& st) {
   if (rb->isKinematic != st.kinematic) {
     world_->setKinematic(st.id, rb->isKinematic);
     st.kinematic = rb->isKinematic;
@@ -230,6 +236,8 @@ void PhysicsSystem::syncBody(Rigidbody* rb) {
     st.written = {p.position, p.rotation};
     st.prev = st.curr = st.written;
     st.velocityBeforeMove.reset();
+    st.seenStamp = kUnseen;
+    st.restWritten = false;
   }
   if (rb->mass != st.mass) {
     st.mass = rb->mass;
@@ -313,6 +321,56 @@ PhysicsSystem::ShapeKey PhysicsSystem::keyOf(const Collider* c, const Rigidbody*
   return k;
 }
 
+bool PhysicsSystem::sameShape(const ColliderState& st) {
+  const Collider* c = st.component;
+  const ShapeKey& k = st.key;
+  using Kind = ColliderState::Kind;
+  switch (st.kind) {
+    case Kind::Box:
+      return static_cast<const BoxCollider*>(c)->size * 0.5f == k.halfExtents && c->center == k.center;
+    case Kind::Sphere:
+      return static_cast<const SphereCollider*>(c)->radius == k.radius && c->center == k.center;
+    case Kind::Capsule: {
+      const auto* cap = static_cast<const CapsuleCollider*>(c);
+      const int axis = cap->direction == 0 ? 0 : cap->direction == 2 ? 2 : 1;  // as describe() reads it
+      return cap->radius == k.radius && cap->height == k.height && axis == k.axis && c->center == k.center;
+    }
+    case Kind::Mesh: {
+      const auto* mesh = static_cast<const MeshCollider*>(c);
+      return mesh->mesh == k.mesh && mesh->vertices.size() == k.meshVertices &&
+             mesh->indices.size() == k.meshIndices;
+    }
+    case Kind::Other:
+      break;
+  }
+  if (k.type == physics::ShapeType::Mesh) {
+    // keyOf makes mesh keys for MeshColliders (and classes made from them) only.
+    const auto* mesh = static_cast<const MeshCollider*>(c);
+    return mesh->mesh == k.mesh && mesh->vertices.size() == k.meshVertices &&
+           mesh->indices.size() == k.meshIndices;
+  }
+  // Every field keyOf reads, reset first: describe() fills only its own.
+  physics::ShapeDesc& s = shapeScratch_;
+  static const physics::ShapeDesc fresh;
+  s.type = fresh.type;
+  s.halfExtents = fresh.halfExtents;
+  s.radius = fresh.radius;
+  s.height = fresh.height;
+  s.axis = fresh.axis;
+  s.center = fresh.center;
+  c->describe(s);
+  return s.type == k.type && s.halfExtents == k.halfExtents && s.center == k.center && s.radius == k.radius &&
+         s.height == k.height && static_cast<int>(s.axis) == k.axis;
+}
+
+uint64_t PhysicsSystem::placeStamp(const Transform* t, const Transform* bodyTransform) {
+  uint64_t stamp = 0;
+  const Transform* cur = t;
+  for (; cur && cur != bodyTransform; cur = cur->parent()) stamp = std::max(stamp, cur->localStamp());
+  for (; cur; cur = cur->parent()) stamp = std::max({stamp, cur->localScale.stamp(), cur->parentStamp()});
+  return stamp;
+}
+
 bool PhysicsSystem::sameKey(const ShapeKey& a, const ShapeKey& b) {
   return a.type == b.type && a.halfExtents == b.halfExtents && a.center == b.center && a.radius == b.radius &&
          a.height == b.height && a.axis == b.axis && a.mesh == b.mesh && a.meshVertices == b.meshVertices &&
@@ -365,6 +423,18 @@ bool PhysicsSystem::makeCollider(Collider* c, ColliderState* out) {
   out->trigger = c->isTrigger;
   out->layer = d.layer;
   out->key = keyOf(c, rb);
+  out->component = c;
+  out->body = rb;
+  out->transform = t;
+  out->bodyTransform = rb ? rb->transform() : nullptr;
+  using Kind = ColliderState::Kind;
+  const std::type_info& type = typeid(*c);
+  out->kind = type == typeid(BoxCollider)       ? Kind::Box
+              : type == typeid(SphereCollider)  ? Kind::Sphere
+              : type == typeid(CapsuleCollider) ? Kind::Capsule
+              : type == typeid(MeshCollider)    ? Kind::Mesh
+                                                : Kind::Other;
+  out->seenStamp = placeStamp(t, rb ? rb->transform() : nullptr);
   return true;
 }
 
@@ -403,8 +473,10 @@ void PhysicsSystem::removeCollider(Collider* c) {
 void PhysicsSystem::syncCollider(Collider* c) {
   if (!c) return;
   auto it = colliders_.find(c->instanceId());
-  if (it == colliders_.end()) return;
-  ColliderState& st = it->second;
+  if (it != colliders_.end()) syncCollider(c, it->second);
+}
+
+void PhysicsSystem::syncCollider(Collider* c, ColliderState& st) {
   if (c->isTrigger != st.trigger) {
     world_->setTrigger(st.id, c->isTrigger);
     st.trigger = c->isTrigger;
@@ -425,13 +497,14 @@ physics::ColliderId PhysicsSystem::colliderOf(const Collider* c) const {
 Rigidbody* PhysicsSystem::attachedBody(const Collider* c) const {
   if (!c) return nullptr;
   auto it = colliders_.find(c->instanceId());
-  if (it != colliders_.end()) return findAs<Rigidbody>(it->second.rigidbody);
+  if (it != colliders_.end()) return it->second.body;
   // Not in the world (disabled): the body it would join.
   return c->GetComponentInParent<Rigidbody>();
 }
 
 Collider* PhysicsSystem::colliderByUser(uint64_t user) const {
-  return colliders_.count(user) ? findAs<Collider>(user) : nullptr;
+  auto it = colliders_.find(user);
+  return it != colliders_.end() ? it->second.component : nullptr;
 }
 
 void PhysicsSystem::ignorePair(Collider* a, Collider* b, bool ignore) {

@@ -20,6 +20,13 @@
 //     particles tested against the world;
 //  4. dynamic poses are written back to their objects' world position and
 //     rotation (and kinematic ones moved by MovePosition).
+// What did not change costs next to nothing: the push reads a transform's
+// pose only when its change stamp (transform.h) moved since the last look,
+// so a static collider reaches the world once and again only when it (or a
+// parent) is moved, and an idle kinematic body is not moved at all; a body
+// that sleeps is written back once when it falls asleep and then left
+// alone, so its transform keeps its stamp. Shape sizes, trigger flags and
+// layers are plain fields and are compared every step.
 // Then deliverContacts calls, on components still alive: OnCollisionEnter
 // on the behaviours of both objects (the object owning the Rigidbody, else
 // the collider's object); OnTriggerEnter(other) on both sides (the trigger's
@@ -136,8 +143,16 @@ class PhysicsSystem : public System {
     Vec3 position;
     Quat rotation;
   };
+  // A stamp no transform has: the next look reads the pose whatever it holds.
+  static constexpr uint64_t kUnseen = ~uint64_t{0};
   struct BodyState {
     physics::BodyId id;
+    // The component (listed only while alive: its OnDisable and destructor
+    // take it out of the system).
+    Rigidbody* component = nullptr;
+    Transform* transform = nullptr;  // its object's, which lives as long as it
+    uint64_t seenStamp = kUnseen;    // the transform's world stamp at the last push or write-back
+    bool restWritten = false;        // asleep at the last write-back: nothing to write until it wakes
     bool kinematic = false;
     float mass = 1, drag = 0, angularDrag = 0;
     bool useGravity = true, freezeRotation = false;
@@ -162,8 +177,18 @@ class PhysicsSystem : public System {
   static bool sameKey(const ShapeKey& a, const ShapeKey& b);
   struct ColliderState {
     physics::ColliderId id;
-    physics::BodyId ownBody;  // the static body of a collider with no Rigidbody
-    uint64_t rigidbody = 0;   // the Rigidbody's instance id, 0 when static
+    physics::BodyId ownBody;             // the static body of a collider with no Rigidbody
+    uint64_t rigidbody = 0;              // the Rigidbody's instance id, 0 when static
+    Collider* component = nullptr;       // listed only while alive, like BodyState's
+    Rigidbody* body = nullptr;           // the Rigidbody's component, null when static
+    Transform* transform = nullptr;      // the collider's object's
+    Transform* bodyTransform = nullptr;  // the body's object's, null when static
+    // placeStamp() at the last push: while it holds, the collider's place
+    // on its body (or in the world) and its scale are as they were.
+    uint64_t seenStamp = kUnseen;
+    // The component's exact class, so the per-step look at its sizes reads
+    // them directly; Other (a class of the game's own) goes through describe().
+    enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
     int layer = 0;
     Pose pushed;  // world pose of a static collider's object at the last push
@@ -177,6 +202,15 @@ class PhysicsSystem : public System {
   Rigidbody* nearestBody(const Collider* c) const;
   bool makeCollider(Collider* c, ColliderState* out);
   ShapeKey keyOf(const Collider* c, const Rigidbody* rb) const;
+  // The collider's own settings (not its transform's) still match the key.
+  bool sameShape(const ColliderState& st);
+  // The newest change stamp that can move a collider relative to what it
+  // is placed by: a static one's whole chain of transforms; a body's
+  // collider, the transforms from its own up to the body's and the scale and
+  // parent links from the body's up (the body's own moves leave it alone).
+  static uint64_t placeStamp(const Transform* t, const Transform* bodyTransform);
+  void syncBody(Rigidbody* rb, BodyState& st);
+  void syncCollider(Collider* c, ColliderState& st);
   void dropCollider(uint64_t id, ColliderState& st);
   void reattachUnder(GameObject* root);
   void pushColliders();
@@ -193,6 +227,9 @@ class PhysicsSystem : public System {
   std::map<uint64_t, EmitterState> emitters_;
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
+
+  std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk
+  physics::ShapeDesc shapeScratch_;       // sameShape's, kept for its capacity
 
   std::vector<physics::ContactEvent> pendingContacts_;
   std::vector<physics::ParticleHit> pendingParticleHits_;

@@ -443,7 +443,8 @@ void PhysicsWorld::step(float dt) {
   // half after, which makes the path exact (p0 + v t + ½ g t²) rather than
   // ½ g dt t too low. Bodies in contact keep Bullet's usual order so a
   // resting body reads zero velocity.
-  std::vector<uint32_t> halfKick;
+  std::vector<uint32_t>& halfKick = I.halfKick;
+  halfKick.clear();
   for (size_t i = 1; i < I.bodies.size(); ++i) {
     BodyRec& b = I.bodies[i];
     if (!b.alive || !b.isRigid() || !b.inWorld || b.type != BodyType::Dynamic) continue;
@@ -478,11 +479,12 @@ void PhysicsWorld::step(float dt) {
   }
   // Bullet updated the bounds before it moved the bodies; refresh them so
   // queries between steps see where things are, and carry trigger volumes
-  // along with their bodies.
+  // along with their bodies. A sleeping body has not moved: its bounds and
+  // its triggers' are where it left them.
   for (size_t i = 1; i < I.bodies.size(); ++i) {
     BodyRec& b = I.bodies[i];
-    if (!b.alive || !b.isRigid() || !b.inWorld) continue;
-    if (b.rigid->isActive()) I.world->updateSingleAabb(b.rigid.get());
+    if (!b.alive || !b.isRigid() || !b.inWorld || !b.rigid->isActive()) continue;
+    I.world->updateSingleAabb(b.rigid.get());
     I.syncFollowers(b);
   }
   I.scanContacts();

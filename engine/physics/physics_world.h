@@ -51,6 +51,28 @@ class PhysicsWorld {
   // collider was destroyed, disabled or removed are not reported.
   const std::vector<ContactEvent>& contactExits() const;
 
+  // How much work the last step did, for benchmarks and the debug overlay.
+  struct Counters {
+    int broadphasePairs = 0;  // overlapping bounding-box pairs the broadphase keeps
+    int manifolds = 0;        // contact manifolds (pairs the narrowphase tracks)
+    int awakeBodies = 0;      // dynamic bodies not asleep
+  };
+  Counters counters() const;
+  // Times code placed a body (setTransform, moveKinematic) since the world
+  // was made: what did not move must not be placed again.
+  uint64_t placementCount() const;
+  // What the world hands the physics library for every body, so a program
+  // that must match it (the benchmark's bare twin) reads it from here.
+  struct Tuning {
+    float linearSleep = 0;      // m/s below which a dynamic body may fall asleep
+    float angularSleep = 0;     // rad/s
+    float touchDistance = 0;    // metres: a contact point this close counts as touching
+    float sleepAfter = 0;       // seconds below both thresholds before a body sleeps
+    float rollingFriction = 0;  // of every dynamic body
+    float spinningFriction = 0;
+  };
+  static Tuning tuning();
+
   // --- Bodies --------------------------------------------------------------
   BodyId createBody(const BodyDesc& desc);
   // Also destroys its colliders.

@@ -123,6 +123,9 @@ struct PhysicsWorld::Impl {
   Vec3 gravity{0, -9.81f, 0};
   uint32_t layerMasks[kPhysicsLayerCount];  // row i: layers that layer i collides with
   float lastDt = 0.02f;
+  std::vector<uint32_t> halfKick;
+  uint64_t placements = 0;  // setTransform and moveKinematic calls  // step's scratch: bodies in free flight,
+                            // kept for its capacity
 
   std::vector<BodyRec> bodies;  // slot 0 unused so a zero handle never resolves
   std::vector<ColliderRec> colliders;

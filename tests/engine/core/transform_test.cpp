@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "tests/engine/core/core_fixture.h"
 
 namespace engine::testing {
@@ -89,6 +91,50 @@ TEST_F(TransformTest, SetParentKeepsTheWorldPlacementOrTheLocalOne) {
   expectNear(a->position(), {1, 2, 3});
   EXPECT_EQ(parent->childCount(), 1);
   EXPECT_EQ(a->parent(), nullptr);
+}
+
+// Every write and every change of parent stamps, so a system that saw a
+// stamp knows nothing moved while it holds; reading does not stamp.
+TEST_F(TransformTest, WritesAndParentChangesStampTheWorldPose) {
+  Transform* a = GameObject::Create("A")->transform();
+  Transform* b = GameObject::Create("B")->transform();
+  Transform* child = GameObject::Create("Child", a)->transform();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"local position",
+       [&] {
+         child->localPosition = {1, 0, 0};
+       }},
+      {"local rotation", [&] { child->localRotation = Quat::euler(0, 30, 0); }},
+      {"local scale",
+       [&] {
+         child->localScale = {2, 2, 2};
+       }},
+      {"a parent's position",
+       [&] {
+         a->setPosition({0, 5, 0});
+       }},
+      {"a parent's turn",
+       [&] {
+         a->Rotate({0, 10, 0});
+       }},
+      {"a new parent, placement kept", [&] { child->SetParent(b, true); }},
+      {"a new parent, local values kept", [&] { child->SetParent(a, false); }},
+      {"no parent", [&] { child->SetParent(nullptr, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t seen = child->worldStamp();
+    (void)child->position();
+    (void)child->rotation();
+    (void)child->lossyScale();
+    EXPECT_EQ(child->worldStamp(), seen) << "reading does not stamp";
+    c.change();
+    EXPECT_GT(child->worldStamp(), seen);
+  }
+  EXPECT_EQ(child->parent(), nullptr);
 }
 
 TEST_F(TransformTest, SetParentRefusesACycle) {

@@ -41,7 +41,7 @@ TEST_F(PhysicsComponentsTest, ParentedAndScaledBodyWritesItsWorldPose) {
   seconds(2.5f);
   EXPECT_NEAR(b->transform()->position().y, 1.0f, 0.04f);
   EXPECT_NEAR(b->transform()->position().x, 5.0f, 0.01f);
-  EXPECT_NEAR(b->transform()->localPosition.y, 0.5f, 0.02f);
+  EXPECT_NEAR(b->transform()->localPosition->y, 0.5f, 0.02f);
 }
 
 TEST_F(PhysicsComponentsTest, GameCodeMovingADynamicBodyTeleportsItKeepingVelocity) {

@@ -1,0 +1,130 @@
+// What the PhysicsSystem hands the world each step: only what changed. A
+// static collider's pose reaches the world when it is made and again only
+// when it or a parent moves; an idle kinematic body is not placed; a sleeping
+// body's transform is not written (its change stamp holds).
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics/physics_scene_fixture.h"
+
+namespace engine::test {
+namespace {
+
+uint64_t placements() { return PhysicsSystem::instance().world().placementCount(); }
+
+// One fixed step a frame, so "the next step" is the next frame.
+class PhysicsPushTest : public PhysicsSceneTest {
+ protected:
+  PhysicsPushTest() { Time::fixedDeltaTime = kFrame; }
+};
+
+TEST_F(PhysicsPushTest, StaticColliderReachesTheWorldOnceAndAgainWhenMoved) {
+  floor();
+  GameObject* cabinet = make("Cabinet", {2, 0, 0}, [](GameObject*) {});
+  GameObject* shelf = box("Shelf", {0, 1, 0}, {1, 0.1f, 1});
+  shelf->transform()->SetParent(cabinet->transform(), true);  // re-parented: read again once
+  frames(2);
+  const uint64_t settled = placements();
+  frames(10);
+  EXPECT_EQ(placements(), settled) << "nothing moved, nothing placed";
+
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+    int placed;  // placements the next step makes
+    float centreX;
+  } moves[] = {
+      {"the shelf itself",
+       [&] {
+         shelf->transform()->localPosition = {1, 1, 0};
+       },
+       1, 3},
+      {"the same value again (stamped, not moved)",
+       [&] {
+         shelf->transform()->localPosition = {1, 1, 0};
+       },
+       0, 3},
+      {"its parent",
+       [&] {
+         cabinet->transform()->setPosition({4, 0, 0});
+       },
+       1, 5},
+      {"its parent's turn", [&] { cabinet->transform()->setRotation(Quat::euler(0, 90, 0)); }, 1, 4},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    const uint64_t before = placements();
+    m.apply();
+    frames(1);
+    EXPECT_EQ(placements(), before + static_cast<uint64_t>(m.placed));
+    frames(5);
+    EXPECT_EQ(placements(), before + static_cast<uint64_t>(m.placed)) << "placed once, not every step";
+    EXPECT_NEAR(shelf->GetComponent<Collider>()->bounds().center().x, m.centreX, 1e-3f);
+  }
+}
+
+TEST_F(PhysicsPushTest, ColliderOnABodyFollowsAChangedSizeAndParent) {
+  floor();
+  GameObject* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1}, true);
+  frames(5);
+  // Resized by game code: built again at the new size.
+  crate->GetComponent<BoxCollider>()->size = {2, 1, 2};
+  frames(1);
+  Collider::Bounds b = crate->GetComponent<Collider>()->bounds();
+  EXPECT_NEAR(b.size().x, 2.0f, 0.05f);
+  // A collider moved under the body is carried by it, not left static.
+  GameObject* lid = box("Lid", {5, 3, 0}, {1, 0.1f, 1});
+  lid->transform()->SetParent(crate->transform(), false);
+  frames(1);
+  EXPECT_EQ(lid->GetComponent<Collider>()->attachedRigidbody(), crate->GetComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsPushTest, IdleKinematicBodyIsNotPlacedAgain) {
+  GameObject* door = box("Door", {0, 1, 0}, {1, 2, 0.1f}, true);
+  Rigidbody* body = door->GetComponent<Rigidbody>();
+  body->setKinematic(true);
+  frames(3);
+  const uint64_t idle = placements();
+  frames(10);
+  EXPECT_EQ(placements(), idle);
+  body->MovePosition({0, 1, 1});
+  frames(1);
+  EXPECT_EQ(placements(), idle + 1);
+  EXPECT_NEAR(door->transform()->position().z, 1.0f, 1e-4f);
+  door->transform()->setPosition({0, 1, 2});  // moved by its transform
+  frames(1);
+  EXPECT_NEAR(body->position().z, 2.0f, 1e-4f);
+  const uint64_t moved = placements();
+  frames(5);
+  EXPECT_EQ(placements(), moved);
+}
+
+TEST_F(PhysicsPushTest, SleepingBodyIsLeftAloneUntilMoved) {
+  floor();
+  GameObject* crate = box("Crate", {0, 0.6f, 0}, {1, 1, 1}, true);
+  Rigidbody* body = crate->GetComponent<Rigidbody>();
+  Transform* t = crate->transform();
+  uint64_t stamp = t->worldStamp();
+  frames(1);
+  EXPECT_NE(t->worldStamp(), stamp) << "a falling body is written back";
+  seconds(4);
+  ASSERT_TRUE(body->IsSleeping());
+  stamp = t->worldStamp();
+  const Vec3 rest = t->position();
+  const uint64_t placed = placements();
+  frames(60);
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_EQ(t->worldStamp(), stamp) << "asleep: nothing written";
+  EXPECT_EQ(t->position(), rest);
+  EXPECT_EQ(placements(), placed);
+  // Game code moves it: teleported there, awake, and written back again.
+  t->setPosition({3, 2, 0});
+  frames(1);
+  EXPECT_FALSE(body->IsSleeping());
+  EXPECT_NEAR(body->position().x, 3.0f, 1e-4f);
+  seconds(1);
+  EXPECT_LT(t->position().y, 1.0f) << "it fell from where it was put";
+}
+
+}  // namespace
+}  // namespace engine::test
