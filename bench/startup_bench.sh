@@ -17,6 +17,7 @@
 #   PEER_FRAMES=N             frames the peer runs after its first (default 60; its start figure and
 #                             its peak RSS do not depend on it past a few frames)
 #   MODES="headless windowed" which halves to run
+#   WARM_SHADER_CACHE=1       the game keeps Mesa's shader cache between runs (the peer never does)
 #   LP_NUM_THREADS            llvmpipe's threads for both sides (default 0: the windowed runs rasterize
 #                             on the pinned CPU itself, as a single-threaded side-by-side needs)
 # Not run by CI: it needs the peer (installed from Debian by its run.sh) and an idle-ish machine.
@@ -47,10 +48,14 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 game_run() {  # mode
   local extra=() t0 t1 ms
   [ "$1" = headless ] && extra=(--headless)
-  rm -rf "$t/data"
-  mkdir -p "$t/data"
+  rm -rf "$t/data" "$t/cache"
+  mkdir -p "$t/data" "$t/cache"
   t0=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$t/rss" $pin "$bin" "${extra[@]}" --scene 2 --frames 1 --data-dir "$t/data" \
+  # A fresh cache folder, as the peer's run.sh gives Godot: Mesa keeps the shaders it compiled there,
+  # and a first start finds none. WARM_SHADER_CACHE=1 keeps the user's cache (a second start).
+  local cache=$t/cache
+  [ "${WARM_SHADER_CACHE:-0}" = 1 ] && cache=${XDG_CACHE_HOME:-$HOME/.cache}
+  XDG_CACHE_HOME=$cache /usr/bin/time -f '%M' -o "$t/rss" $pin "$bin" "${extra[@]}" --scene 2 --frames 1 --data-dir "$t/data" \
     --report-start >"$t/out" 2>&1 || { echo "game run failed:" >&2; cat "$t/out" >&2; exit 1; }
   t1=$(date +%s%N)
   if [ "$1" = headless ]; then
@@ -98,7 +103,10 @@ report() {  # mode, game file, peer file, time label, time aim, rss aim
      }'
 }
 
-echo "startup_bench: $runs runs a side, interleaved; pinned: ${pin:-no}; LP_NUM_THREADS=$LP_NUM_THREADS"
+cache_note="cold, as the peer's"
+[ "${WARM_SHADER_CACHE:-0}" = 1 ] && cache_note=warm
+echo "startup_bench: $runs runs a side, interleaved; pinned: ${pin:-no}; LP_NUM_THREADS=$LP_NUM_THREADS;" \
+  "game's shader cache: $cache_note"
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "game: $bin"
 
