@@ -42,32 +42,27 @@ xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$t"; }
 trap cleanup EXIT
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # One game run: prints "<ms> <rss_kb>". The clock starts just before exec, as the peer's run.sh does.
 game_run() {  # mode
-  local extra=() t0 t1 ms
+  local extra=() t0 t1 us cache=$t/cache
   [ "$1" = headless ] && extra=(--headless)
   rm -rf "$t/data" "$t/cache"
   mkdir -p "$t/data" "$t/cache"
-  t0=$(date +%s%N)
   # A fresh cache folder, as the peer's run.sh gives Godot: Mesa keeps the shaders it compiled there,
   # and a first start finds none. WARM_SHADER_CACHE=1 keeps the user's cache (a second start).
-  local cache=$t/cache
   [ "${WARM_SHADER_CACHE:-0}" = 1 ] && cache=${XDG_CACHE_HOME:-$HOME/.cache}
-  XDG_CACHE_HOME=$cache /usr/bin/time -f '%M' -o "$t/rss" $pin "$bin" "${extra[@]}" --scene 2 --frames 1 --data-dir "$t/data" \
-    --report-start >"$t/out" 2>&1 || { echo "game run failed:" >&2; cat "$t/out" >&2; exit 1; }
+  t0=$(date +%s%N)
+  XDG_CACHE_HOME=$cache /usr/bin/time -f '%M' -o "$t/rss" $pin "$bin" "${extra[@]}" --scene 2 --frames 1 \
+    --data-dir "$t/data" --report-start >"$t/out" 2>&1 || { echo "game run failed:" >&2; cat "$t/out" >&2; exit 1; }
   t1=$(date +%s%N)
   if [ "$1" = headless ]; then
-    ms=$(((t1 - t0) / 1000))
+    us=$(((t1 - t0) / 1000))
   else
-    local us
     us=$(grep -oE 'FIRST_FRAME unix_us=[0-9]+' "$t/out" | grep -oE '[0-9]+$') ||
       { echo "the game printed no FIRST_FRAME line:" >&2; cat "$t/out" >&2; exit 1; }
-    ms=$((us - t0 / 1000))
+    us=$((us - t0 / 1000))
   fi
-  # microseconds, printed as milliseconds with one decimal
-  printf '%d.%d %s\n' $((ms / 1000)) $(((ms % 1000) / 100)) "$(tail -1 "$t/rss")"
+  printf '%d.%d %s\n' $((us / 1000)) $(((us % 1000) / 100)) "$(tail -1 "$t/rss")"
 }
 
 # One peer run: prints "<ms> <rss_kb>".
