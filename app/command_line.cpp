@@ -110,7 +110,7 @@ const std::map<std::string, bool Options::*>& flagOptions() {
       {"--headless", &Options::headless}, {"--validate", &Options::validate},
       {"--console", &Options::console},   {"--summary", &Options::summary},
       {"--help", &Options::help},         {"-h", &Options::help},
-      {"--version", &Options::version},
+      {"--version", &Options::version},   {"--report-start", &Options::reportStart},
   };
   return table;
 }
@@ -216,6 +216,8 @@ std::string usageText() {
          "                         (a script's `do` lines work without it)\n"
          "  --summary              print what happened (game time, GrandPa's rooms, picks, throws,\n"
          "                         hits, caught, objectives) when the run ends\n"
+         "  --report-start         print FIRST_FRAME unix_us=T main_us=M to stderr when the first\n"
+         "                         frame is done (headless) or presented (in a window)\n"
          "  --validate             check every scene, prefab and the build table, then exit\n"
          "  --version              print the version\n"
          "  --help                 print this help\n"

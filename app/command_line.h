@@ -35,6 +35,8 @@ struct Options {
   std::string assetsDir;  // "" = found next to the sources or the working folder
   bool console = false;   // windowed: the back-quote key opens the developer console
   bool summary = false;   // print what happened (picks, throws, hits...) to stdout when the run ends
+  bool reportStart =
+      false;  // a FIRST_FRAME line on stderr once the first frame is done (start-up benchmarks)
   bool validate = false;
   bool help = false;
   bool version = false;

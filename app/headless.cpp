@@ -2,6 +2,7 @@
 
 #include "app/modes.h"
 #include "app/session.h"
+#include "app/start_report.h"
 
 namespace app {
 
@@ -12,7 +13,10 @@ int runHeadless(const Options& options) {
     std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
     return code;
   }
-  while (!session.finished()) session.frame(options.frameTime);
+  while (!session.finished()) {
+    session.frame(options.frameTime);
+    reportFirstFrame(options.reportStart);
+  }
   return session.finish();
 }
 

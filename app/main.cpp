@@ -7,8 +7,10 @@
 
 #include "app/command_line.h"
 #include "app/modes.h"
+#include "app/start_report.h"
 
 int main(int argc, char** argv) {
+  app::noteMainStart();
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::parseCommandLine(args);
   if (!parsed.ok()) {

@@ -10,6 +10,7 @@
 #include "app/console_line.h"
 #include "app/modes.h"
 #include "app/session.h"
+#include "app/start_report.h"
 #include "engine/core/console.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -171,6 +172,7 @@ int runWindowed(const Options& options) {
       }
       pendingShots.clear();
       window->swap();
+      reportFirstFrame(options.reportStart);
 
       if (int fps = engine::Application::targetFrameRate(); fps > 0) {
         auto due =

@@ -56,6 +56,27 @@ bool takeClipMap(json& j, const std::string& path, std::map<std::string, std::st
   j.erase("clips");
   return true;
 }
+// The clip `name` of the controller `file`, read from `clipPath`; nullptr
+// once the fault is logged.
+std::shared_ptr<const AnimationClip> controllerClip(const std::string& file, const std::string& name,
+                                                    const std::string& clipPath) {
+  std::string clipError;
+  auto clip = loadClipAsset(clipPath, &clipError);
+  if (!clip) {
+    Log::error(file + ": clip " + quote(name) + " could not be loaded (" + clipError +
+               "); its states play nothing. Add " + clipPath + " or map the clip in \"clips\"");
+    return nullptr;
+  }
+  if (clip->name != name) {
+    Log::warning(file + ": the clip file " + clipPath + " names its clip " + quote(clip->name) +
+                 ", the controller calls it " + quote(name) + "; filed under " + quote(name) +
+                 ". Rename one of them");
+    auto renamed = std::make_shared<AnimationClip>(*clip);
+    renamed->name = name;
+    clip = std::move(renamed);
+  }
+  return clip;
+}
 }  // namespace
 
 std::string animAssetFile(const std::string& path) {
@@ -106,22 +127,14 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& pa
   for (const AnimatorState& s : controller.states)
     if (!s.clip.empty() && !wanted.count(s.clip)) wanted[s.clip] = (folder / (s.clip + ".json")).string();
   for (const auto& [name, clipPath] : wanted) {
-    std::string clipError;
-    auto clip = loadClipAsset(clipPath, &clipError);
-    if (!clip) {
-      Log::error(file + ": clip " + quote(name) + " could not be loaded (" + clipError +
-                 "); its states play nothing. Add " + clipPath + " or map the clip in \"clips\"");
-      continue;
+    // A missing file is reported with the controller; a clip file that is
+    // there is parsed when a state first plays it.
+    std::error_code ec;
+    if (cache().clips.count(animAssetFile(clipPath)) || !fs::is_regular_file(animAssetFile(clipPath), ec)) {
+      if (auto clip = controllerClip(file, name, clipPath)) library->add(std::move(clip));
+    } else {
+      library->addDeferred(name, [file, name, clipPath] { return controllerClip(file, name, clipPath); });
     }
-    if (clip->name != name) {
-      Log::warning(file + ": the clip file " + clipPath + " names its clip " + quote(clip->name) +
-                   ", the controller calls it " + quote(name) + "; filed under " + quote(name) +
-                   ". Rename one of them");
-      auto renamed = std::make_shared<AnimationClip>(*clip);
-      renamed->name = name;
-      clip = std::move(renamed);
-    }
-    library->add(std::move(clip));
   }
 
   auto asset = std::make_shared<ControllerAsset>();

@@ -13,7 +13,10 @@
 //   {"clips": {"throw": "anim/shared/throw.json"}, "states": [...], ...}
 // A clip file that is missing or broken is logged once (naming the
 // controller, the clip and the file) and its states play nothing; it never
-// stops the controller from loading. The clip inside the file should carry
+// stops the controller from loading. A missing file is logged as the
+// controller loads; a clip file that is there is parsed the first time a
+// state plays it (a scene starts without the clips of states it has not
+// entered), and a fault inside it is logged then. The clip inside the file should carry
 // the name the controller uses; a file whose clip is named otherwise is
 // filed under the controller's name, with a warning.
 
@@ -28,7 +31,7 @@ namespace engine {
 struct ControllerAsset {
   std::string path;  // as asked for, under assets/
   std::shared_ptr<const AnimatorController> controller;
-  std::shared_ptr<const ClipLibrary> clips;  // every clip its states name that could be loaded
+  std::shared_ptr<const ClipLibrary> clips;  // every clip its states name that could be found
 };
 
 // The file a path under assets/ names.

@@ -72,12 +72,29 @@ void ClipLibrary::add(std::shared_ptr<const AnimationClip> clip) {
     Log::warning("ClipLibrary: a clip without a name was not added; give every clip a \"name\"");
     return;
   }
+  if (auto p = pending_.find(clip->name); p != pending_.end()) pending_.erase(p);
   clips_[clip->name] = std::move(clip);
 }
 
+void ClipLibrary::addDeferred(std::string name, ClipLoader load) {
+  if (name.empty() || !load) {
+    Log::warning("ClipLibrary: a deferred clip without a name or a loader was not added");
+    return;
+  }
+  if (auto c = clips_.find(name); c != clips_.end()) clips_.erase(c);
+  pending_[std::move(name)] = std::move(load);
+}
+
 std::shared_ptr<const AnimationClip> ClipLibrary::find(std::string_view name) const {
-  auto it = clips_.find(name);
-  return it == clips_.end() ? nullptr : it->second;
+  if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+  auto p = pending_.find(name);
+  if (p == pending_.end()) return nullptr;
+  std::string key = p->first;
+  ClipLoader load = std::move(p->second);
+  pending_.erase(p);
+  std::shared_ptr<const AnimationClip> clip = load();
+  if (clip) clips_.emplace(std::move(key), clip);
+  return clip;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 // the last the end key holds. A looping clip does not blend its last key into
 // its first: key the first pose again at the clip's length for a seamless loop.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,12 +73,21 @@ class ClipLibrary {
   // Replaces a clip of the same name. A clip without a name is refused.
   void add(std::shared_ptr<const AnimationClip> clip);
   void add(AnimationClip clip) { add(std::make_shared<const AnimationClip>(std::move(clip))); }
-  // nullptr when there is no clip of that name.
+  // A clip read the first time it is looked up, so that a scene starts
+  // without parsing the clips of states it has not entered yet: `load`
+  // returns the clip under `name`, or nullptr once it has said why; the
+  // library keeps the answer. Replaces a clip of the same name.
+  using ClipLoader = std::function<std::shared_ptr<const AnimationClip>()>;
+  void addDeferred(std::string name, ClipLoader load);
+  // nullptr when there is no clip of that name (or its deferred load failed).
   std::shared_ptr<const AnimationClip> find(std::string_view name) const;
-  size_t size() const { return clips_.size(); }
+  // Clips held, loaded or still to be read.
+  size_t size() const { return clips_.size() + pending_.size(); }
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<const AnimationClip>, StringHash, std::equal_to<>> clips_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const AnimationClip>, StringHash, std::equal_to<>>
+      clips_;
+  mutable std::unordered_map<std::string, ClipLoader, StringHash, std::equal_to<>> pending_;
 };
 
 }  // namespace engine

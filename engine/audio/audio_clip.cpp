@@ -32,6 +32,29 @@ AudioClip::AudioClip(std::string name, int channels, std::vector<float> samples)
     channels_ = 1;
     samples_.clear();
   }
+  tidySamples();
+}
+
+AudioClip::AudioClip(std::string name, int channels, std::function<std::vector<float>()> render)
+    : name_(std::move(name)),
+      channels_(channels),
+      render_(std::move(render)),
+      rendered_(std::make_unique<std::once_flag>()),
+      id_(gNextId++) {
+  if (channels_ != 1 && channels_ != 2) {
+    Log::error("audio: clip \"" + name_ + "\" has " + std::to_string(channels_) +
+               " channels; only mono and stereo are supported, so it is left empty.");
+    channels_ = 1;
+    render_ = [] { return std::vector<float>{}; };
+  }
+}
+
+void AudioClip::render() const {
+  samples_ = render_();
+  tidySamples();
+}
+
+void AudioClip::tidySamples() const {
   if (samples_.size() % static_cast<size_t>(channels_) != 0) samples_.pop_back();
   for (float& s : samples_) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
 }
@@ -45,6 +68,11 @@ AudioClip::AudioClip(std::string name, int channels, size_t frames, std::string 
 
 AudioClipPtr AudioClip::make(std::string name, int channels, std::vector<float> samples) {
   return std::make_shared<const AudioClip>(std::move(name), channels, std::move(samples));
+}
+
+AudioClipPtr AudioClip::makeDeferred(std::string name, int channels,
+                                     std::function<std::vector<float>()> render) {
+  return std::make_shared<const AudioClip>(std::move(name), channels, std::move(render));
 }
 
 AudioClipPtr AudioClip::loadWav(const std::filesystem::path& path) {

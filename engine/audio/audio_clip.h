@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,15 @@ class AudioClip {
   AudioClip(std::string name, int channels, std::vector<float> samples);
   // A streamed clip of `frames` frames at 44100 Hz read from `path` (openStream).
   AudioClip(std::string name, int channels, size_t frames, std::string path);
+  // A clip whose samples `render` makes the first time anything asks for
+  // them or for the clip's length, so that a synthesised sound that never
+  // plays costs neither the time to make it nor its memory. The samples are
+  // then treated as the first constructor treats them.
+  AudioClip(std::string name, int channels, std::function<std::vector<float>()> render);
 
   static AudioClipPtr make(std::string name, int channels, std::vector<float> samples);
+  static AudioClipPtr makeDeferred(std::string name, int channels,
+                                   std::function<std::vector<float>()> render);
 
   // RIFF/WAVE: integer PCM (8, 16, 24, 32 bit) or 32-bit float, mono or
   // stereo, any rate (resampled to 44100 Hz). Null and a log line when the
@@ -52,19 +61,28 @@ class AudioClip {
   int sampleRate() const { return kSampleRate; }
   // Frames at 44100 Hz: of the samples in memory, or what the stream decodes to.
   size_t frameCount() const {
-    return isStreamed() ? streamFrames_ : samples_.size() / static_cast<size_t>(channels_);
+    return isStreamed() ? streamFrames_ : samples().size() / static_cast<size_t>(channels_);
   }
   float length() const { return static_cast<float>(frameCount()) / kSampleRate; }  // seconds
-  const std::vector<float>& samples() const { return samples_; }                   // empty when streamed
+  const std::vector<float>& samples() const {                                      // empty when streamed
+    if (render_) std::call_once(*rendered_, [this] { render(); });
+    return samples_;
+  }
   bool isStreamed() const { return !streamPath_.empty(); }
   const std::string& streamPath() const { return streamPath_; }  // the file, when streamed
   // Unique per clip made in this run; backends key their caches on it.
   uint64_t id() const { return id_; }
 
  private:
+  void render() const;
+  void tidySamples() const;
+
   std::string name_;
   int channels_ = 1;
-  std::vector<float> samples_;
+  // Filled once by render_ when the clip was made deferred; fixed after that.
+  mutable std::vector<float> samples_;
+  std::function<std::vector<float>()> render_;
+  std::unique_ptr<std::once_flag> rendered_;
   std::string streamPath_;
   size_t streamFrames_ = 0;
   uint64_t id_ = 0;

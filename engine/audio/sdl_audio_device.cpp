@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +17,78 @@
 namespace engine {
 namespace {
 
+// SDL_mixer, opened when the first sound device is: it and the codec
+// libraries it pulls in (some twenty) are not mapped into a headless run,
+// which never plays a sound, nor paid for before a windowed one needs them.
+struct MixerApi {
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+  decltype(&::Mix_Init) Init = nullptr;
+  decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+  decltype(&::Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::Mix_PauseMusic) PauseMusic = nullptr;
+  decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+  decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
+  decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
+  decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+  decltype(&::Mix_Quit) Quit = nullptr;
+  decltype(&::Mix_ReserveChannels) ReserveChannels = nullptr;
+  decltype(&::Mix_ResumeMusic) ResumeMusic = nullptr;
+  decltype(&::Mix_SetPanning) SetPanning = nullptr;
+  decltype(&::Mix_Volume) Volume = nullptr;
+  decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
+};
+
+// nullptr, once said why, when the library or one of its functions is missing.
+const MixerApi* loadMixer() {
+  static const MixerApi* api = []() -> const MixerApi* {
+    // Kept for the life of the process: the mixer's threads may outlive any one device.
+    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      Log::info(std::string("audio: SDL_mixer is not installed (") + dlerror() + "); continuing silent.");
+      return nullptr;
+    }
+    static MixerApi m;
+    bool ok = true;
+    auto take = [lib](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      if (!fn) Log::info(std::string("audio: SDL_mixer lacks ") + name + "; continuing silent.");
+      return fn != nullptr;
+    };
+    ok = take(m.AllocateChannels, "Mix_AllocateChannels") && ok;
+    ok = take(m.CloseAudio, "Mix_CloseAudio") && ok;
+    ok = take(m.FreeChunk, "Mix_FreeChunk") && ok;
+    ok = take(m.FreeMusic, "Mix_FreeMusic") && ok;
+    ok = take(m.HaltChannel, "Mix_HaltChannel") && ok;
+    ok = take(m.HaltMusic, "Mix_HaltMusic") && ok;
+    ok = take(m.Init, "Mix_Init") && ok;
+    ok = take(m.LoadMUS, "Mix_LoadMUS") && ok;
+    ok = take(m.OpenAudioDevice, "Mix_OpenAudioDevice") && ok;
+    ok = take(m.PauseMusic, "Mix_PauseMusic") && ok;
+    ok = take(m.PlayChannel, "Mix_PlayChannel") && ok;
+    ok = take(m.PlayMusic, "Mix_PlayMusic") && ok;
+    ok = take(m.Playing, "Mix_Playing") && ok;
+    ok = take(m.PlayingMusic, "Mix_PlayingMusic") && ok;
+    ok = take(m.QuickLoad_RAW, "Mix_QuickLoad_RAW") && ok;
+    ok = take(m.Quit, "Mix_Quit") && ok;
+    ok = take(m.ReserveChannels, "Mix_ReserveChannels") && ok;
+    ok = take(m.ResumeMusic, "Mix_ResumeMusic") && ok;
+    ok = take(m.SetPanning, "Mix_SetPanning") && ok;
+    ok = take(m.Volume, "Mix_Volume") && ok;
+    ok = take(m.VolumeMusic, "Mix_VolumeMusic") && ok;
+    return ok ? &m : nullptr;
+  }();
+  return api;
+}
+
+// Only reached once loadMixer() has succeeded: the device exists only then.
+const MixerApi& mix() { return *loadMixer(); }
+
 constexpr int kVoices = 32;      // mixer channels in all
 constexpr int kMusicVoices = 2;  // channels 0..1, kept for music (two tracks may overlap at a scene change)
 
@@ -21,11 +96,11 @@ class SdlAudioDevice : public AudioDevice {
  public:
   SdlAudioDevice() : voices_(kVoices) {}
   ~SdlAudioDevice() override {
-    Mix_HaltChannel(-1);
+    mix().HaltChannel(-1);
     endStream();
-    for (auto& [id, c] : chunks_) Mix_FreeChunk(c.chunk);
-    Mix_CloseAudio();
-    Mix_Quit();
+    for (auto& [id, c] : chunks_) mix().FreeChunk(c.chunk);
+    mix().CloseAudio();
+    mix().Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -83,9 +158,9 @@ class SdlAudioDevice : public AudioDevice {
 
   bool isPlaying(int source, double) const override {
     for (int v = 0; v < kVoices; ++v) {
-      if (voices_[v].source == source && Mix_Playing(v)) return true;
+      if (voices_[v].source == source && mix().Playing(v)) return true;
     }
-    return streamSource_ == source && (streamPaused_ || Mix_PlayingMusic());
+    return streamSource_ == source && (streamPaused_ || mix().PlayingMusic());
   }
 
  private:
@@ -108,7 +183,7 @@ class SdlAudioDevice : public AudioDevice {
   }
 
   void halt(int v) {
-    Mix_HaltChannel(v);
+    mix().HaltChannel(v);
     voices_[v] = {};
   }
 
@@ -127,26 +202,26 @@ class SdlAudioDevice : public AudioDevice {
       auto it = placements_.find(voice.source);
       p = it == placements_.end() ? Placement{} : it->second;
     }
-    Mix_Volume(v, toMix(gainOf(voice.source) * voice.scale * p.attenuation));
+    mix().Volume(v, toMix(gainOf(voice.source) * voice.scale * p.attenuation));
     EarGains ears = earGains(p.pan);
-    Mix_SetPanning(v, static_cast<Uint8>(std::lround(ears.left * 255)),
-                   static_cast<Uint8>(std::lround(ears.right * 255)));
+    mix().SetPanning(v, static_cast<Uint8>(std::lround(ears.left * 255)),
+                     static_cast<Uint8>(std::lround(ears.right * 255)));
   }
 
   // Music streams through the mixer's one music channel. A silent stream is
   // paused rather than decoded for nothing, and picks up where it was.
   void startStream(int source, const AudioClipPtr& clip, bool loop) {
-    stream_ = Mix_LoadMUS(clip->streamPath().c_str());
+    stream_ = mix().LoadMUS(clip->streamPath().c_str());
     if (!stream_) {
-      Log::warning("audio: could not open \"" + clip->streamPath() + "\" to stream (" + Mix_GetError() + ")");
+      Log::warning("audio: could not open \"" + clip->streamPath() + "\" to stream (" + SDL_GetError() + ")");
       return;
     }
     streamSource_ = source;
     streamPaused_ = false;
-    Mix_VolumeMusic(toMix(gainOf(source)));
+    mix().VolumeMusic(toMix(gainOf(source)));
     // Mix_PlayMusic plays n times, 0 and 1 both once, -1 forever.
-    if (Mix_PlayMusic(stream_, loop ? -1 : 1) != 0) {
-      Log::warning("audio: could not stream \"" + clip->name() + "\" (" + Mix_GetError() + ")");
+    if (mix().PlayMusic(stream_, loop ? -1 : 1) != 0) {
+      Log::warning("audio: could not stream \"" + clip->name() + "\" (" + SDL_GetError() + ")");
       endStream();
       return;
     }
@@ -155,20 +230,20 @@ class SdlAudioDevice : public AudioDevice {
 
   void applyStreamLevel() {
     float gain = gainOf(streamSource_);
-    Mix_VolumeMusic(toMix(gain));
+    mix().VolumeMusic(toMix(gain));
     if (gain <= 0 && !streamPaused_) {
-      Mix_PauseMusic();
+      mix().PauseMusic();
       streamPaused_ = true;
     } else if (gain > 0 && streamPaused_) {
-      Mix_ResumeMusic();
+      mix().ResumeMusic();
       streamPaused_ = false;
     }
   }
 
   void endStream() {
     if (!stream_) return;
-    Mix_HaltMusic();
-    Mix_FreeMusic(stream_);
+    mix().HaltMusic();
+    mix().FreeMusic(stream_);
     stream_ = nullptr;
     streamSource_ = 0;
     streamPaused_ = false;
@@ -188,9 +263,9 @@ class SdlAudioDevice : public AudioDevice {
       c.pcm[2 * f] = static_cast<int16_t>(std::lround(l * 32767.0f));
       c.pcm[2 * f + 1] = static_cast<int16_t>(std::lround(r * 32767.0f));
     }
-    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), static_cast<Uint32>(frames * 4));
+    c.chunk = mix().QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), static_cast<Uint32>(frames * 4));
     if (!c.chunk) {
-      Log::warning(std::string("audio: could not prepare \"") + clip->name() + "\" (" + Mix_GetError() + ")");
+      Log::warning(std::string("audio: could not prepare \"") + clip->name() + "\" (" + SDL_GetError() + ")");
       return nullptr;
     }
     c.clip = clip;
@@ -203,7 +278,7 @@ class SdlAudioDevice : public AudioDevice {
   void prune() {
     for (auto it = chunks_.begin(); it != chunks_.end();) {
       if (it->second.clip.expired()) {
-        Mix_FreeChunk(it->second.chunk);
+        mix().FreeChunk(it->second.chunk);
         it = chunks_.erase(it);
       } else {
         ++it;
@@ -215,11 +290,11 @@ class SdlAudioDevice : public AudioDevice {
     int first = category == AudioCategory::Music ? 0 : kMusicVoices;
     int last = category == AudioCategory::Music ? kMusicVoices : kVoices;
     for (int v = first; v < last; ++v) {
-      if (!Mix_Playing(v)) return v;
+      if (!mix().Playing(v)) return v;
     }
     if (category == AudioCategory::Music) {  // more music than reserved voices: share the effect pool
       for (int v = kMusicVoices; v < kVoices; ++v) {
-        if (!Mix_Playing(v)) return v;
+        if (!mix().Playing(v)) return v;
       }
     }
     // All busy: the oldest effect makes room.
@@ -239,8 +314,8 @@ class SdlAudioDevice : public AudioDevice {
     int v = pickVoice(category);
     voices_[v] = {source, main, scale, placed != nullptr, placed ? *placed : Placement{}, ++counter_};
     applyLevel(v);  // before starting, so nothing sounds at a stale level or pan
-    if (Mix_PlayChannel(v, chunk, loop ? -1 : 0) < 0) {
-      Log::warning(std::string("audio: could not play \"") + clip->name() + "\" (" + Mix_GetError() + ")");
+    if (mix().PlayChannel(v, chunk, loop ? -1 : 0) < 0) {
+      Log::warning(std::string("audio: could not play \"") + clip->name() + "\" (" + SDL_GetError() + ")");
       voices_[v] = {};
       return;
     }
@@ -259,6 +334,7 @@ class SdlAudioDevice : public AudioDevice {
 }  // namespace
 
 std::unique_ptr<AudioDevice> createSdlAudioDevice() {
+  if (!loadMixer()) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::info(std::string("audio: no sound output (") + SDL_GetError() +
               "); continuing silent. Set SDL_AUDIODRIVER to pick another driver.");
@@ -266,18 +342,18 @@ std::unique_ptr<AudioDevice> createSdlAudioDevice() {
   }
   // No allowed changes: SDL converts to whatever the hardware wants, so our
   // chunks can always be 44100 Hz 16-bit stereo.
-  if (Mix_OpenAudioDevice(AudioClip::kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-    Log::info(std::string("audio: cannot open the sound output (") + Mix_GetError() +
+  if (mix().OpenAudioDevice(AudioClip::kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    Log::info(std::string("audio: cannot open the sound output (") + SDL_GetError() +
               "); continuing silent. Set SDL_AUDIODRIVER to pick another driver.");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   // OGG for the streamed music; WAV needs no decoder library.
-  if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-    Log::warning(std::string("audio: no OGG decoder in SDL_mixer (") + Mix_GetError() +
+  if ((mix().Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+    Log::warning(std::string("audio: no OGG decoder in SDL_mixer (") + SDL_GetError() +
                  "); OGG music will not stream. Install the SDL2_mixer OGG support.");
-  Mix_AllocateChannels(kVoices);
-  Mix_ReserveChannels(kMusicVoices);
+  mix().AllocateChannels(kVoices);
+  mix().ReserveChannels(kMusicVoices);
   const char* driver = SDL_GetCurrentAudioDriver();
   Log::info(std::string("audio: SDL_mixer output on driver ") + (driver ? driver : "?"));
   return std::make_unique<SdlAudioDevice>();

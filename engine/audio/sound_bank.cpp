@@ -163,8 +163,9 @@ struct Recipe {
   std::function<AudioClipPtr(std::string)> make;
 };
 
+// Made when first played: a scene names many sounds that a short run never plays.
 AudioClipPtr mono(std::string name, std::vector<float> (*fn)()) {
-  return AudioClip::make(std::move(name), 1, fn());
+  return AudioClip::makeDeferred(std::move(name), 1, fn);
 }
 
 const std::map<std::string, Recipe, std::less<>>& recipes() {
@@ -176,8 +177,9 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
       {"pop", {[](std::string n) { return mono(std::move(n), pop); }}},
       {"splash", {[](std::string n) { return mono(std::move(n), splash); }}},
       {"buzz", {[](std::string n) { return mono(std::move(n), buzz); }}},
-      {"grunt",
-       {[](std::string n) { return AudioClip::make(std::move(n), 1, voice(140, 95, 0.35f, 0, 15)); }}},
+      {"grunt", {[](std::string n) {
+         return AudioClip::makeDeferred(std::move(n), 1, [] { return voice(140, 95, 0.35f, 0, 15); });
+       }}},
       {"angry", {[](std::string n) { return mono(std::move(n), angry); }}},
       {"click", {[](std::string n) { return mono(std::move(n), click); }}},
       {"pick", {[](std::string n) { return mono(std::move(n), pick); }}},

@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
@@ -56,6 +57,33 @@ LitProgram litProgram(GLuint id) {
   p.fogRange = u("uFogRange");
   p.instanced = u("uInstanced");
   return p;
+}
+
+// The mip chain made on the CPU, each level the 2x2 average of the one
+// above (the edge texel repeated where a side is odd): a software GL makes it
+// by drawing, which first compiles shaders for it, the start-up's single
+// slowest step there; here a 256 x 256 texture takes well under a millisecond.
+void uploadMipmaps(int width, int height, const uint8_t* rgba) {
+  std::vector<uint8_t> above(rgba, rgba + static_cast<size_t>(width) * height * 4), below;
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    below.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+      const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+      for (int x = 0; x < w; ++x) {
+        const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+        for (int c = 0; c < 4; ++c) {
+          auto at = [&](int px, int py) { return above[(static_cast<size_t>(py) * width + px) * 4 + c]; };
+          const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+          below[(static_cast<size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+        }
+      }
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    above.swap(below);
+    width = w;
+    height = h;
+  }
 }
 
 bool finiteMat(const Mat4& m) {
@@ -257,7 +285,7 @@ TextureId Renderer::createTexture(int width, int height, const uint8_t* rgba, co
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   if (desc.smooth) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMipmaps(width, height, rgba);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   } else {

@@ -121,6 +121,7 @@ TEST(CommandLine, BadLinesNameTheirFault) {
       {{"--validate", "--frames", "10"}, "option '--frames' has no effect with --validate"},
       {{"--headless", "--validate"}, "option '--headless' has no effect with --validate"},
       {{"--validate", "--summary"}, "option '--summary' has no effect with --validate"},
+      {{"--validate", "--report-start"}, "option '--report-start' has no effect with --validate"},
   };
   for (const BadLine& c : cases) {
     ParseResult r = parse(c.args);
@@ -131,9 +132,9 @@ TEST(CommandLine, BadLinesNameTheirFault) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = usageText();
-  for (const char* opt :
-       {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene", "--script",
-        "--trace", "--screenshot", "--assets", "--console", "--summary", "--validate", "--version", "--help"})
+  for (const char* opt : {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir",
+                          "--scene", "--script", "--trace", "--screenshot", "--assets", "--console",
+                          "--summary", "--report-start", "--validate", "--version", "--help"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

@@ -319,6 +319,28 @@ TEST_F(AppRun, ScriptedPickAndThrowOnTheGameScene) {
   EXPECT_TRUE(flew) << r.traceText;
 }
 
+// --report-start: one line after the first frame, none when no frame runs,
+// and the trace untouched.
+TEST_F(AppRun, ReportStartSaysOnceWhenTheFirstFrameIsDone) {
+  auto count = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("FIRST_FRAME unix_us="); at != std::string::npos;
+         at = text.find("FIRST_FRAME unix_us=", at + 1))
+      ++n;
+    return n;
+  };
+  RunResult plain = run({"--headless", "--scene", "Game", "--frames", "3"});
+  fs::remove_all(path("data"));
+  RunResult r = run({"--headless", "--scene", "Game", "--frames", "3", "--report-start"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(count(r.output), 1u) << r.output;
+  EXPECT_NE(r.output.find(" main_us="), std::string::npos) << r.output;
+  EXPECT_EQ(count(plain.output), 0u) << "only when asked for";
+  EXPECT_EQ(plain.traceText, r.traceText);
+  fs::remove_all(path("data"));
+  EXPECT_EQ(count(run({"--headless", "--frames", "0", "--report-start"}).output), 0u) << "no frame, no line";
+}
+
 // --summary: a few lines on stdout at the end, counted from what the game
 // traces, and not a byte of difference in the trace itself.
 TEST_F(AppRun, SummaryTellsWhatTheRunDidAndLeavesTheTraceAlone) {

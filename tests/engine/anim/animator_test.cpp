@@ -318,6 +318,65 @@ TEST_F(AnimatorTest, AMissingClipIsLoggedAndItsStatePlaysNothing) {
   EXPECT_TRUE(a->GetCurrentAnimatorStateInfo().IsName("Ghost"));
 }
 
+// Clip files are parsed when a state first plays them: a broken one is
+// reported then, once, and a renamed one is filed under the controller's name.
+TEST_F(AnimatorTest, ABrokenClipFileIsReportedWhenItsStateFirstPlays) {
+  write("anim/test/broken.json", "{\"name\": \"broken\", \"length\": ");
+  write("anim/test/other.json", R"({"name": "elsewhere", "length": 0.5, "tracks": []})");
+  controllerPath = write("anim/test/lazy.controller.json", R"({"states": [{"name": "Idle", "clip": "idle"},
+    {"name": "Broken", "clip": "broken"}, {"name": "Other", "clip": "other"}]})");
+  Rig rig = makeRig();
+  Animator* a = animate(rig);
+  frames(2);
+  EXPECT_TRUE(a->hasController());
+  EXPECT_EQ(log.count("broken.json"), 0u) << "not read before it plays";
+  EXPECT_EQ(log.count("names its clip"), 0u);
+  a->Play("Broken");
+  frames(3);
+  EXPECT_TRUE(a->GetCurrentAnimatorStateInfo().IsName("Broken"));
+  EXPECT_EQ(log.count("clip 'broken' could not be loaded"), 1u);
+  a->Play("Other");
+  frames(3);
+  EXPECT_EQ(log.count("names its clip 'elsewhere'"), 1u);
+  EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo().length, 0.5f);
+  a->Play("Broken");
+  frames(3);
+  EXPECT_EQ(log.count("clip 'broken' could not be loaded"), 1u) << "a failed read is not retried";
+}
+
+TEST(ClipLibrary, ADeferredClipIsLoadedOnceOnFirstLookupAndReplacesLikeAnAdd) {
+  ClipLibrary lib;
+  int loads = 0;
+  lib.addDeferred("walk", [&loads] {
+    ++loads;
+    auto c = std::make_shared<AnimationClip>();
+    c->name = "walk";
+    return std::shared_ptr<const AnimationClip>(c);
+  });
+  lib.addDeferred("gone", [&loads] {
+    ++loads;
+    return std::shared_ptr<const AnimationClip>();
+  });
+  EXPECT_EQ(lib.size(), 2u);
+  EXPECT_EQ(loads, 0);
+  auto walk = lib.find("walk");
+  ASSERT_TRUE(walk);
+  EXPECT_EQ(lib.find("walk"), walk);
+  EXPECT_EQ(loads, 1);
+  EXPECT_FALSE(lib.find("gone"));
+  EXPECT_FALSE(lib.find("gone"));
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(lib.size(), 1u);
+
+  AnimationClip run;
+  run.name = "walk";
+  run.length = 2;
+  lib.addDeferred("walk", [] { return std::shared_ptr<const AnimationClip>(); });
+  lib.add(run);
+  ASSERT_TRUE(lib.find("walk"));
+  EXPECT_EQ(lib.find("walk")->length, 2) << "an add replaces a deferred clip of that name";
+}
+
 TEST_F(AnimatorTest, ATrackForAPartThatIsNotThereIsLoggedOnceAndRetried) {
   GameObject* root = GameObject::Create("Baby");
   GameObject* body = GameObject::Create("Body", root->transform());

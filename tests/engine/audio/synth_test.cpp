@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/audio/sound_bank.h"
 #include "engine/audio/synth.h"
@@ -87,6 +88,34 @@ TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
     EXPECT_LT(std::fabs(clip->samples().back()), 0.05f);
   }
   EXPECT_EQ(SoundBank::get("no_such_sound"), nullptr);
+}
+
+// The bank's sounds are made on first use; a deferred clip must then look
+// exactly like one made at once: rendered once, tidied the same way.
+TEST(AudioClip, DeferredClipRendersOnceWhenFirstAskedAndTidiesLikeAnEagerOne) {
+  int renders = 0;
+  const std::vector<float> raw = {0.5f, 2.0f, -3.0f, NAN, 0.25f};
+  AudioClipPtr deferred = AudioClip::makeDeferred("d", 2, [&] {
+    ++renders;
+    return raw;
+  });
+  AudioClipPtr eager = AudioClip::make("e", 2, raw);
+  EXPECT_EQ(renders, 0) << "nothing is made before it is asked for";
+  EXPECT_EQ(deferred->name(), "d");
+  EXPECT_EQ(deferred->channels(), 2);
+  EXPECT_EQ(deferred->frameCount(), eager->frameCount()) << "the length asks for the samples";
+  EXPECT_EQ(renders, 1);
+  EXPECT_EQ(deferred->samples(), eager->samples());
+  EXPECT_EQ(deferred->samples(), (std::vector<float>{0.5f, 1.0f, -1.0f, 0.0f}));
+  EXPECT_EQ(renders, 1) << "made once";
+
+  AudioClipPtr odd = AudioClip::makeDeferred("odd", 3, [&] {
+    ++renders;
+    return raw;
+  });
+  EXPECT_EQ(odd->channels(), 1);
+  EXPECT_TRUE(odd->samples().empty()) << "refused like an eager clip of three channels";
+  EXPECT_EQ(renders, 1);
 }
 
 // Mean squared difference over the common length, after both are scaled to
