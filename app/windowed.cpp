@@ -12,7 +12,6 @@
 #include "app/render_stats.h"
 #include "app/session.h"
 #include "engine/core/console.h"
-#include "game/core/PrefsKeys.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
@@ -22,6 +21,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/PrefsKeys.h"
 
 namespace app {
 

@@ -18,8 +18,8 @@
 // x, y, w, h} in pixels from the top left, like the UI's "ui_rect", seen
 // through the camera drawn last.
 
-#include <functional>
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -94,7 +94,7 @@ class RenderSystem : public System {
   Window& window_;
   Renderer& renderer_;
   std::map<std::string, MeshId, std::less<>> meshes_;       // none: unknown, logged once
-  std::map<uint32_t, std::array<MeshId, 2>> coarser_;        // by full mesh id: middle and low detail
+  std::map<uint32_t, std::array<MeshId, 2>> coarser_;       // by full mesh id: middle and low detail
   std::map<std::string, TextureId, std::less<>> textures_;  // none: could not be made, logged once
   std::set<uint32_t> madeTextures_;
   struct TracedRect {

@@ -215,7 +215,8 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
   const float k = lightIntensity;
   // Linear, as the shader lights in linear space.
   auto linear = [](float c) { return std::pow(c, 2.2f); };
-  glUniform3f(lit.lightColor, linear(lightColour.r * k), linear(lightColour.g * k), linear(lightColour.b * k));
+  glUniform3f(lit.lightColor, linear(lightColour.r * k), linear(lightColour.g * k),
+              linear(lightColour.b * k));
   glUniform3f(lit.ambient, linear(ambient.r), linear(ambient.g), linear(ambient.b));
   glUniform3f(lit.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
   glUniform1i(lit.shadowOn, shadowOn ? 1 : 0);
@@ -261,7 +262,8 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
       for (size_t i : groups[g]) nearest = std::min(nearest, draws[i].depth);
       order.emplace_back(nearest, g);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [nearest, g] : order) {
       const std::vector<size_t>& group = groups[g];
       if (group.size() == 1) {

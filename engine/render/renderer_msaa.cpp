@@ -43,13 +43,19 @@ void Renderer::Impl::ensureMsaaTarget() {
   if (samples == msaa.samples && (samples == 0 || (msaa.width == fbWidth && msaa.height == fbHeight))) return;
   releaseMsaaTarget();
   if (samples == 0) return;
+  // The resolve copies between buffers of one format: the window's.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint alphaBits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                        &alphaBits);
+  const GLenum colourFormat = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
   glGenFramebuffers(1, &msaa.fbo);
   GLuint rbs[2];
   glGenRenderbuffers(2, rbs);
   msaa.colour = rbs[0];
   msaa.depthStencil = rbs[1];
   glBindRenderbuffer(GL_RENDERBUFFER, msaa.colour);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, fbWidth, fbHeight);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colourFormat, fbWidth, fbHeight);
   glBindRenderbuffer(GL_RENDERBUFFER, msaa.depthStencil);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, fbWidth, fbHeight);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);

@@ -75,8 +75,8 @@ bool castsIntoShadow(const ShadowFit& fit, Vec3 worldMin, Vec3 worldMax) {
     lo = vmin(lo, l);
     hi = vmax(hi, l);
   }
-  return hi.x >= fit.lightMin.x && lo.x <= fit.lightMax.x && hi.y >= fit.lightMin.y && lo.y <= fit.lightMax.y &&
-         lo.z <= fit.lightMax.z;
+  return hi.x >= fit.lightMin.x && lo.x <= fit.lightMax.x && hi.y >= fit.lightMin.y &&
+         lo.y <= fit.lightMax.y && lo.z <= fit.lightMax.z;
 }
 
 }  // namespace engine

@@ -76,7 +76,7 @@ inline constexpr float kMaxSensitivity = 100.0f;
 
 // Drawing quality, read when the window opens. A stored value that is not
 // one of the listed ones gives the default, with a log line.
-inline constexpr IntKey RenderMsaaSamples{"RenderMsaaSamples", 0};          // 0, 2 or 4
+inline constexpr IntKey RenderMsaaSamples{"RenderMsaaSamples", 0};         // 0, 2 or 4
 inline constexpr IntKey RenderShadowMapSize{"RenderShadowMapSize", 1024};  // 512, 1024, 2048 or 4096
 
 struct RenderQuality {
