@@ -71,11 +71,13 @@ float shadowAt(vec3 n) {
   vec4 lp = uLightViewProj * vec4(vWorldPos + n * uShadowNormalOffset, 1.0);
   vec3 c = lp.xyz / lp.w * 0.5 + 0.5;
   if (c.z > 1.0 || c.x < 0.0 || c.y < 0.0 || c.x > 1.0 || c.y > 1.0) return 1.0;
+  // Four filtered taps half a texel apart: each compares a 2x2 block, so
+  // together they weigh a 3x3 block like nine taps would, at under half the cost.
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadowTexel, c.z - uShadowBias));
-  return sum / 9.0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      sum += texture(uShadowMap, vec3(c.xy + (vec2(float(x), float(y)) - 0.5) * uShadowTexel, c.z - uShadowBias));
+  return sum * 0.25;
 }
 
 void main() {
