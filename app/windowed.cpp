@@ -9,6 +9,7 @@
 
 #include "app/console_line.h"
 #include "app/modes.h"
+#include "app/render_stats.h"
 #include "app/session.h"
 #include "app/start_report.h"
 #include "engine/core/console.h"
@@ -21,6 +22,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/PrefsKeys.h"
 
 namespace app {
 
@@ -82,6 +84,9 @@ int runWindowed(const Options& options) {
   engine::WindowDesc desc;  // "Nappy Havoc", 1280x720, resizable
   // Screenshot runs are checked by tests: no waiting on a display refresh.
   desc.vsync = options.screenshots.empty();
+  // The renderer multisamples the scene itself, as the settings store says:
+  // the window's own samples would also cover the UI and cannot change.
+  desc.msaaSamples = 0;
   std::unique_ptr<engine::Window> window = engine::Window::create(desc, &error);
   if (!window) {
     std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
@@ -112,6 +117,7 @@ int runWindowed(const Options& options) {
     *why = "the PNG could not be written (check the folder exists and is writable)";
     return false;
   };
+  RenderStats renderStats(*renderer);
   // `screenshot FILE` from the console or a script: written once the frame is drawn.
   std::vector<std::string> pendingShots;
   engine::console().registerCommand("screenshot", "screenshot FILE",
@@ -131,6 +137,10 @@ int runWindowed(const Options& options) {
   if (code != kExitOk) {
     std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
   } else {
+    // The store is open now: the quality the player chose.
+    const game::PrefsKeys::RenderQuality quality = game::PrefsKeys::StoredRenderQuality();
+    renderer->setMultisampling(quality.msaaSamples);
+    renderSystem.shadowMapSize = quality.shadowMapSize;
     engine::World::get().addSystem(&renderSystem);
     const engine::WindowSize size = window->size();
     engine::InputSystem::instance().setScreenSize(size.width, size.height);
@@ -173,6 +183,7 @@ int runWindowed(const Options& options) {
       pendingShots.clear();
       window->swap();
       reportFirstFrame(options.reportStart);
+      renderStats.frameDone();
 
       if (int fps = engine::Application::targetFrameRate(); fps > 0) {
         auto due =

@@ -29,7 +29,12 @@ struct PendingDraw {
   const Material* material;
   Mat4 model;
   DrawFlags flags;
+  Vec3 min, max;  ///< world box
 };
+
+// Screen sizes (pixels across) below which a round mesh is drawn coarser.
+constexpr float kMidDetailPixels = 100.0f;
+constexpr float kLowDetailPixels = 40.0f;
 
 // Nearest enabled Outline at or above `go`.
 const Outline* outlineOver(const GameObject* go) {
@@ -132,6 +137,9 @@ RenderSystem::RenderSystem(Window& window, Renderer& renderer) : window_(window)
 RenderSystem::~RenderSystem() {
   for (auto& [name, id] : meshes_)
     if (id) renderer_.destroyMesh(id);
+  for (auto& [full, twins] : coarser_)
+    for (MeshId id : twins)
+      if (id) renderer_.destroyMesh(id);
   for (auto& [name, id] : textures_)
     if (id) renderer_.destroyTexture(id);
 }
@@ -140,6 +148,7 @@ MeshId RenderSystem::meshFor(const std::string& name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
   MeshData data;
   primitives::byName(name, &data);
+
   MeshId id;
   if (data.positions.empty())
     Log::warning("MeshRenderer: no mesh '" + name +
@@ -147,7 +156,35 @@ MeshId RenderSystem::meshFor(const std::string& name) {
   else
     id = renderer_.createMesh(data);
   meshes_[name] = id;
+  // Round meshes get coarser twins for when they are small on screen.
+  MeshData mid, low;
+  if (name == "sphere") {
+    mid = primitives::sphere(16, 8);
+    low = primitives::sphere(8, 5);
+  } else if (name == "capsule") {
+    mid = primitives::capsule(16, 4);
+    low = primitives::capsule(8, 2);
+  } else if (name == "cylinder") {
+    mid = primitives::cylinder(16);
+    low = primitives::cylinder(8);
+  }
+  if (id && !mid.positions.empty() && !low.positions.empty())
+    coarser_[id.value] = {renderer_.createMesh(mid), renderer_.createMesh(low)};
   return id;
+}
+
+MeshId RenderSystem::meshAtSize(MeshId mesh, Vec3 mn, Vec3 mx, Vec3 eye, float pixelsPerRadian) const {
+  auto it = coarser_.find(mesh.value);
+  if (it == coarser_.end()) return mesh;
+  // The box's diagonal over its nearest distance: an upper bound of its size
+  // on screen, so a mesh is never coarser than it looks.
+  const float size = distance(mn, mx);
+  const float dist = std::max(distance((mn + mx) * 0.5f, eye) - size * 0.5f, 0.01f);
+  const float pixels = size / dist * pixelsPerRadian;
+  // About 20 pixels an edge around the outline at most.
+  if (pixels < kLowDetailPixels && it->second[1]) return it->second[1];
+  if (pixels < kMidDetailPixels && it->second[0]) return it->second[0];
+  return mesh;
 }
 
 void RenderSystem::resolveTexture(Material& m) {
@@ -199,11 +236,13 @@ void RenderSystem::gather(float alpha, SceneDraws* scene) {
       if (!mesh) continue;
       Material* mat = mr->material().get();
       if (mat) resolveTexture(*mat);
-      PendingDraw d{mesh, mat ? mat : &fallbackMaterial(), drawMatrix(go->transform(), alpha), {}};
+      PendingDraw d{mesh, mat ? mat : &fallbackMaterial(), drawMatrix(go->transform(), alpha), {}, {}, {}};
       d.flags.castShadow = mr->castShadows;
       d.flags.receiveShadow = mr->receiveShadows;
       Vec3 mn, mx;
       worldBox(d.model, renderer_.meshBounds(mesh), &mn, &mx);
+      d.min = mn;
+      d.max = mx;
       grow(&scene->min, &scene->max, mn, mx);
       if (const Outline* o = outlineOver(go.get())) {
         d.flags.outline = true;
@@ -242,7 +281,10 @@ Mat4 RenderSystem::drawView(const Camera& cam, const SceneDraws& scene, Vec2 scr
   const Mat4 view = Mat4::view(eye, ct->rotation());
   const Mat4 proj = cam.projection(screen.x / screen.y);
   renderer_.setCamera(view, proj, eye);
-  for (const PendingDraw& d : scene.meshes) renderer_.draw(d.mesh, *d.material, d.model, d.flags);
+  // Pixels on screen per unit of size over distance, for the level of detail.
+  const float pixelsPerRadian = std::fabs(proj.at(1, 1)) * screen.y * 0.5f;
+  for (const PendingDraw& d : scene.meshes)
+    renderer_.draw(meshAtSize(d.mesh, d.min, d.max, eye, pixelsPerRadian), *d.material, d.model, d.flags);
   for (const LineRenderer* lr : scene.lines)
     renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
   for (const SceneDraws::Sprites& p : scene.particles)
@@ -277,6 +319,7 @@ void RenderSystem::render(float alpha) {
       renderer_.setDirectionalLight(kDefaultSunDirection, Color::white(), 1.0f, Light{}.ambient);
     ShadowSettings shadows;
     shadows.enabled = !scene.light || scene.light->shadows;
+    shadows.mapSize = shadowMapSize;
     renderer_.setShadows(shadows);
     // A small level gets shadows everywhere; a big one around the camera.
     const Vec3 span = scene.max - scene.min;

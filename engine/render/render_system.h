@@ -18,6 +18,7 @@
 // x, y, w, h} in pixels from the top left, like the UI's "ui_rect", seen
 // through the camera drawn last.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -77,6 +78,8 @@ class RenderSystem : public System {
   // Shadows fit the whole scene when its drawn objects fit in a box this
   // wide (metres); bigger scenes get shadows around the camera.
   float sceneShadowLimit = 60.0f;
+  // Texels a side of the sun's shadow map (the renderer keeps it in 256..4096).
+  int shadowMapSize = 2048;
 
  private:
   struct SceneDraws;
@@ -84,11 +87,14 @@ class RenderSystem : public System {
   // One camera's view of the gathered scene; its view-projection matrix.
   Mat4 drawView(const Camera& cam, const SceneDraws& scene, Vec2 screen);
   MeshId meshFor(const std::string& name);
+  // `mesh` or a coarser twin, by how big its world box looks from `eye`.
+  MeshId meshAtSize(MeshId mesh, Vec3 min, Vec3 max, Vec3 eye, float pixelsPerRadian) const;
   void resolveTexture(Material& m);
 
   Window& window_;
   Renderer& renderer_;
   std::map<std::string, MeshId, std::less<>> meshes_;       // none: unknown, logged once
+  std::map<uint32_t, std::array<MeshId, 2>> coarser_;       // by full mesh id: middle and low detail
   std::map<std::string, TextureId, std::less<>> textures_;  // none: could not be made, logged once
   std::set<uint32_t> madeTextures_;
   struct TracedRect {

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
+#include "engine/render/culling.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/shaders.h"
@@ -111,6 +112,7 @@ Renderer::Impl::~Impl() {
   if (whiteTex) glDeleteTextures(1, &whiteTex);
   if (shadowTex) glDeleteTextures(1, &shadowTex);
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  releaseMsaaTarget();
 }
 
 bool Renderer::Impl::init(std::string* error) {
@@ -322,12 +324,14 @@ void Renderer::beginFrame(Color clearColor) {
   r.viewClear = CameraClearFlags::Nothing;
   r.viewBackground = clearColor;
   r.drawCalls = 0;
+  r.triangles = 0;
   r.draws.clear();
   r.polylines.clear();
   r.particles.clear();
   WindowSize s = r.window->size();
   r.fbWidth = std::max(1, s.width);
   r.fbHeight = std::max(1, s.height);
+  r.ensureMsaaTarget();
   uiBeginFrame(*r.painter, r.fbWidth, r.fbHeight);
 }
 
@@ -405,7 +409,9 @@ void Renderer::draw(MeshId mesh, const Material& material, const Mat4& model, co
   DrawFlags f = flags;
   f.outlineWidth = mathf::clamp(f.outlineWidth, 1.0f, 32.0f);
   Vec3 pos{model.m[12], model.m[13], model.m[14]};
-  r.draws.push_back({&it->second, material, model, f, distance(pos, r.cameraPos)});
+  DrawItem d{&it->second, material, model, f, distance(pos, r.cameraPos), {}, {}, true};
+  transformBox(model, d.mesh->bounds.min, d.mesh->bounds.max, &d.worldMin, &d.worldMax);
+  r.draws.push_back(d);
 }
 
 void Renderer::drawPolyline(std::span<const Vec3> points, float width, Color colour, LineWidthUnit unit) {
@@ -432,6 +438,8 @@ void Renderer::drawParticles(std::span<const Vec3> positions, std::span<const fl
 UiPainter& Renderer::ui() { return *impl_->painter; }
 
 int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
+
+int64_t Renderer::trianglesLastFrame() const { return impl_->triangles; }
 
 PixelImage Renderer::readPixels() {
   Impl& r = *impl_;

@@ -89,6 +89,10 @@ class Renderer {
   void setShadowBounds(Vec3 center, Vec3 halfExtents);
   void clearShadowBounds();
   void setFog(const FogSettings& f);
+  // Anti-aliasing of the scene (not the UI): 0, 2 or 4 samples, taken from the
+  // next frame on; more than the GL offers gives what it offers, with a log line.
+  void setMultisampling(int samples);
+  int multisampling() const;  ///< samples in use, 0 when off
 
   void draw(MeshId mesh, const Material& material, const Mat4& model, const DrawFlags& flags = {});
   // A camera-facing ribbon through `points` (world space).
@@ -106,6 +110,8 @@ class Renderer {
   bool saveScreenshot(const std::string& path);
 
   int drawCallsLastFrame() const;
+  // Triangles submitted by the last frame's draw calls, every instance counted.
+  int64_t trianglesLastFrame() const;
 
   struct Impl;
 

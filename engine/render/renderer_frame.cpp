@@ -1,12 +1,14 @@
 // The passes of Renderer::endFrame.
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "engine/core/log.h"
+#include "engine/render/culling.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
-#include "engine/render/ribbon.h"
 #include "engine/render/shadow_fit.h"
 
 namespace engine {
@@ -37,11 +39,12 @@ constexpr float kOutlinePullBands = 4.0f;
 
 bool isBlended(const DrawItem& d) { return d.material.color.a < 0.999f; }
 
-// Opaque draws of one mesh that look the same are drawn in one instanced call.
+// Opaque draws of one mesh that differ at most in colour are drawn in one
+// instanced call (the colour goes with each instance).
 bool sameLook(const DrawItem& a, const DrawItem& b) {
   const Material& x = a.material;
   const Material& y = b.material;
-  return a.mesh == b.mesh && a.flags.receiveShadow == b.flags.receiveShadow && x.color == y.color &&
+  return a.mesh == b.mesh && a.flags.receiveShadow == b.flags.receiveShadow &&
          x.mainTexture.value == y.mainTexture.value && x.textureScale == y.textureScale &&
          x.textureOffset == y.textureOffset && x.specular == y.specular && x.shininess == y.shininess &&
          x.unlit == y.unlit;
@@ -68,19 +71,34 @@ std::vector<std::vector<size_t>> groupDraws(const std::vector<DrawItem>& draws,
 }  // namespace
 
 void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
-  std::vector<Vec3> casters;
-  for (const DrawItem& d : draws)
-    if (d.flags.castShadow) worldCorners(d.mesh->bounds, d.model, &casters);
-
   std::vector<Vec3> region;
   bool stable = true;
   if (shadowBoundsSet) {
-    worldCorners({shadowCenter - shadowHalfExtents, shadowCenter + shadowHalfExtents}, Mat4::identity(),
-                 &region);
+    // A small level: the part of it the camera sees, no further than the
+    // visible receivers reach, so the map's texels go where they are looked at.
+    const auto fc = frustumCorners(view, proj, 0);
+    Vec3 lo = shadowCenter - shadowHalfExtents, hi = shadowCenter + shadowHalfExtents;
+    Vec3 flo = fc[0], fhi = fc[0], vlo{1e30f, 1e30f, 1e30f}, vhi{-1e30f, -1e30f, -1e30f};
+    for (Vec3 p : fc) flo = vmin(flo, p), fhi = vmax(fhi, p);
+    for (const DrawItem& d : draws)
+      if (d.visible && d.flags.receiveShadow) vlo = vmin(vlo, d.worldMin), vhi = vmax(vhi, d.worldMax);
+    const Vec3 clo = vmax(vmax(lo, flo), vlo), chi = vmin(vmin(hi, fhi), vhi);
+    if (clo.x <= chi.x && clo.y <= chi.y && clo.z <= chi.z) lo = clo, hi = chi;
+    worldCorners({lo, hi}, Mat4::identity(), &region);
     stable = false;
   } else {
     auto c = frustumCorners(view, proj, shadows.distance);
     region.assign(c.begin(), c.end());
+  }
+  // Only casters that reach the box across the light are drawn; those
+  // between it and the sun push its near plane back.
+  const ShadowFit box = fitShadow(lightDir, region, {}, shadowSize, stable);
+  std::vector<bool> casts(draws.size());
+  std::vector<Vec3> casters;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const DrawItem& d = draws[i];
+    casts[i] = d.flags.castShadow && castsIntoShadow(box, d.worldMin, d.worldMax);
+    if (casts[i]) worldCorners({d.worldMin, d.worldMax}, Mat4::identity(), &casters);
   }
   ShadowFit fit = fitShadow(lightDir, region, casters, shadowSize, stable);
   *lightViewProj = fit.viewProj();
@@ -100,8 +118,6 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   glUseProgram(depth.id);
   setMat4(depth.viewProj, *lightViewProj);
   glUniform1i(depth.instanced, 0);
-  std::vector<bool> casts(draws.size());
-  for (size_t i = 0; i < draws.size(); ++i) casts[i] = draws[i].flags.castShadow;
   for (const auto& group :
        groupDraws(draws, casts, [](const DrawItem&a, const DrawItem&b) { return a.mesh == b.mesh; })) {
     if (group.size() > 1) {
@@ -117,32 +133,50 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     ++drawCalls;
+    triangles += d.mesh->indexCount / 3;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer());
   gl::checkErrors("shadow pass");
 }
 
 void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items) {
-  std::vector<float> models;
-  models.reserve(items.size() * 16);
-  for (const DrawItem* d : items) models.insert(models.end(), d->model.m, d->model.m + 16);
+  // Per instance: the model matrix (16), its normal matrix (9), the colour (4).
+  constexpr int kFloats = 29;
+  std::vector<float> data;
+  data.reserve(items.size() * kFloats);
+  for (const DrawItem* d : items) {
+    data.insert(data.end(), d->model.m, d->model.m + 16);
+    const Mat4 inv = d->model.inverse();
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) data.push_back(inv.at(c, r));
+    const Color k = d->material.color;
+    data.insert(data.end(), {k.r, k.g, k.b, k.a});
+  }
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(models.size() * sizeof(float)), models.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                GL_STREAM_DRAW);
   glBindVertexArray(mesh->vao);
-  // A mat4 attribute is four vec4 columns (the matrices are column-major).
-  for (GLuint c = 0; c < 4; ++c) {
-    glEnableVertexAttribArray(3 + c);
-    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                          reinterpret_cast<void*>(static_cast<uintptr_t>(c * 4 * sizeof(float))));
-    glVertexAttribDivisor(3 + c, 1);
+  // Matrix attributes are one column a location (the matrices are column-major).
+  struct Column {
+    GLuint location;
+    GLint size;
+    int offset;  // floats
+  };
+  static constexpr Column kColumns[] = {{3, 4, 0},  {4, 4, 4},  {5, 4, 8},  {6, 4, 12},
+                                        {7, 3, 16}, {8, 3, 19}, {9, 3, 22}, {10, 4, 25}};
+  for (const Column& c : kColumns) {
+    glEnableVertexAttribArray(c.location);
+    glVertexAttribPointer(c.location, c.size, GL_FLOAT, GL_FALSE, kFloats * sizeof(float),
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(c.offset * sizeof(float))));
+    glVertexAttribDivisor(c.location, 1);
   }
   glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                           static_cast<GLsizei>(items.size()));
-  for (GLuint c = 0; c < 4; ++c) {
-    glVertexAttribDivisor(3 + c, 0);
-    glDisableVertexAttribArray(3 + c);
+  triangles += static_cast<int64_t>(mesh->indexCount / 3) * static_cast<int64_t>(items.size());
+  for (const Column& c : kColumns) {
+    glVertexAttribDivisor(c.location, 0);
+    glDisableVertexAttribArray(c.location);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   ++drawCalls;
@@ -169,6 +203,7 @@ void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   glBindVertexArray(d.mesh->vao);
   glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
   ++drawCalls;
+  triangles += d.mesh->indexCount / 3;
 }
 
 void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended) {
@@ -177,8 +212,11 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
   setMat4(lit.lightViewProj, lightViewProj);
   glUniform3f(lit.lightDir, lightDir.x, lightDir.y, lightDir.z);
   const float k = lightIntensity;
-  glUniform3f(lit.lightColor, lightColour.r * k, lightColour.g * k, lightColour.b * k);
-  glUniform3f(lit.ambient, ambient.r, ambient.g, ambient.b);
+  // Linear, as the shader lights in linear space.
+  auto linear = [](float c) { return std::pow(c, 2.2f); };
+  glUniform3f(lit.lightColor, linear(lightColour.r * k), linear(lightColour.g * k),
+              linear(lightColour.b * k));
+  glUniform3f(lit.ambient, linear(ambient.r), linear(ambient.g), linear(ambient.b));
   glUniform3f(lit.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
   glUniform1i(lit.shadowOn, shadowOn ? 1 : 0);
   glUniform1f(lit.shadowTexel, 1.0f / std::max(shadowSize, 1));
@@ -209,11 +247,24 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
     glUniform1i(lit.instanced, 0);
     std::vector<bool> plain(draws.size());
     for (size_t i = 0; i < draws.size(); ++i) {
+      if (!draws[i].visible) continue;
       plain[i] = !isBlended(draws[i]) && !draws[i].flags.outline;
       // Outlined objects mark the stencil one by one.
       if (!isBlended(draws[i]) && draws[i].flags.outline) drawMesh(draws[i]);
     }
-    for (const auto& group : groupDraws(draws, plain, sameLook)) {
+    // Nearest first, so that the depth test spares the pixels behind.
+    std::vector<std::vector<size_t>> groups = groupDraws(draws, plain, sameLook);
+    std::vector<std::pair<float, size_t>> order;
+    order.reserve(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+      float nearest = 1e30f;
+      for (size_t i : groups[g]) nearest = std::min(nearest, draws[i].depth);
+      order.emplace_back(nearest, g);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [nearest, g] : order) {
+      const std::vector<size_t>& group = groups[g];
       if (group.size() == 1) {
         drawMesh(draws[group.front()]);
         continue;
@@ -233,7 +284,7 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
   }
   std::vector<const DrawItem*> order;
   for (const DrawItem& d : draws)
-    if (isBlended(d)) order.push_back(&d);
+    if (d.visible && isBlended(d)) order.push_back(&d);
   if (order.empty()) return;
   std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth > b->depth; });
   glEnable(GL_BLEND);
@@ -245,7 +296,8 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
 }
 
 void Renderer::Impl::outlinePass() {
-  bool any = std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.flags.outline; });
+  bool any =
+      std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.visible && d.flags.outline; });
   if (!any) return;
   glUseProgram(outline.id);
   setMat4(outline.viewProj, proj * view);
@@ -264,7 +316,7 @@ void Renderer::Impl::outlinePass() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (const DrawItem& d : draws) {
-    if (!d.flags.outline) continue;
+    if (!d.visible || !d.flags.outline) continue;
     setMat4(outline.model, d.model);
     setColor(outline.color, d.flags.outlineColor);
     glBindVertexArray(d.mesh->vao);
@@ -285,6 +337,7 @@ void Renderer::Impl::outlinePass() {
                     std::sin(a) * radius * 2.0f / fbHeight);
         glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         ++drawCalls;
+        triangles += d.mesh->indexCount / 3;
       }
     }
   }
@@ -295,111 +348,16 @@ void Renderer::Impl::outlinePass() {
   gl::checkErrors("outline pass");
 }
 
-void Renderer::Impl::linePass() {
-  if (polylines.empty()) return;
-  const Mat4 vp = proj * view;
-  const float proj11 = std::max(std::fabs(proj.at(1, 1)), kEpsilon);
-  std::vector<float> verts;
-  for (const PolylineItem& pl : polylines) {
-    std::vector<float> halves(pl.points.size(), pl.width * 0.5f);
-    if (pl.unit == LineWidthUnit::Pixels) {
-      // Metres per pixel at each point: 2 w / (proj[1][1] * height), with
-      // w the clip-space w (view depth for perspective, 1 for orthographic).
-      for (size_t i = 0; i < pl.points.size(); ++i) {
-        const Vec3 p = pl.points[i];
-        float w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
-        halves[i] = 0.5f * pl.width * 2.0f * std::max(w, 0.01f) / (proj11 * fbHeight);
-      }
-    }
-    std::vector<Vec3> strip = buildRibbon(pl.points, halves, cameraPos);
-    const Color c = pl.colour;
-    auto push = [&](Vec3 p) { verts.insert(verts.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a}); };
-    for (size_t i = 0; i + 3 < strip.size(); i += 2) {
-      push(strip[i]);
-      push(strip[i + 1]);
-      push(strip[i + 2]);
-      push(strip[i + 1]);
-      push(strip[i + 3]);
-      push(strip[i + 2]);
-    }
-  }
-  if (verts.empty()) return;
-  glUseProgram(line.id);
-  setMat4(line.viewProj, vp);
-  glBindVertexArray(streamVao);
-  glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
-               GL_STREAM_DRAW);
-  const GLsizei stride = 7 * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glDisableVertexAttribArray(2);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 7));
-  ++drawCalls;
-  glDepthMask(GL_TRUE);
-  gl::checkErrors("line pass");
-}
-
-void Renderer::Impl::particlePass() {
-  if (particles.empty()) return;
-  for (Particle& p : particles) p.depth = view.transformPoint(p.position).z;
-  std::stable_sort(particles.begin(), particles.end(),
-                   [](const Particle& a, const Particle& b) { return a.depth > b.depth; });
-  // The camera's right and up are the first two rows of the view matrix.
-  const Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
-  const Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
-  std::vector<float> verts;
-  verts.reserve(particles.size() * 6 * 9);
-  for (const Particle& p : particles) {
-    const float h = p.size * 0.5f;
-    const Color c = p.colour;
-    auto push = [&](float cx, float cy) {
-      Vec3 v = p.position + right * (cx * h) + up * (cy * h);
-      verts.insert(verts.end(), {v.x, v.y, v.z, cx, cy, c.r, c.g, c.b, c.a});
-    };
-    push(-1, -1);
-    push(1, -1);
-    push(1, 1);
-    push(-1, -1);
-    push(1, 1);
-    push(-1, 1);
-  }
-  glUseProgram(particle.id);
-  setMat4(particle.viewProj, proj * view);
-  glBindVertexArray(streamVao);
-  glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
-               GL_STREAM_DRAW);
-  const GLsizei stride = 9 * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 9));
-  ++drawCalls;
-  glDepthMask(GL_TRUE);
-  gl::checkErrors("particle pass");
-}
-
 void Renderer::Impl::renderView() {
   const bool anything = !draws.empty() || !polylines.empty() || !particles.empty();
   // An empty view that clears nothing leaves the frame as it is; the frame's
   // own clear waits for the first view that needs it.
   if (!anything && viewClear == CameraClearFlags::Nothing) return;
+
+  // What this view's camera cannot see is not drawn in it (shadow casters
+  // are chosen by the shadow pass).
+  const Frustum frustum = frustumOf(proj * view);
+  for (DrawItem& d : draws) d.visible = boxInFrustum(frustum, d.worldMin, d.worldMax);
 
   Mat4 lightViewProj;
   float texelWorld = 0;
@@ -408,7 +366,7 @@ void Renderer::Impl::renderView() {
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.flags.castShadow; });
   if (shadowOn) shadowPass(&lightViewProj, &texelWorld);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer());
   glViewport(0, 0, fbWidth, fbHeight);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -458,6 +416,7 @@ void Renderer::endFrame() {
     r.viewBackground = r.clearColor;
     r.renderView();
   }
+  r.resolveMsaa();
   uiEndFrame(*r.painter, r);
   glBindVertexArray(0);
   gl::checkErrors("endFrame");

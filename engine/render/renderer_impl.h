@@ -41,6 +41,8 @@ struct DrawItem {
   Mat4 model;
   DrawFlags flags;
   float depth;  ///< distance to the camera, metres (sorting blended items)
+  Vec3 worldMin, worldMax;
+  bool visible = true;  ///< inside the view's frustum (set by renderView)
 };
 
 struct PolylineItem {
@@ -70,6 +72,14 @@ struct Renderer::Impl {
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
 
+  // Multisampled target the views draw into, resolved into the window before
+  // the UI; none while msaaSamples is 0.
+  int msaaWanted = 0;
+  struct Msaa {
+    GLuint fbo = 0, colour = 0, depthStencil = 0;
+    int samples = 0, width = 0, height = 0;
+  } msaa;
+
   GLuint streamVao = 0, streamVbo = 0;  // lines and particles
   GLuint instanceVbo = 0;               // model matrices of one instanced batch
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -95,6 +105,7 @@ struct Renderer::Impl {
   std::vector<PolylineItem> polylines;
   std::vector<Particle> particles;
   int drawCalls = 0;
+  int64_t triangles = 0;  ///< submitted this frame, instances counted
   bool warnedUnknownMesh = false, warnedParticleSpans = false, warnedOutsideFrame = false;
 
   std::unique_ptr<UiPainter> painter;
@@ -102,6 +113,12 @@ struct Renderer::Impl {
   ~Impl();
   bool init(std::string* error);
   bool ensureShadowMap(int size);
+  // Makes the multisampled target match msaaWanted and the framebuffer size.
+  void ensureMsaaTarget();
+  void releaseMsaaTarget();
+  GLuint sceneFramebuffer() const { return msaa.fbo; }
+  // Copies the multisampled views into the window's framebuffer.
+  void resolveMsaa();
   GLuint glTexture(TextureId id) const;
 
   // Renders the queued draws as one view (clearing first as it says) and empties the queues.

@@ -11,20 +11,26 @@ inline constexpr const char* kLitVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in mat4 aInstanceModel;  // per instance when uInstanced
+// Per instance when uInstanced: the model matrix, its normal matrix and the colour.
+layout(location = 3) in mat4 aInstanceModel;
+layout(location = 7) in mat3 aInstanceNormal;
+layout(location = 10) in vec4 aInstanceColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform vec4 uUvScaleOffset;
+uniform vec4 uColor;
 uniform bool uInstanced;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
   mat4 model = uInstanced ? aInstanceModel : uModel;
   vec4 wp = model * vec4(aPos, 1.0);
   vWorldPos = wp.xyz;
-  vNormal = uInstanced ? transpose(inverse(mat3(model))) * aNormal : uNormalMat * aNormal;
+  vNormal = (uInstanced ? aInstanceNormal : uNormalMat) * aNormal;
+  vColor = uInstanced ? aInstanceColor : uColor;
   vUv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
   gl_Position = uViewProj * wp;
 }
@@ -36,9 +42,9 @@ precision highp sampler2DShadow;
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
+in vec4 vColor;
 uniform sampler2D uMainTex;
 uniform sampler2DShadow uShadowMap;
-uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -65,16 +71,18 @@ float shadowAt(vec3 n) {
   vec4 lp = uLightViewProj * vec4(vWorldPos + n * uShadowNormalOffset, 1.0);
   vec3 c = lp.xyz / lp.w * 0.5 + 0.5;
   if (c.z > 1.0 || c.x < 0.0 || c.y < 0.0 || c.x > 1.0 || c.y > 1.0) return 1.0;
+  // Four filtered taps half a texel apart: each compares a 2x2 block, so
+  // together they weigh a 3x3 block like nine taps would, at under half the cost.
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadowTexel, c.z - uShadowBias));
-  return sum / 9.0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      sum += texture(uShadowMap, vec3(c.xy + (vec2(float(x), float(y)) - 0.5) * uShadowTexel, c.z - uShadowBias));
+  return sum * 0.25;
 }
 
 void main() {
   vec4 tex = texture(uMainTex, vUv);
-  vec4 base = uColor * tex;
+  vec4 base = vColor * tex;
   if (uUnlit != 0) { fragColor = base; return; }
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -88,8 +96,9 @@ void main() {
   float direct = ndl * lit;
   vec3 albedo = toLinear(base.rgb);
   // A little more ambient from above than below reads as sky light.
-  vec3 ambient = toLinear(uAmbient) * (0.8 + 0.2 * n.y);
-  vec3 light = toLinear(uLightColor);
+  // Both uniforms come linear already: no per-pixel pow for a constant.
+  vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+  vec3 light = uLightColor;
   vec3 h = normalize(l + v);
   float spec = ndl > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
   vec3 col = albedo * (ambient + light * direct) + light * spec * lit;

@@ -60,7 +60,23 @@ ShadowFit fitShadow(Vec3 lightDir, std::span<const Vec3> region, std::span<const
   fit.proj = Mat4::orthographic(halfW, halfH, zNear, zFar) *
              Mat4::trs({-centre.x, -centre.y, 0}, Quat::identity(), Vec3::one());
   fit.texelSize = 2.0f * std::max(halfW, halfH) / mapSize;
+  fit.lightMin = {centre.x - halfW, centre.y - halfH, zNear};
+  fit.lightMax = {centre.x + halfW, centre.y + halfH, zFar};
   return fit;
+}
+
+bool castsIntoShadow(const ShadowFit& fit, Vec3 worldMin, Vec3 worldMax) {
+  constexpr float kInf = std::numeric_limits<float>::max();
+  Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 c{(i & 1) ? worldMax.x : worldMin.x, (i & 2) ? worldMax.y : worldMin.y,
+                 (i & 4) ? worldMax.z : worldMin.z};
+    const Vec3 l = fit.view.transformPoint(c);
+    lo = vmin(lo, l);
+    hi = vmax(hi, l);
+  }
+  return hi.x >= fit.lightMin.x && lo.x <= fit.lightMax.x && hi.y >= fit.lightMin.y &&
+         lo.y <= fit.lightMax.y && lo.z <= fit.lightMax.z;
 }
 
 }  // namespace engine

@@ -197,6 +197,7 @@ void uiEndFrame(UiPainter& p, Renderer::Impl& r) {
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
                      reinterpret_cast<void*>(cmd.IdxOffset * sizeof(ImDrawIdx)));
       ++r.drawCalls;
+      r.triangles += cmd.ElemCount / 3;
     }
   }
   glDisable(GL_SCISSOR_TEST);

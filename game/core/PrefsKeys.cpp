@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
@@ -34,6 +35,26 @@ std::optional<float> storedInRange(const FloatKey& key, float lo, float hi, bool
 
 std::optional<float> StoredSoundVolume() { return storedInRange(SoundVolume, 0.0f, 1.0f, false); }
 std::optional<float> StoredSensitivity() { return storedInRange(Sensitivity, 0.0f, kMaxSensitivity, true); }
+
+namespace {
+int32_t storedChoice(const IntKey& key, std::initializer_list<int32_t> allowed) {
+  const int32_t v = key.get();
+  for (int32_t a : allowed)
+    if (v == a) return v;
+  std::string list;
+  for (int32_t a : allowed) list += (list.empty() ? "" : ", ") + std::to_string(a);
+  engine::Log::info("settings: ignoring stored " + std::string(key.name) + " = " + std::to_string(v) +
+                    " (expected one of " + list + "); using " + std::to_string(key.defaultValue));
+  return key.defaultValue;
+}
+}  // namespace
+
+RenderQuality StoredRenderQuality() {
+  RenderQuality q;
+  q.msaaSamples = storedChoice(RenderMsaaSamples, {0, 2, 4});
+  q.shadowMapSize = storedChoice(RenderShadowMapSize, {512, 1024, 2048, 4096});
+  return q;
+}
 
 std::string FormatFixed2(float value) {
   if (std::isnan(value)) return "NaN";

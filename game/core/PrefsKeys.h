@@ -74,6 +74,17 @@ std::optional<float> StoredSoundVolume();  // 0..1
 std::optional<float> StoredSensitivity();  // degrees per unit of look input, (0, kMaxSensitivity]
 inline constexpr float kMaxSensitivity = 100.0f;
 
+// Drawing quality, read when the window opens. A stored value that is not
+// one of the listed ones gives the default, with a log line.
+inline constexpr IntKey RenderMsaaSamples{"RenderMsaaSamples", 0};         // 0, 2 or 4
+inline constexpr IntKey RenderShadowMapSize{"RenderShadowMapSize", 1024};  // 512, 1024, 2048 or 4096
+
+struct RenderQuality {
+  int msaaSamples = RenderMsaaSamples.defaultValue;
+  int shadowMapSize = RenderShadowMapSize.defaultValue;
+};
+RenderQuality StoredRenderQuality();
+
 // Chest family: "Chest_" + the chest's world position at scene start. The
 // default is 0 (closed); kFlagSet hides the chest for good.
 inline constexpr std::string_view kChestPrefix = "Chest_";

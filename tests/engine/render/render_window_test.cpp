@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <string>
 
+#include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -213,6 +215,101 @@ TEST_F(RenderWindowTest, BoxCastsAShadowOnTheFloor) {
   r().setShadowBounds({0, -1, 0}, {6, 2, 6});
   PixelImage bounded = frame(true);
   EXPECT_LT(brightness(at(bounded, toPixel(shadowSpot))), lit * 0.75f);
+}
+
+// A caster the camera cannot see still shadows what it does see, and a
+// caster that cannot reach the view's shadow is not drawn.
+TEST_F(RenderWindowTest, OffScreenCasterShadowsTheView) {
+  const Vec3 eye{0, 6, 0};
+  const Quat down = Quat::euler(90, 0, 0);
+  const Vec3 sun{1, -1, 0};  // the caster stands toward -X, off screen, and high
+  Material floor, box;
+  floor.color = {0.9f, 0.9f, 0.9f, 1};
+  floor.specular = 0;
+  for (bool bounded : {false, true}) {
+    if (bounded)
+      r().setShadowBounds({0, 0, 0}, {20, 6, 20});
+    else
+      r().clearShadowBounds();
+    auto frame = [&](bool withCaster, bool farCaster) {
+      begin(eye, down, sun);
+      r().draw(plane_, floor, Mat4::trs({0, -2, 0}, Quat::identity(), {4, 1, 4}));
+      if (withCaster) r().draw(cube_, box, Mat4::trs({-6, 3, 0}, Quat::identity(), {1, 1, 1}));
+      if (farCaster) r().draw(cube_, box, Mat4::trs({0, 0, 30}, Quat::identity(), {1, 1, 1}));
+      PixelImage img = finish();
+      return std::pair{img, r().drawCallsLastFrame()};
+    };
+    const auto [lit, litCalls] = frame(false, false);
+    const auto [shaded, shadedCalls] = frame(true, false);
+    // The caster at x = -6, y = 3 throws its shadow 5 m along +X onto the floor at y = -2.
+    const Vec2 spot = toPixel({-1, -2, 0});
+    EXPECT_LT(brightness(at(shaded, spot)), brightness(at(lit, spot)) * 0.75f) << "bounded " << bounded;
+    // Not in view: no lit draw of its own, only its shadow draw.
+    EXPECT_EQ(shadedCalls, litCalls + 1) << "bounded " << bounded;
+    const auto [far, farCalls] = frame(true, true);
+    EXPECT_EQ(farCalls, shadedCalls) << "a caster 30 m away was drawn; bounded " << bounded;
+  }
+  r().clearShadowBounds();
+}
+
+// Opaque draws of one mesh in different colours: one call, each its colour.
+TEST_F(RenderWindowTest, InstancesKeepTheirOwnColours) {
+  r().setShadows({false});
+  begin();
+  const Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  const Vec3 at3[] = {{-1.5f, 0, 5}, {0, 0, 5}, {1.5f, 0, 5}};
+  for (int i = 0; i < 3; ++i) {
+    Material m;
+    m.color = colours[i];
+    m.specular = 0;
+    r().draw(cube_, m, Mat4::trs(at3[i], Quat::identity(), Vec3::one()));
+  }
+  PixelImage img = finish();
+  EXPECT_EQ(r().drawCallsLastFrame(), 1);
+  EXPECT_EQ(r().trianglesLastFrame(), 36);
+  for (int i = 0; i < 3; ++i) {
+    const Color c = at(img, toPixel(at3[i] - Vec3{0, 0, 0.5f}));
+    EXPECT_GT(i == 0 ? c.r : i == 1 ? c.g : c.b, 0.5f) << i;
+    EXPECT_LT(i == 0 ? c.g + c.b : i == 1 ? c.r + c.b : c.r + c.g, 0.3f) << i;
+  }
+  r().setShadows({});
+}
+
+TEST_F(RenderWindowTest, MultisamplingSmoothsEdgesAndRefusesOddCounts) {
+  r().setShadows({false});
+  auto frame = [&] {
+    begin({}, Quat::euler(0, 0, 20));  // tilted, so the box's edges are slanted
+    Material white;
+    white.color = {1, 1, 1, 1};
+    white.unlit = true;
+    r().draw(cube_, white, Mat4::trs({0, 0, 3}, Quat::identity(), Vec3::one()));
+    return finish();
+  };
+  auto partial = [](const PixelImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const Color c = img.pixel(x, y);
+        const float d = std::fabs(c.r - kClear.r) + std::fabs(c.g - kClear.g) + std::fabs(c.b - kClear.b);
+        if (d > 0.1f && c.r < 0.9f) ++n;  // neither background nor box
+      }
+    return n;
+  };
+  const int hard = partial(frame());
+  EXPECT_EQ(r().multisampling(), 0);
+  r().setMultisampling(4);
+  const int smooth = partial(frame());
+  if (r().multisampling() > 0) {
+    EXPECT_GT(smooth, hard + 20) << "no blended edge pixels";
+  }
+  const int samples = r().multisampling();
+  r().setMultisampling(3);
+  frame();
+  EXPECT_EQ(r().multisampling(), samples) << "3 samples should be refused";
+  r().setMultisampling(0);
+  frame();
+  EXPECT_EQ(r().multisampling(), 0);
+  r().setShadows({});
 }
 
 TEST_F(RenderWindowTest, PixelWidthPolylineHasThatWidthOnScreen) {

@@ -116,11 +116,43 @@ TEST_F(PrefsKeysStoreTest, LiteralsAreExactAndDistinct) {
   }
   names.insert(SoundVolume.name);
   names.insert(Sensitivity.name);
-  EXPECT_EQ(names.size(), 14u);
+  names.insert(RenderMsaaSamples.name);
+  names.insert(RenderShadowMapSize.name);
+  EXPECT_EQ(names.size(), 16u);
   // Saved games depend on the exact spelling, mixed case included.
   EXPECT_EQ(SelectedGrandPaIndex.name, "SelectedGrandPaIndex");
   EXPECT_EQ(HeadPhoneMission.name, "HeadPhoneMission");
   EXPECT_EQ(GrannyTextureIndex.name, "GrannyTextureIndex");
+}
+
+TEST_F(PrefsKeysStoreTest, RenderQualityTakesOnlyTheListedLevels) {
+  using namespace game::PrefsKeys;
+  const RenderQuality defaults = StoredRenderQuality();
+  EXPECT_EQ(defaults.msaaSamples, RenderMsaaSamples.defaultValue);
+  EXPECT_EQ(defaults.shadowMapSize, RenderShadowMapSize.defaultValue);
+  struct Case {
+    int32_t msaa, shadow;
+    int wantMsaa, wantShadow;
+  };
+  const Case cases[] = {
+      {4, 4096, 4, 4096},
+      {2, 512, 2, 512},
+      {0, 2048, 0, 2048},
+      {3, 1000, defaults.msaaSamples, defaults.shadowMapSize},     // between levels
+      {-4, -1024, defaults.msaaSamples, defaults.shadowMapSize},   // negative
+      {8, 8192, defaults.msaaSamples, defaults.shadowMapSize},     // past the top
+      {1 << 30, 0, defaults.msaaSamples, defaults.shadowMapSize},  // hand-edited nonsense
+  };
+  for (const Case& c : cases) {
+    RenderMsaaSamples.set(c.msaa);
+    RenderShadowMapSize.set(c.shadow);
+    const RenderQuality q = StoredRenderQuality();
+    EXPECT_EQ(q.msaaSamples, c.wantMsaa) << c.msaa;
+    EXPECT_EQ(q.shadowMapSize, c.wantShadow) << c.shadow;
+  }
+  // Stored as the other type: the default.
+  engine::PlayerPrefs::SetFloat(RenderMsaaSamples.name, 4.0f);
+  EXPECT_EQ(StoredRenderQuality().msaaSamples, defaults.msaaSamples);
 }
 
 TEST_F(PrefsKeysStoreTest, WrittenValueReadsBackBeforeAnyFlush) {
