@@ -23,8 +23,9 @@ Quat camRotation(const Camera& c) { return c.transform() ? c.transform()->rotati
 Camera* Camera::main() {
   for (const auto& go : World::get().objects()) {
     if (go->isTemplate() || !go->activeInHierarchy() || !go->CompareTag("MainCamera")) continue;
-    for (Camera* c : go->GetComponents<Camera>())
-      if (c->enabled()) return c;
+    // Asked several times a frame: walk the components, no list made.
+    for (const auto& component : go->components())
+      if (auto* c = dynamic_cast<Camera*>(component.get()); c && c->enabled()) return c;
   }
   return nullptr;
 }
