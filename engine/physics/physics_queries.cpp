@@ -52,14 +52,17 @@ RaycastHit makeHit(const Impl& impl, int slot, Vec3 point, Vec3 normal, float di
   return h;
 }
 
-struct RawHit {
-  int slot;
-  float fraction;
-  btVector3 normal;
-};
+using RawHit = Impl::RawHit;
+
+bool contains(const std::vector<int>& slots, int slot) {
+  return std::find(slots.begin(), slots.end(), slot) != slots.end();
+}
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
-  RayCollector(const Impl& i, uint32_t m, bool t, bool a) : impl(i), mask(m), triggers(t), all(a) {}
+  RayCollector(const Impl& i, std::vector<RawHit>& h, uint32_t m, bool t, bool a)
+      : impl(i), mask(m), triggers(t), all(a), hits(h) {
+    hits.clear();
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return objectMayPass(impl, proxy, mask, triggers);
   }
@@ -80,18 +83,19 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   const Impl& impl;
   uint32_t mask;
   bool triggers, all;
-  std::vector<RawHit> hits;
+  std::vector<RawHit>& hits;
 };
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-  SweepCollector(const Impl& i, uint32_t m, bool t, const std::set<int>& skip)
+  SweepCollector(const Impl& i, uint32_t m, bool t, const std::vector<int>& skip)
       : impl(i), mask(m), triggers(t), startsInside(skip) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return objectMayPass(impl, proxy, mask, triggers);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     int slot = hitSlot(impl, r.m_hitCollisionObject, r.m_localShapeInfo);
-    if (!impl.colliderPasses(slot, mask, triggers) || startsInside.count(slot)) return m_closestHitFraction;
+    if (!impl.colliderPasses(slot, mask, triggers) || contains(startsInside, slot))
+      return m_closestHitFraction;
     if (r.m_hitFraction >= m_closestHitFraction && best.slot > 0) return m_closestHitFraction;
     btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                 : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -102,13 +106,15 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   const Impl& impl;
   uint32_t mask;
   bool triggers;
-  const std::set<int>& startsInside;
+  const std::vector<int>& startsInside;
   RawHit best{0, 1.0f, btVector3(0, 0, 0)};
 };
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-  OverlapCollector(const Impl& i, const btCollisionObject* p, uint32_t m, bool t)
-      : impl(i), probe(p), mask(m), triggers(t) {}
+  OverlapCollector(const Impl& i, std::vector<int>& f, const btCollisionObject* p, uint32_t m, bool t)
+      : impl(i), probe(p), mask(m), triggers(t), found(f) {
+    found.clear();
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return objectMayPass(impl, proxy, mask, triggers);
   }
@@ -118,15 +124,15 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
     int child = other->getUserIndex() <= 0 ? (probeFirst ? index1 : index0) : -1;
     int slot = impl.colliderSlotOf(other, child);
-    if (impl.colliderPasses(slot, mask, triggers) && seen.insert(slot).second) found.push_back(slot);
+    // Overlaps are few; a scan beats a set and needs no allocation.
+    if (impl.colliderPasses(slot, mask, triggers) && !contains(found, slot)) found.push_back(slot);
     return 0;
   }
   const Impl& impl;
   const btCollisionObject* probe;
   uint32_t mask;
   bool triggers;
-  std::set<int> seen;
-  std::vector<int> found;  // in discovery order
+  std::vector<int>& found;  // in discovery order
 };
 
 bool checkCast(Vec3 origin, Vec3& direction, float& maxDistance, const char* what) {
@@ -149,14 +155,15 @@ Vec3 facing(btVector3 n, Vec3 direction) {
   return dot(v, direction) > 0 ? -v : v;
 }
 
-std::vector<int> overlapSlots(Impl& impl, Vec3 centre, float radius, uint32_t mask, bool triggers) {
+// The slots live in impl.overlapFound until the next overlap query.
+const std::vector<int>& overlapSlots(Impl& impl, Vec3 centre, float radius, uint32_t mask, bool triggers) {
   btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(centre)));
-  OverlapCollector cb(impl, &probe, mask, triggers);
+  OverlapCollector cb(impl, impl.overlapFound, &probe, mask, triggers);
   impl.world->contactTest(&probe, cb);
-  return cb.found;
+  return impl.overlapFound;
 }
 
 bool checkSphereArgs(Vec3 centre, float radius, const char* what) {
@@ -173,7 +180,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
                                                 uint32_t layerMask, bool includeTriggers) const {
   if (!checkCast(origin, direction, maxDistance, "raycast")) return std::nullopt;
   const btVector3 from = toBt(origin), to = toBt(origin + direction * maxDistance);
-  RayCollector cb(*impl_, layerMask, includeTriggers, false);
+  RayCollector cb(*impl_, impl_->rayHits, layerMask, includeTriggers, false);
   impl_->world->rayTest(from, to, cb);
   if (cb.hits.empty()) return std::nullopt;
   const RawHit& h = cb.hits.front();
@@ -186,7 +193,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
   std::vector<RaycastHit> out;
   if (!checkCast(origin, direction, maxDistance, "raycastAll")) return out;
   const btVector3 from = toBt(origin), to = toBt(origin + direction * maxDistance);
-  RayCollector cb(*impl_, layerMask, includeTriggers, true);
+  RayCollector cb(*impl_, impl_->rayHits, layerMask, includeTriggers, true);
   impl_->world->rayTest(from, to, cb);
   // Nearest first, then keep the nearest hit of each collider (a mesh
   // reports every triangle the ray crosses).
@@ -208,8 +215,7 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(Vec3 origin, float radius, Ve
   if (!checkCast(origin, direction, maxDistance, "sphereCast")) return std::nullopt;
   // Colliders the sphere already overlaps are not hits (the mainstream rule);
   // Bullet would report them at distance 0.
-  std::vector<int> inside = overlapSlots(*impl_, origin, radius, layerMask, includeTriggers);
-  std::set<int> skip(inside.begin(), inside.end());
+  const std::vector<int>& skip = overlapSlots(*impl_, origin, radius, layerMask, includeTriggers);
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), toBt(origin));
   const btTransform to(btQuaternion::getIdentity(), toBt(origin + direction * maxDistance));

@@ -146,6 +146,15 @@ struct PhysicsWorld::Impl {
     int steps = 0;  // steps since the solver last pushed them apart
   };
   std::unordered_map<PairKey, Approach, PairKeyHash> approaching;
+  // Query scratch, cleared on each use and kept so a query every step does
+  // not allocate. No query runs inside another.
+  std::vector<int> overlapFound;
+  struct RawHit {
+    int slot;
+    float fraction;
+    btVector3 normal;
+  };
+  std::vector<RawHit> rayHits;
 
   // --- lookups (log and return null on a stale handle) ---
   BodyRec* body(BodyId id, const char* what);
