@@ -2,7 +2,8 @@
 // instance id) and made afterwards, each target looked up again just before
 // its call: a callback may destroy, hide or add objects and bodies.
 
-#include <set>
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "engine/physics/physics_system.h"
@@ -13,17 +14,6 @@ namespace engine {
 using physics::detail::findAs;
 
 namespace {
-
-enum class CallKind { Collision, Trigger, Particle };
-
-struct Call {
-  CallKind kind;
-  uint64_t behaviour;
-  uint64_t self = 0;   // Collision: the receiving side's collider
-  uint64_t other = 0;  // Collision/Trigger: the other collider; Particle: the object to pass
-  Vec3 relativeVelocity;
-  std::vector<ContactPoint> contacts;
-};
 
 void behavioursOf(const GameObject* go, std::vector<uint64_t>& out) {
   if (!go) return;
@@ -39,14 +29,29 @@ GameObject* ownerOf(const Collider* c, const Rigidbody* rb) {
 }  // namespace
 
 void PhysicsSystem::deliverContacts() {
+  using Call = ContactCall;
+  using CallKind = Call::Kind;
+  if (pendingContacts_.empty() && pendingParticleHits_.empty()) return;
   std::vector<physics::ContactEvent> contacts;
+  contacts.swap(deliveringContacts_);
+  contacts.clear();
   contacts.swap(pendingContacts_);
   std::vector<physics::ParticleHit> particleHits;
+  particleHits.swap(deliveringHits_);
+  particleHits.clear();
   particleHits.swap(pendingParticleHits_);
-  if (contacts.empty() && particleHits.empty()) return;
-
   std::vector<Call> calls;
+  calls.swap(calls_);
+  calls.clear();
+  std::vector<ContactPoint> points;
+  points.swap(callPoints_);
+  points.clear();
   std::vector<uint64_t> targets;
+  targets.swap(targets_);
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  seen.swap(particleSeen_);
+  seen.clear();
+
   for (const physics::ContactEvent& e : contacts) {
     Collider* a = findAs<Collider>(e.colliderUserA);
     Collider* b = findAs<Collider>(e.colliderUserB);
@@ -66,31 +71,34 @@ void PhysicsSystem::deliverContacts() {
       side(b, rbB, a);
       continue;
     }
-    std::vector<ContactPoint> forA, forB;
-    for (const physics::ContactPointData& p : e.points) {
-      // The event's normals point from B toward A.
-      forA.push_back({p.point, p.normal});
-      forB.push_back({p.point, -p.normal});
-    }
+    // The event's normals point from B toward A.
+    const size_t forA = points.size();
+    for (const physics::ContactPointData& p : e.points) points.push_back({p.point, p.normal});
+    const size_t forB = points.size();
+    for (const physics::ContactPointData& p : e.points) points.push_back({p.point, -p.normal});
+    const size_t count = e.points.size();
     targets.clear();
     behavioursOf(ownerOf(a, ra), targets);
     for (uint64_t t : targets)
-      calls.push_back({CallKind::Collision, t, a->instanceId(), b->instanceId(), e.relativeVelocity, forA});
+      calls.push_back(
+          {CallKind::Collision, t, a->instanceId(), b->instanceId(), e.relativeVelocity, forA, count});
     targets.clear();
     behavioursOf(ownerOf(b, rbB), targets);
     for (uint64_t t : targets)
-      calls.push_back({CallKind::Collision, t, b->instanceId(), a->instanceId(), -e.relativeVelocity, forB});
+      calls.push_back(
+          {CallKind::Collision, t, b->instanceId(), a->instanceId(), -e.relativeVelocity, forB, count});
   }
 
   // One call per emitter and object per step, however many particles hit.
-  std::set<std::pair<uint64_t, uint64_t>> seen;
   for (const physics::ParticleHit& h : particleHits) {
     Collider* c = findAs<Collider>(h.colliderUser);
     auto* ps = findAs<ParticleSystem>(h.emitter);
     if (!c || !ps) continue;
     GameObject* hit = c->gameObject();
     GameObject* emitter = ps->gameObject();
-    if (!seen.insert({ps->instanceId(), hit->instanceId()}).second) continue;
+    const std::pair<uint64_t, uint64_t> key{ps->instanceId(), hit->instanceId()};
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
     targets.clear();
     behavioursOf(hit, targets);
     Rigidbody* rb = attachedBody(c);
@@ -101,7 +109,9 @@ void PhysicsSystem::deliverContacts() {
     for (uint64_t t : targets) calls.push_back({CallKind::Particle, t, 0, hit->instanceId()});
   }
 
-  for (Call& call : calls) {
+  Collision col;
+  col.contacts.swap(collisionPoints_);
+  for (const Call& call : calls) {
     auto* b = findAs<Behaviour>(call.behaviour);
     if (!b || !b->enabledInWorld()) continue;
     switch (call.kind) {
@@ -109,13 +119,13 @@ void PhysicsSystem::deliverContacts() {
         Collider* self = findAs<Collider>(call.self);
         Collider* other = findAs<Collider>(call.other);
         if (!self || !other) break;
-        Collision col;
         col.collider = other;
         col.rigidbody = attachedBody(other);
         col.gameObject = ownerOf(other, col.rigidbody);
         col.transform = col.gameObject->transform();
         col.relativeVelocity = call.relativeVelocity;
-        col.contacts = std::move(call.contacts);
+        const auto first = points.begin() + static_cast<std::ptrdiff_t>(call.firstPoint);
+        col.contacts.assign(first, first + static_cast<std::ptrdiff_t>(call.pointCount));
         b->OnCollisionEnter(col);
         break;
       }
@@ -127,6 +137,14 @@ void PhysicsSystem::deliverContacts() {
         break;
     }
   }
+  col.contacts.swap(collisionPoints_);
+
+  deliveringContacts_.swap(contacts);
+  deliveringHits_.swap(particleHits);
+  calls_.swap(calls);
+  callPoints_.swap(points);
+  targets_.swap(targets);
+  particleSeen_.swap(seen);
 }
 
 }  // namespace engine

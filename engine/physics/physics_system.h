@@ -234,6 +234,25 @@ class PhysicsSystem : public System {
   std::vector<physics::ContactEvent> pendingContacts_;
   std::vector<physics::ParticleHit> pendingParticleHits_;
   std::vector<physics::ParticleHit> hitScratch_;
+
+  // Contact delivery's lists. Each is swapped out for the walk and back
+  // after, so a step with contacts reuses their storage (and a delivery
+  // started from inside a callback would get fresh ones).
+  struct ContactCall {
+    enum class Kind { Collision, Trigger, Particle } kind;
+    uint64_t behaviour;
+    uint64_t self = 0;   // Collision: the receiving side's collider
+    uint64_t other = 0;  // Collision/Trigger: the other collider; Particle: the object to pass
+    Vec3 relativeVelocity;
+    size_t firstPoint = 0, pointCount = 0;  // Collision: its points in callPoints_
+  };
+  std::vector<physics::ContactEvent> deliveringContacts_;
+  std::vector<physics::ParticleHit> deliveringHits_;
+  std::vector<ContactCall> calls_;
+  std::vector<ContactPoint> callPoints_;
+  std::vector<uint64_t> targets_;
+  std::vector<std::pair<uint64_t, uint64_t>> particleSeen_;
+  std::vector<ContactPoint> collisionPoints_;
 };
 
 }  // namespace engine
