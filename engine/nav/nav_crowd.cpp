@@ -38,6 +38,8 @@ struct NavCrowdImpl {
   std::shared_ptr<NavMesh> mesh;  // declared first: outlives the crowd that points into it
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
   std::vector<AgentSlot> slots;
+  // remainingDistance's corner buffer, kept: agents ask for it every frame.
+  std::vector<float> cornerScratch;
 };
 
 }  // namespace nav_detail
@@ -359,7 +361,8 @@ float NavCrowd::remainingDistance(int agent) const {
   // Along the corridor the crowd is following, corner to corner.
   const dtPathCorridor& corridor = ag->corridor;
   const int maxCorners = corridor.getPathCount() + 2;
-  std::vector<float> pts(static_cast<size_t>(maxCorners) * 3);
+  std::vector<float>& pts = impl_->cornerScratch;
+  pts.assign(static_cast<size_t>(maxCorners) * 3, 0.0f);
   int count = 0;
   dtStatus st = impl_->crowd->getNavMeshQuery()->findStraightPath(
       ag->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(), pts.data(), nullptr,
