@@ -100,6 +100,14 @@ void detail::misregisteredCheck(const std::string& typeName) {
       " must follow the field it applies to (a value field of its type, or a reference); it is dropped.");
 }
 
+Object* referenceTarget(Component* c, std::string_view field) {
+  const TypeInfo* t = c ? registry().typeOf(*c) : nullptr;
+  const FieldInfo* f = t ? t->findField(field) : nullptr;
+  if (!f || f->kind == FieldInfo::Kind::Value) return nullptr;
+  auto targets = f->targets(f->address(c));
+  return targets.empty() ? nullptr : targets.front();
+}
+
 bool detail::registeredAs(const Object* o, std::string_view typeName) {
   const auto* c = dynamic_cast<const Component*>(o);
   const TypeInfo* t = c ? registry().typeOf(*c) : nullptr;

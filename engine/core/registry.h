@@ -370,6 +370,10 @@ V* fieldValue(Component* c, std::string_view field) {
   if (!f || f->type != std::type_index(typeid(V))) return nullptr;
   return static_cast<V*>(f->address(c));
 }
+// What a registered reference field points at (the first target of an
+// array), whatever type the field holds; null when it has none by that name.
+Object* referenceTarget(Component* c, std::string_view field);
+
 template <class V>
 bool setFieldValue(Component* c, std::string_view field, V value) {
   V* p = fieldValue<V>(c, field);

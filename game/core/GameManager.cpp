@@ -18,17 +18,6 @@ namespace game {
 using namespace engine;
 
 namespace {
-// Reads a registered field of a component by name (the chest's own fields);
-// null when it has none of that type.
-template <class T>
-T* fieldOf(Component* c, std::string_view name) {
-  if (!c) return nullptr;
-  const TypeInfo* t = registry().typeOf(*c);
-  const FieldInfo* f = t ? t->findField(name) : nullptr;
-  if (!f || f->kind != FieldInfo::Kind::Value || f->type != typeid(T)) return nullptr;
-  return static_cast<T*>(f->address(c));
-}
-
 // A part of the tablet (its screen "TabUI", its open button "TabOpenButton").
 // The tablet's manager owns them: its fields are read by name through the
 // registry. Without one, the scene's object of that name. Hidden objects
@@ -37,13 +26,8 @@ T* fieldOf(Component* c, std::string_view name) {
 GameObject* tabletPart(std::string_view name) {
   for (auto& go : World::get().objects()) {
     if (go->destroyQueued()) continue;
-    for (auto& c : go->components()) {
-      const TypeInfo* t = registry().typeOf(*c);
-      const FieldInfo* f = t && t->name == "MobileManager" ? t->findField(name) : nullptr;
-      if (!f || f->kind != FieldInfo::Kind::Ref) continue;
-      for (Object* o : f->targets(f->address(c.get())))
-        if (auto* g = dynamic_cast<GameObject*>(o)) return g;
-    }
+    if (auto* g = dynamic_cast<GameObject*>(referenceTarget(findComponent(go.get(), "MobileManager"), name)))
+      return g;
   }
   for (auto& go : World::get().objects())
     if (!go->destroyQueued() && go->name == name) return go.get();
@@ -127,23 +111,11 @@ void GameManager::ShowPopUp(std::string text) {
 }
 
 Component* GameManager::currentChest() const {
-  Component* ctl = pickThrowManager.get();
-  if (!ctl) return nullptr;
-  const TypeInfo* t = registry().typeOf(*ctl);
-  const FieldInfo* f = t ? t->findField("currentChest") : nullptr;
-  if (!f || f->kind != FieldInfo::Kind::Ref) return nullptr;
-  auto targets = f->targets(f->address(ctl));
-  return targets.empty() ? nullptr : dynamic_cast<Component*>(targets.front());
+  return dynamic_cast<Component*>(referenceTarget(pickThrowManager.get(), "currentChest"));
 }
 
 Transform* GameManager::headphoneHoldPoint() const {
-  Component* ctl = pickThrowManager.get();
-  if (!ctl) return nullptr;
-  const TypeInfo* t = registry().typeOf(*ctl);
-  const FieldInfo* f = t ? t->findField("headphonePos") : nullptr;
-  if (!f || f->kind != FieldInfo::Kind::Ref) return nullptr;
-  auto targets = f->targets(f->address(ctl));
-  return targets.empty() ? nullptr : dynamic_cast<Transform*>(targets.front());
+  return dynamic_cast<Transform*>(referenceTarget(pickThrowManager.get(), "headphonePos"));
 }
 
 // The keys inventory pays, by its registered handler UseKeys(n): true when it
@@ -155,8 +127,8 @@ bool GameManager::spendKeys(int n) {
 
 void GameManager::OpenChest() {
   Component* chest = currentChest();
-  bool* opened = fieldOf<bool>(chest, "isOpened");
-  int* required = fieldOf<int>(chest, "RequiredKeys");
+  bool* opened = fieldValue<bool>(chest, "isOpened");
+  int* required = fieldValue<int>(chest, "RequiredKeys");
   if (!chest || (opened && *opened) || !spendKeys(required ? *required : 0)) {
     ShowMessage(std::string(texts::kNotEnoughKeysChest));
     return;
@@ -171,13 +143,8 @@ void GameManager::OpenChest() {
 
 Routine GameManager::ShowRewardDelayed() {
   co_await Seconds(0.7f);
-  if (Component* chest = currentChest()) {
-    const TypeInfo* t = registry().typeOf(*chest);
-    const FieldInfo* f = t ? t->findField("particles") : nullptr;
-    if (f && f->kind == FieldInfo::Kind::Ref)
-      for (Object* o : f->targets(f->address(chest)))
-        if (auto* g = dynamic_cast<GameObject*>(o)) g->SetActive(true);
-  }
+  if (Component* chest = currentChest())
+    if (auto* g = dynamic_cast<GameObject*>(referenceTarget(chest, "particles"))) g->SetActive(true);
   co_await Seconds(0.3f);
   if (Component* chest = currentChest()) callHandler(chest, "ShowReward", {});
 }
