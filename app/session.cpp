@@ -19,12 +19,17 @@
 #include "engine/data/scene_loader.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/application.h"
+#include "engine/platform/install_paths.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
 #ifndef NH_DEFAULT_ASSETS
 #define NH_DEFAULT_ASSETS "assets"
+#endif
+// Where an installed copy keeps its assets, from the folder of its binary.
+#ifndef NH_INSTALLED_ASSETS
+#define NH_INSTALLED_ASSETS "../share/nappy-havoc/assets"
 #endif
 
 namespace app {
@@ -52,6 +57,18 @@ Session::~Session() {
   engine::Trace::close();
 }
 
+// The assets of an installed copy, beside its binary; empty for a copy
+// run from its build tree, which reads the source tree's.
+namespace {
+fs::path installedAssetRoot() {
+  fs::path bin = engine::platform::executableDirectory();
+  if (bin.empty()) return {};
+  std::error_code ec;
+  fs::path root = (bin / NH_INSTALLED_ASSETS).lexically_normal();
+  return fs::is_regular_file(root / kBuildTableFile, ec) ? root : fs::path();
+}
+}  // namespace
+
 std::string chooseAssetRoot(const Options& options) {
   std::string root;
   std::error_code ec;
@@ -60,11 +77,14 @@ std::string chooseAssetRoot(const Options& options) {
   else if (const char* src = std::getenv("NH_SOURCE_DIR");
            src && fs::is_directory(fs::path(src) / "assets", ec))
     root = (fs::path(src) / "assets").string();
+  else if (fs::path installed = installedAssetRoot(); !installed.empty())
+    root = installed.string();
   else if (fs::is_regular_file(fs::path("assets") / kBuildTableFile, ec))
     root = "assets";
   else
     root = NH_DEFAULT_ASSETS;
   engine::data::setAssetRoot(root);
+  engine::Log::info("assets: using " + root);
   return root;
 }
 
