@@ -1,4 +1,4 @@
-// Clips by name: the SoundBank's synthesized sounds, or WAV and OGG files
+// Clips by name: the SoundBank's synthesized sounds, or WAV, OGG and FLAC files
 // under the asset root or the build's own assets (the music it generates),
 // each file opened once for the rest of the run. Long files are streamed.
 
@@ -60,7 +60,9 @@ ClipHandle openFile(const fs::path& full, const std::string& ext) {
   ClipHandle probe = AudioClip::openStream(full);
   if (!probe) return nullptr;
   if (probe->length() > kStreamAboveSeconds) return probe;
-  return ext == ".ogg" ? AudioClip::loadOgg(full) : AudioClip::loadWav(full);
+  if (ext == ".ogg") return AudioClip::loadOgg(full);
+  if (ext == ".flac") return AudioClip::loadFlac(full);
+  return AudioClip::loadWav(full);
 }
 
 std::string bankNames() {
@@ -85,10 +87,11 @@ ClipHandle loadClip(const std::string& nameOrPath, std::string* error) {
 
   fs::path rel(nameOrPath);
   std::string ext = lowerExtension(rel);
-  if (ext != ".wav" && ext != ".ogg") {
-    why = ext.empty() ? "unknown sound '" + nameOrPath + "'; the SoundBank has " + bankNames() +
-                            ", or name a WAV or OGG file under the assets (\"sounds/door.wav\")"
-                      : "cannot read '" + nameOrPath + "': clips are SoundBank names or WAV or OGG files";
+  if (ext != ".wav" && ext != ".ogg" && ext != ".flac") {
+    why = ext.empty()
+              ? "unknown sound '" + nameOrPath + "'; the SoundBank has " + bankNames() +
+                    ", or name a WAV, OGG or FLAC file under the assets (\"sounds/door.wav\")"
+              : "cannot read '" + nameOrPath + "': clips are SoundBank names or WAV, OGG or FLAC files";
     return nullptr;
   }
   fs::path full = findAsset(rel);
@@ -106,7 +109,7 @@ ClipHandle loadClip(const std::string& nameOrPath, std::string* error) {
   ClipHandle clip = openFile(full, ext);
   if (!clip) {
     why = "'" + nameOrPath + "' is not a sound file the game can read (WAV: PCM 8/16/24/32-bit or float; " +
-          "OGG Vorbis; mono or stereo)";
+          "OGG Vorbis; FLAC; mono or stereo)";
     return nullptr;
   }
   cache.emplace(key, clip);

@@ -47,11 +47,14 @@ class AudioClip {
   // OGG Vorbis decoded whole, resampled to 44100 Hz (short effects, and
   // tools that check the music). Null and a log line when unreadable.
   static AudioClipPtr loadOgg(const std::filesystem::path& path);
+  // FLAC decoded whole (4..32-bit, mono or stereo), resampled to 44100 Hz.
+  // Null and a log line when unreadable.
+  static AudioClipPtr loadFlac(const std::filesystem::path& path);
   // PCM at any rate (1000..384000 Hz), resampled linearly to 44100 Hz.
   static AudioClipPtr fromRate(std::string name, int channels, int rate, std::vector<float> samples);
 
-  // A WAV or OGG Vorbis file to stream: reads only its header (and, for
-  // OGG, its last page) for the format and length, so opening one is cheap
+  // A WAV, OGG Vorbis or FLAC file to stream: reads only its header (and,
+  // for OGG, its last page) for the format and length, so opening one is cheap
   // however long it is. Null and a log line when the file is missing or is
   // neither. The clip is named after the file's stem; samples() is empty.
   static AudioClipPtr openStream(const std::filesystem::path& path);

@@ -1,7 +1,7 @@
 // Registration of AudioSource and of the scene-file forms of clips:
 //
 //   "clip": "thud"                                   a SoundBank name
-//   "clip": "sounds/door.wav"                        a WAV or OGG file under the assets
+//   "clip": "sounds/door.wav"                        a WAV, OGG or FLAC file under the assets
 //   "clip": null                                     none
 //   "audioClips": ["music/song_0.ogg", "pop", null]  a std::vector<ClipHandle> (null entries allowed)
 //   "rolloffMode": "inverse" | "linear"              an AudioRolloff
@@ -27,7 +27,7 @@ bool readClip(const json& j, ClipHandle& out, LoadContext& ctx, const std::strin
   }
   if (!j.is_string()) {
     ctx.error(ptr,
-              "expected a sound: a SoundBank name (\"thud\"), a WAV or OGG file under the assets "
+              "expected a sound: a SoundBank name (\"thud\"), a WAV, OGG or FLAC file under the assets "
               "(\"sounds/door.wav\") or null, found " +
                   data::describe(j));
     return false;

@@ -1,5 +1,5 @@
 // Sound files that stay on disk (openStream) and OGG Vorbis decoding
-// (loadOgg), through libvorbisfile.
+// (loadOgg), through libvorbisfile. FLAC is in audio_flac.cpp.
 
 #include <vorbis/vorbisfile.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_formats.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -23,11 +24,7 @@ uint32_t le32(const unsigned char* p) {
 }
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
-struct Format {
-  int channels = 0;
-  long rate = 0;
-  uint64_t frames = 0;  // at `rate`
-};
+using Format = StreamFormat;
 
 // Walks the chunk headers of a RIFF/WAVE file without reading its samples.
 bool probeWav(const fs::path& path, Format* out, std::string* why) {
@@ -105,12 +102,14 @@ AudioClipPtr AudioClip::openStream(const fs::path& path) {
   Format f;
   std::string why;
   std::string ext = lowerExtension(path);
-  bool ok = ext == ".ogg" ? probeOgg(path, &f, &why) : probeWav(path, &f, &why);
+  bool ok = ext == ".ogg"    ? probeOgg(path, &f, &why)
+            : ext == ".flac" ? probeFlac(path, &f, &why)
+                             : probeWav(path, &f, &why);
   if (ok && (f.channels < 1 || f.channels > 2)) ok = false, why = "more than two channels";
   if (ok && (f.rate < 1000 || f.rate > 384000)) ok = false, why = "sample rate out of range";
   if (!ok) {
     Log::warning("audio: cannot stream " + path.string() + " (" + why +
-                 "); use a mono or stereo WAV or OGG Vorbis file.");
+                 "); use a mono or stereo WAV, OGG Vorbis or FLAC file.");
     return nullptr;
   }
   auto frames =
