@@ -1,5 +1,4 @@
-# Installing the game: the binary in bin, its assets (the source tree's and
-# the music the build makes) in share/nappy-havoc/assets, a desktop entry and
+# Installing the game: the binary in bin, its assets in share/nappy-havoc/assets, a desktop entry and
 # an icon where desktops look for them. The binary finds its assets from its
 # own folder, so the prefix can move (app/session.cpp, NH_INSTALLED_ASSETS).
 #
@@ -11,8 +10,6 @@ set(NH_INSTALL_ASSETS_DIR ${CMAKE_INSTALL_DATADIR}/nappy-havoc/assets)
 function(nh_install_rules)
   install(TARGETS nappy-havoc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${NH_INSTALL_ASSETS_DIR})
-  # The music is made by the build, so it is there once the game is built.
-  install(DIRECTORY ${NH_BUILT_ASSETS_DIR}/ DESTINATION ${NH_INSTALL_ASSETS_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/nappy-havoc.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/nappy-havoc.png

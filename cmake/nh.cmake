@@ -16,10 +16,6 @@ if(NH_FUZZ)
   target_link_options(nh_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Assets the build makes (the music): build/<preset>/assets, searched after
-# the source tree's assets folder.
-set(NH_BUILT_ASSETS_DIR ${CMAKE_BINARY_DIR}/assets)
-
 # nh_module(NAME SOURCES ... DEPS ...): a static library target `NAME`.
 function(nh_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -33,10 +29,6 @@ function(nh_add_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE nh_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Tests load the game scene, which plays the music the build makes.
-  if(TARGET nh_music)
-    add_dependencies(${name} nh_music)
-  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;NH_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -13,6 +13,9 @@ packages=(
   fonts-quicksand fonts-dejavu-core
   python3
 )
+# Extra packages a tool of the project needs now and then, named on the
+# command line: scripts/setup.sh vorbis-tools
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

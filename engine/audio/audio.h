@@ -4,7 +4,7 @@
 //
 // The component layer owns one source id per audio component:
 //   int id = Audio::get().createSource(AudioCategory::Music);
-//   Audio::get().play(id, loadClip("music/song_0.ogg"), /*loop=*/true);
+//   Audio::get().play(id, loadClip("audio/music/song_0.ogg"), /*loop=*/true);
 //   ...
 //   Audio::get().destroySource(id);
 // Ids are never reused; any call on an unknown id logs a warning and does

@@ -1,6 +1,6 @@
 // Clips by name: the SoundBank's synthesized sounds, or WAV, OGG and FLAC files
-// under the asset root or the build's own assets (the music it generates),
-// each file opened once for the rest of the run. Long files are streamed.
+// under the asset root, each file opened once for the rest of the run. Long
+// files are streamed; short ones are decoded the first time they play.
 
 #include <algorithm>
 #include <cctype>
@@ -30,39 +30,33 @@ std::string lowerExtension(const fs::path& p) {
   return ext;
 }
 
-#ifndef NH_BUILT_ASSETS_DIR
-#define NH_BUILT_ASSETS_DIR ""
-#endif
-
-std::string& builtRootStore() {
-  static std::string root = [] {
-    const char* env = std::getenv("NH_BUILT_ASSETS");
-    return std::string(env && *env ? env : NH_BUILT_ASSETS_DIR);
-  }();
-  return root;
-}
-
-// The file of a relative asset path: under the asset root, else under the
-// build's assets; empty when neither has it.
+// The file of a relative asset path under the asset root; empty when it has none.
 fs::path findAsset(const fs::path& rel) {
   std::error_code ec;
   if (rel.is_absolute()) return fs::is_regular_file(rel, ec) ? rel : fs::path();
-  for (const std::string& root : {data::assetRoot(), builtAssetRoot()}) {
-    if (root.empty()) continue;
-    fs::path full = fs::path(root) / rel;
-    if (fs::is_regular_file(full, ec)) return full;
-  }
-  return {};
+  const std::string& root = data::assetRoot();
+  if (root.empty()) return {};
+  fs::path full = fs::path(root) / rel;
+  return fs::is_regular_file(full, ec) ? full : fs::path();
 }
 
-// In memory when short, streamed when long.
+AudioClipPtr decodeWhole(const fs::path& full, const std::string& ext) {
+  if (ext == ".ogg") return AudioClip::loadOgg(full);
+  if (ext == ".flac") return AudioClip::loadFlac(full);
+  return AudioClip::loadWav(full);
+}
+
+// Streamed when long. A short one is decoded into memory the first time it
+// plays, as synthesized sounds are made: a scene names many sounds that a
+// run never plays, and start-up reads only their headers.
 ClipHandle openFile(const fs::path& full, const std::string& ext) {
   ClipHandle probe = AudioClip::openStream(full);
   if (!probe) return nullptr;
   if (probe->length() > kStreamAboveSeconds) return probe;
-  if (ext == ".ogg") return AudioClip::loadOgg(full);
-  if (ext == ".flac") return AudioClip::loadFlac(full);
-  return AudioClip::loadWav(full);
+  return AudioClip::makeDeferred(probe->name(), probe->channels(), [full, ext] {
+    AudioClipPtr whole = decodeWhole(full, ext);
+    return whole ? whole->samples() : std::vector<float>{};
+  });
 }
 
 std::string bankNames() {
@@ -96,11 +90,7 @@ ClipHandle loadClip(const std::string& nameOrPath, std::string* error) {
   }
   fs::path full = findAsset(rel);
   if (full.empty()) {
-    why = "no sound file '" + nameOrPath + "' under " + data::assetRoot() +
-          (builtAssetRoot().empty() ? std::string() : " or " + builtAssetRoot()) +
-          (rel.begin() != rel.end() && *rel.begin() == "music"
-               ? " (the music is made by the build: build the project first)"
-               : "");
+    why = "no sound file '" + nameOrPath + "' under " + data::assetRoot();
     return nullptr;
   }
   std::string key = full.lexically_normal().string();
@@ -122,9 +112,5 @@ ClipHandle loadClip(const std::string& nameOrPath) {
   if (!clip) Log::warning("audio: " + error);
   return clip;
 }
-
-void setBuiltAssetRoot(std::string root) { builtRootStore() = std::move(root); }
-
-const std::string& builtAssetRoot() { return builtRootStore(); }
 
 }  // namespace engine

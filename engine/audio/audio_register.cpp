@@ -3,7 +3,7 @@
 //   "clip": "thud"                                   a SoundBank name
 //   "clip": "sounds/door.wav"                        a WAV, OGG or FLAC file under the assets
 //   "clip": null                                     none
-//   "audioClips": ["music/song_0.ogg", "pop", null]  a std::vector<ClipHandle> (null entries allowed)
+//   "audioClips": ["audio/music/song_0.ogg", "pop", null]  a std::vector<ClipHandle> (null entries allowed)
 //   "rolloffMode": "inverse" | "linear"              an AudioRolloff
 //
 // An unknown name fails the load at its JSON pointer rather than turning

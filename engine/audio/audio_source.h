@@ -1,7 +1,7 @@
 #pragma once
 // Audio as components. Clips are shared assets; in scene files a clip is a
 // name from the SoundBank ("thud", "pop") or a WAV or OGG file under the
-// assets ("sounds/door.wav", "music/song_0.ogg"; files longer than
+// assets ("sounds/door.wav", "audio/music/song_0.ogg"; files longer than
 // kStreamAboveSeconds are streamed), or null. Headless runs use a null backend that records what played;
 // every play, one-shot, stop and mute change is also a "sound" trace event, with the gain and pan the sound
 // started at.
@@ -88,19 +88,11 @@ class AudioSource : public Component {
 // Files longer than this many seconds are streamed rather than decoded into memory.
 constexpr float kStreamAboveSeconds = 10;
 
-// Looks up a clip by SoundBank name or by a WAV or OGG file under the assets
-// (the source tree's, then the build's generated ones: see
-// builtAssetRoot()). Files are opened once and kept. Null with a log line
-// when unknown.
+// Looks up a clip by SoundBank name or by a WAV, OGG or FLAC file under the
+// assets. Files are opened once and kept. Null with a log line when unknown.
 ClipHandle loadClip(const std::string& nameOrPath);
 // Same without the log line: `error` says why the clip is null.
 ClipHandle loadClip(const std::string& nameOrPath, std::string* error);
-
-// Where the build writes the assets it makes (the music): a second root
-// searched after the asset root. Defaults to the build tree's assets folder;
-// the environment variable NH_BUILT_ASSETS overrides it.
-void setBuiltAssetRoot(std::string root);
-const std::string& builtAssetRoot();
 
 // AudioSource in the type registry (fields clip, playOnAwake, loop, mute,
 // volume, music, spatialBlend, minDistance, maxDistance, rolloffMode

@@ -159,6 +159,35 @@ std::vector<float> giggle() {
   return out;
 }
 
+// A chest's lid: a wooden creak rising, then the lid falling back open.
+std::vector<float> chest() {
+  auto out = renderChirp({Waveform::Saw, 190, 320, 0.45f, {0.03f, 0.1f, 0.7f, 0.08f}, 0.35f, false});
+  for (int pass = 0; pass < 2; ++pass) {  // wood, not a buzzer
+    float a = 1.0f - std::exp(-6.2831853f * 1400.0f / AudioClip::kSampleRate), y = 0;
+    for (float& v : out) v = y += a * (v - y);
+  }
+  mixInto(out, renderChirp({Waveform::Sine, 120, 60, 0.22f, {0.002f, 0.08f, 0.3f, 0.1f}, 0.9f, true}), 1,
+          0.44f);
+  mixInto(out, renderNoise({0.08f, 900, 0, {0.001f, 0.03f, 0.3f, 0.04f}, 0.4f, 37}), 1, 0.44f);
+  normalize(out, 0.8f);
+  return out;
+}
+
+// Keys: a few bright metal taps, each a cluster of inharmonic partials.
+std::vector<float> keys() {
+  std::vector<float> out;
+  const float taps[][2] = {{0.0f, 2900}, {0.07f, 3500}, {0.15f, 3100}, {0.26f, 3800}};
+  for (const auto& t : taps) {
+    for (float ratio : {1.0f, 1.51f, 2.27f}) {
+      mixInto(out,
+              renderTone({Waveform::Sine, t[1] * ratio, 0.16f, {0.0005f, 0.05f, 0.2f, 0.1f}, 0.25f / ratio}),
+              1, t[0]);
+    }
+  }
+  normalize(out, 0.7f);
+  return out;
+}
+
 struct Recipe {
   std::function<AudioClipPtr(std::string)> make;
 };
@@ -185,6 +214,8 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
       {"pick", {[](std::string n) { return mono(std::move(n), pick); }}},
       {"whoosh", {[](std::string n) { return mono(std::move(n), whoosh); }}},
       {"giggle", {[](std::string n) { return mono(std::move(n), giggle); }}},
+      {"chest", {[](std::string n) { return mono(std::move(n), chest); }}},
+      {"keys", {[](std::string n) { return mono(std::move(n), keys); }}},
   };
   return r;
 }

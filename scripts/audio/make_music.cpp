@@ -1,8 +1,9 @@
-// Writes one of the game's songs as an OGG Vorbis file. The build runs it
-// once per song (scripts/audio/CMakeLists.txt) into build/<preset>/assets/music:
+// Writes one of the game's songs as a WAV file, which
+// scripts/audio/make_audio_files.sh encodes with oggenc into
+// assets/audio/music, or straight to OGG Vorbis through libvorbisenc:
 //
-//   make_music --song 0 --out build/release/assets/music/song_0.ogg
-//   make_music --song 0 --wav song_0.wav     # the same mix uncompressed, to listen to
+//   make_music --song 0 --wav song_0.wav
+//   make_music --song 0 --out song_0.ogg
 //
 // The output is the same on every run: the songs are written out note by
 // note (songs.cpp) and the encoder's stream serial number is fixed.

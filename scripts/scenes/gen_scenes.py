@@ -19,6 +19,7 @@ import geometry  # noqa: E402
 import hud  # noqa: E402
 import menus  # noqa: E402
 import props  # noqa: E402
+import sounds  # noqa: E402
 import texts  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -26,8 +27,8 @@ ASSETS = os.path.join(ROOT, "assets")
 
 # The level's objectives, in order, by their names in GameTexts.h.
 OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower", "kFootballInNet"]
-# Made by the build (scripts/audio) into build/<preset>/assets/music.
-MUSIC = ["music/song_0.ogg", "music/song_1.ogg", "music/song_2.ogg"]
+# Committed under assets/audio/music (scripts/audio/make_audio_files.sh).
+MUSIC = sounds.music()
 
 
 def player():
@@ -53,7 +54,7 @@ def player():
             {"type": "AudioSource", "minDistance": 1.5, "maxDistance": 25, "rolloffMode": "inverse"},
             {"type": "PickAndThrow", "grandPa": "@GrandPa", "thirdPersonScript": "@.", "styleSwitcher": "@.",
              "trajectoryRenderer": "@.", "pickableLayer": ["Pickable"], "hand": "@./ArmR/Hand/HoldPoint",
-             "headphonePos": "@./Head/HeadTop", "audioSource": "@.", "pickClip": "pick", "throwClip": "whoosh",
+             "headphonePos": "@./Head/HeadTop", "audioSource": "@.", "pickClip": sounds.effect("pick"), "throwClip": sounds.effect("whoosh"),
              # Throws land on what the centre dot shows within throwRange; past it the
              # plain throw leaves with 1 x curveHeightMultiplier 5 = 5 m/s upward, which at
              # 10 m/s forward comes down about 11 m out: the plain throw meets the aimed
@@ -118,7 +119,8 @@ def grandpa():
              "BedRoomWaypoints": [f"@Waypoints/BedRoom/WP{i}" for i in range(len(fp.WAYPOINTS["BedRoomWaypoints"]))],
              "LaundryRoomWaypoints": [f"@Waypoints/LaundryRoom/WP{i}"
                                       for i in range(len(fp.WAYPOINTS["LaundryRoomWaypoints"]))],
-             "audioSource": "@.", "angry": "angry", "hit": "grunt", "babyLaugh": "giggle"},
+             "audioSource": "@.", "angry": sounds.effect("angry"), "hit": sounds.effect("grunt"),
+             "babyLaugh": sounds.effect("giggle")},
         ],
     }
 

@@ -2,6 +2,7 @@
 broken versions under assets/prefabs/broken/, and where they stand."""
 
 import floorplan as fp
+import sounds
 
 # name: (mesh, size xyz, colour, mass, sound, tag, broken-piece colour or None)
 KINDS = {
@@ -89,7 +90,7 @@ def prop_prefab(kind):
         children.append(mesh_part("Cup", "sphere", (0.12, 0.07, 0.12), "#c0392b", y=-0.17))
     if kind == "football":
         children.append(mesh_part("Patch", "sphere", (0.245, 0.08, 0.245), "#222222"))
-    throwable = {"type": "ThrowableObject", "audioClip": sound}
+    throwable = {"type": "ThrowableObject", "audioClip": sounds.effect(sound)}
     if broken:
         throwable["brokenVersion"] = f"prefab:prefabs/broken/{kind.lower()}_broken.json"
     return {

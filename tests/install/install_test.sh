@@ -16,7 +16,7 @@ prefix=$tmp/moved
 
 for f in bin/nappy-havoc share/applications/nappy-havoc.desktop share/icons/hicolor/256x256/apps/nappy-havoc.png \
          share/nappy-havoc/assets/build.json share/nappy-havoc/assets/scenes/game.json \
-         share/nappy-havoc/assets/music/song_0.ogg; do
+         share/nappy-havoc/assets/audio/music/song_0.ogg; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/nappy-havoc" ] || fail "bin/nappy-havoc is not executable"
@@ -25,7 +25,7 @@ grep -qx 'Exec=nappy-havoc' "$prefix/share/applications/nappy-havoc.desktop" || 
 mkdir -p "$tmp/elsewhere" "$tmp/home"
 cd "$tmp/elsewhere"
 run() {
-  env -u NH_SOURCE_DIR -u NH_BUILT_ASSETS -u XDG_DATA_HOME HOME="$tmp/home" SDL_AUDIODRIVER=dummy \
+  env -u NH_SOURCE_DIR -u XDG_DATA_HOME HOME="$tmp/home" SDL_AUDIODRIVER=dummy \
     "$prefix/bin/nappy-havoc" "$@"
 }
 

@@ -15,7 +15,7 @@ deb=$(ls "$tmp"/*.deb 2>/dev/null | head -1)
 dpkg-deb -c "$deb" >"$tmp/contents"
 for f in ./usr/bin/nappy-havoc ./usr/share/applications/nappy-havoc.desktop \
          ./usr/share/icons/hicolor/256x256/apps/nappy-havoc.png ./usr/share/nappy-havoc/assets/build.json \
-         ./usr/share/nappy-havoc/assets/scenes/game.json ./usr/share/nappy-havoc/assets/music/song_0.ogg; do
+         ./usr/share/nappy-havoc/assets/scenes/game.json ./usr/share/nappy-havoc/assets/audio/music/song_0.ogg; do
   grep -q " $f\$" "$tmp/contents" || { cat "$tmp/contents" >&2; fail "the package has no $f"; }
 done
 

@@ -9,6 +9,7 @@
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
+#include "engine/data/scene_loader.h"
 
 namespace {
 
@@ -186,15 +187,16 @@ TEST(SdlAudio, DummyDriverOpensAndPlays) {
   Audio::shutdown();
 }
 
-TEST(SdlAudio, StreamsTheBuiltMusicAndPansPlacedSounds) {
+TEST(SdlAudio, StreamsTheMusicAndPansPlacedSounds) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  data::setAssetRoot(NH_SOURCE_ASSETS);
   auto device = createSdlAudioDevice();
   if (!device) GTEST_SKIP() << "no SDL audio output here";
   AudioSystem& sys = Audio::initWith(std::move(device));
-  ClipHandle song = loadClip("music/song_0.ogg");
-  ASSERT_NE(song, nullptr) << "the build makes the music (nh_music)";
+  ClipHandle song = loadClip("audio/music/song_0.ogg");
+  ASSERT_NE(song, nullptr) << "the music is committed under assets/audio/music";
   ASSERT_TRUE(song->isStreamed());
-  ClipHandle other = loadClip("music/song_1.ogg");
+  ClipHandle other = loadClip("audio/music/song_1.ogg");
   ASSERT_NE(other, nullptr);
 
   int music = sys.createSource(AudioCategory::Music);
@@ -222,6 +224,7 @@ TEST(SdlAudio, StreamsTheBuiltMusicAndPansPlacedSounds) {
   sys.stop(second);
   EXPECT_FALSE(sys.isPlaying(second));
   Audio::shutdown();
+  data::setAssetRoot("");
 }
 
 }  // namespace

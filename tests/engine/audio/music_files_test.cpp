@@ -1,18 +1,22 @@
-// The music the build makes (scripts/audio): every song is there, lasts more
-// than a minute, is stereo, and loops without a click: decoded whole, the
-// step from its last sample back to its first is no bigger than the steps
-// inside it, and it does not fade to silence at either end.
+// The committed sound files (scripts/audio/make_audio_files.sh): every file
+// its list names is there with its channels and length; every song lasts
+// more than a minute, is stereo, and loops without a click: decoded whole,
+// the step from its last sample back to its first is no bigger than the
+// steps inside it, and it does not fade to silence at either end.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/data/scene_loader.h"
 
 namespace {
 
@@ -27,17 +31,40 @@ float rms(const std::vector<float>& s, size_t from, size_t count) {
   return static_cast<float>(std::sqrt(sum / static_cast<double>(count)));
 }
 
-TEST(BuiltMusic, EverySongIsALongSeamlessStereoLoop) {
+#ifndef NH_SOURCE_ASSETS
+#define NH_SOURCE_ASSETS "assets"
+#endif
+
+class SoundFilesOfTheGame : public ::testing::Test {
+ protected:
+  void SetUp() override { data::setAssetRoot(NH_SOURCE_ASSETS); }
+  void TearDown() override { data::setAssetRoot(""); }
+};
+
+TEST_F(SoundFilesOfTheGame, EveryListedFileLoadsWithItsChannelsAndLength) {
+  std::ifstream in(fs::path(NH_SOURCE_ASSETS) / "audio" / "sounds.json");
+  ASSERT_TRUE(in) << "assets/audio/sounds.json is missing: run scripts/audio/make_audio_files.sh";
+  nlohmann::json list = nlohmann::json::parse(in);
+  ASSERT_GE(list["files"].size(), 10u);
+  for (const auto& [path, want] : list["files"].items()) {
+    SCOPED_TRACE(path);
+    ClipHandle clip = loadClip("audio/" + path);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->channels(), want["channels"].get<int>());
+    EXPECT_NEAR(clip->length(), want["seconds"].get<double>(), 0.01);
+  }
+}
+
+TEST_F(SoundFilesOfTheGame, EverySongIsALongSeamlessStereoLoop) {
   Log::setQuiet(true);
-  ASSERT_FALSE(builtAssetRoot().empty());
   std::vector<float> lengths;
   for (int i = 0; i < kSongs; ++i) {
     SCOPED_TRACE(i);
-    fs::path file = fs::path(builtAssetRoot()) / "music" / ("song_" + std::to_string(i) + ".ogg");
-    ASSERT_TRUE(fs::is_regular_file(file)) << file << " is missing: build the nh_music target";
+    fs::path file = fs::path(NH_SOURCE_ASSETS) / "audio" / "music" / ("song_" + std::to_string(i) + ".ogg");
+    ASSERT_TRUE(fs::is_regular_file(file)) << file << " is missing: run scripts/audio/make_audio_files.sh";
 
     // The scene names them like this; long files stay on disk and stream.
-    ClipHandle streamed = loadClip("music/song_" + std::to_string(i) + ".ogg");
+    ClipHandle streamed = loadClip("audio/music/song_" + std::to_string(i) + ".ogg");
     ASSERT_NE(streamed, nullptr);
     EXPECT_TRUE(streamed->isStreamed());
     EXPECT_GE(streamed->length(), 60.0f);
