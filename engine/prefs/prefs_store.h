@@ -19,8 +19,9 @@
 // (created exclusively, never through a link), syncs it, renames it over
 // prefs.json and syncs the folder, so a reader, or a crash, sees either the
 // old or the new file, whole, never an empty or half-written one.
-// After dropping damaged entries, open() rewrites the cleaned file at once,
-// so the same damage is reported (and copied aside) only once.
+// After dropping damaged entries, the writing copy's open() rewrites the
+// cleaned file at once, so the same damage is reported (and copied aside)
+// only once.
 //
 // One writer a folder. The first copy of the game to open a folder holds a
 // lock on <dir>/prefs.lock for as long as its store is open; a second copy
