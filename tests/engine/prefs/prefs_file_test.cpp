@@ -140,10 +140,12 @@ TEST_F(PrefsFileTest, LinksPlantedWhereTheStoreWritesAreNotWrittenThrough) {
   EXPECT_FALSE(fs::exists(root / "made-by-lock"));
 
   // Links at the first names a save of this process tries, after the open
-  // cleared the folder: one to a file, one dangling.
+  // cleared the folder, and at the one name that older versions used: to a
+  // file, and dangling.
   const long pid = static_cast<long>(::getpid());
   fs::create_symlink(victim, dir / pf::temporaryName(PrefsStore::kFileName, pid, 0));
   fs::create_symlink(root / "made-by-save", dir / pf::temporaryName(PrefsStore::kFileName, pid, 1));
+  fs::create_symlink(victim, dir / (std::string(PrefsStore::kFileName) + ".tmp"));
   store.setInt("TotalKeys", 3);
   ASSERT_TRUE(store.flush()) << ::testing::PrintToString(lines);
 
