@@ -98,9 +98,11 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& pa
     return nullptr;
   };
 
+  std::string text;
+  if (!readTextFile(file, &text, &why)) return fail(file + ": cannot read the controller file (" + why + ")");
   json j;
   JsonFault fault;
-  if (!readJsonFile(file, &j, &fault)) return fail(file + ": " + fault.text());
+  if (!parseJson(text, &j, &fault)) return fail(file + ": " + fault.text());
   std::map<std::string, std::string> clipFiles;
   if (!takeClipMap(j, file, &clipFiles, &why)) return fail(why);
   AnimatorController controller;

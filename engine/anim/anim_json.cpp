@@ -518,14 +518,14 @@ bool parseControllerImpl(Reader& r, const json& j, AnimatorController* out) {
 bool parseText(std::string_view text, json* out, std::string* error) {
   JsonFault fault;
   if (parseJson(text, out, &fault)) return true;
-  if (error) *error = fault.text();
+  if (error) *error = (fault.pointer.empty() ? std::string("(root)") : fault.pointer) + ": " + fault.message;
   return false;
 }
 
 bool readFile(const std::string& path, std::string* text, std::string* error) {
   std::string why;
   if (readTextFile(path, text, &why)) return true;
-  if (error) *error = path + ": cannot read the file (" + why + "); check the path";
+  if (error) *error = path + ": cannot open the file (" + why + "); check the path";
   return false;
 }
 

@@ -25,6 +25,23 @@ std::string escapeKey(const std::string& key) {
   return out;
 }
 
+// The parser quotes what it last read, which may be the very bytes that are
+// not UTF-8; a message goes to logs and traces, so those are written \xNN.
+std::string printable(const std::string& s) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // Builds the value through nlohmann's own DOM builder and keeps, beside it,
 // where in the document the parser is, so that every fault names a JSON
 // pointer; refuses nesting and sizes past the limits as they are met.
@@ -46,6 +63,7 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
     if (f.entries >= limits_.maxEntries) return refuse(tooMany());
     ++f.entries;
     f.key = k;
+    f.pending = true;
     return dom_.key(k);
   }
   bool end_object() override { return close() && dom_.end_object(); }
@@ -58,7 +76,7 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
     if (what.rfind("parse error", 0) == 0)
       if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
     errorAt_ = position;
-    message_ = what;
+    message_ = printable(what);
     return false;
   }
 
@@ -68,7 +86,7 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
     for (const Frame& f : frames_) {
       if (f.array)
         p += "/" + std::to_string(f.entries);
-      else if (f.entries > 0)
+      else if (f.pending)
         p += "/" + escapeKey(f.key);
     }
     return p;
@@ -82,7 +100,8 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
   struct Frame {
     bool array = false;
     size_t entries = 0;  // elements done (array) or keys seen (object)
-    std::string key;
+    std::string key;     // the last key of an object
+    bool pending = false;  // its value is being read
   };
 
   std::string tooMany() const {
@@ -100,6 +119,8 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
     if (!frames_.empty() && frames_.back().array) {
       if (frames_.back().entries >= limits_.maxEntries) return refuse(tooMany());
       ++frames_.back().entries;
+    } else if (!frames_.empty()) {
+      frames_.back().pending = false;
     }
     return true;
   }
@@ -112,12 +133,15 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
     }
     if (++values_ > limits_.maxValues)
       return refuse("more than " + std::to_string(limits_.maxValues) + " values in the file");
-    frames_.push_back(Frame{array, 0, {}});
+    frames_.push_back(Frame{array, 0, {}, false});
     return true;
   }
   bool close() {
     frames_.pop_back();
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().entries;
+    if (!frames_.empty() && frames_.back().array)
+      ++frames_.back().entries;
+    else if (!frames_.empty())
+      frames_.back().pending = false;
     return true;
   }
 

@@ -37,7 +37,7 @@ TEST_F(BuildTableTest, ReadsEntriesAndFindsThemByIndexOrName) {
 
 TEST_F(BuildTableTest, BadEntriesAreClearFaults) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})", "build.json: not valid JSON"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})", "build.json: /1: not valid JSON at line 1, column 51"},
       {R"({"index": 0})", "build.json: expected a non-empty array"},
       {R"([])", "build.json: expected a non-empty array"},
       {R"([3])", "build.json: /0: expected an object"},

@@ -65,7 +65,7 @@ const FaultCase kFaults[] = {
     {"malformed binding",
      R"({"objects": [{"name": "A", "components": [{"type": "Probe", "onPoke": ["poke"]}]}]})",
      "bad.json: /objects/0/components/0/onPoke/0: expected a handler binding like"},
-    {"bad JSON", R"({"objects": [{"name": "A",]})", "bad.json: not valid JSON"},
+    {"bad JSON", R"({"objects": [{"name": "A",]})", "bad.json: /objects/0: not valid JSON at line 1, column 27"},
     {"not an object at the top", R"([1, 2])", "bad.json: a scene file is an object"},
     {"no objects array", R"({"name": "Empty"})",
      "bad.json: /objects: a scene file needs an \"objects\" array"},
