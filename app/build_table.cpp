@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <optional>
+#include <set>
 
 #include "engine/core/json_file.h"
 #include "engine/data/codecs.h"
@@ -13,8 +13,8 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-bool readTable(const std::string& text, const std::string& assetsDir, std::vector<engine::BuildEntry>* entries,
-               std::vector<engine::data::LoadError>* errors) {
+bool readTable(const std::string& text, const std::string& assetsDir,
+               std::vector<engine::BuildEntry>* entries, std::vector<engine::data::LoadError>* errors) {
   size_t before = errors->size();
   auto fault = [&](const std::string& ptr, const std::string& msg) {
     errors->push_back(engine::data::LoadError{kBuildTableFile, ptr, msg});
@@ -88,7 +88,8 @@ bool parseBuildTable(const std::string& text, const std::string& assetsDir,
     return readTable(text, assetsDir, entries, errors);
   } catch (const std::exception& e) {  // a read that still throws refuses the table, not the game
     entries->clear();
-    errors->push_back(engine::data::LoadError{kBuildTableFile, "", "cannot be read: " + engine::jsonExceptionText(e)});
+    errors->push_back(
+        engine::data::LoadError{kBuildTableFile, "", "cannot be read: " + engine::jsonExceptionText(e)});
     return false;
   }
 }

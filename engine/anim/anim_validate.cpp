@@ -48,7 +48,8 @@ void checkController(const std::string& rel, std::vector<data::LoadError>* fault
 
 void checkClip(const std::string& rel, std::vector<data::LoadError>* faults) {
   std::string error;
-  if (!loadClipAsset(rel, &error)) faults->push_back(data::LoadError{rel, "", withoutFile(error, animAssetFile(rel))});
+  if (!loadClipAsset(rel, &error))
+    faults->push_back(data::LoadError{rel, "", withoutFile(error, animAssetFile(rel))});
 }
 }  // namespace
 

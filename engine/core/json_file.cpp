@@ -47,13 +47,16 @@ std::string printable(const std::string& s) {
 // pointer; refuses nesting and sizes past the limits as they are met.
 class GuardedBuilder : public nlohmann::json_sax<json> {
  public:
-  GuardedBuilder(json& out, const JsonLimits& limits) : dom_(out, /*allow_exceptions=*/false), limits_(limits) {}
+  GuardedBuilder(json& out, const JsonLimits& limits)
+      : dom_(out, /*allow_exceptions=*/false), limits_(limits) {}
 
   bool null() override { return value() && dom_.null(); }
   bool boolean(bool v) override { return value() && dom_.boolean(v); }
   bool number_integer(number_integer_t v) override { return value() && dom_.number_integer(v); }
   bool number_unsigned(number_unsigned_t v) override { return value() && dom_.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) override { return value() && dom_.number_float(v, s); }
+  bool number_float(number_float_t v, const string_t& s) override {
+    return value() && dom_.number_float(v, s);
+  }
   bool string(string_t& v) override { return value() && dom_.string(v); }
   bool binary(binary_t& v) override { return value() && dom_.binary(v); }
 
@@ -99,8 +102,8 @@ class GuardedBuilder : public nlohmann::json_sax<json> {
  private:
   struct Frame {
     bool array = false;
-    size_t entries = 0;  // elements done (array) or keys seen (object)
-    std::string key;     // the last key of an object
+    size_t entries = 0;    // elements done (array) or keys seen (object)
+    std::string key;       // the last key of an object
     bool pending = false;  // its value is being read
   };
 

@@ -22,10 +22,10 @@
 namespace engine {
 
 struct JsonLimits {
-  size_t maxBytes = 16u << 20;       // a text longer than this is refused before parsing
-  int maxDepth = 128;                // arrays and objects inside one another (the game's files: 12)
-  size_t maxEntries = 1'000'000;     // entries of one array or object
-  size_t maxValues = 4'000'000;      // values in the whole document
+  size_t maxBytes = 16u << 20;    // a text longer than this is refused before parsing
+  int maxDepth = 128;             // arrays and objects inside one another (the game's files: 12)
+  size_t maxEntries = 1'000'000;  // entries of one array or object
+  size_t maxValues = 4'000'000;   // values in the whole document
 };
 
 struct JsonFault {

@@ -130,7 +130,8 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
         return false;
       }
     }
-    if (j.contains("passValue") && !boolean(j["passValue"], b.passValue, ctx, ptr + "/passValue")) return false;
+    if (j.contains("passValue") && !boolean(j["passValue"], b.passValue, ctx, ptr + "/passValue"))
+      return false;
   } else {
     ctx.error(ptr, "expected a handler binding, found " + describe(j));
     return false;
@@ -246,7 +247,8 @@ void registerCoreCodecs() {
     if (j.is_array() && j.size() == 4) {
       if (!floats(j, f, 4, ctx, ptr)) return false;
       // In doubles: the squares of floats near their limit overflow.
-      double m = std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2] + double(f[3]) * f[3]);
+      double m =
+          std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2] + double(f[3]) * f[3]);
       if (!(m > kEpsilon)) {
         ctx.error(ptr, "a rotation quaternion cannot be zero");
         return false;

@@ -268,7 +268,8 @@ void PrefsStore::load() {
 
   json doc;
   JsonFault fault;
-  if (!parseJson(quoteOverflowingNumbers(text), &doc, &fault)) return moveAside("is not valid JSON (" + fault.text() + ")");
+  if (!parseJson(quoteOverflowingNumbers(text), &doc, &fault))
+    return moveAside("is not valid JSON (" + fault.text() + ")");
 
   int dropped = 0;
   if (!doc.is_object()) {

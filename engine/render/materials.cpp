@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <optional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/core/json_file.h"
 #include "engine/core/log.h"

@@ -39,7 +39,8 @@ TEST_F(BuildTableTest, ReadsEntriesAndFindsThemByIndexOrName) {
 
 TEST_F(BuildTableTest, BadEntriesAreClearFaults) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})", "build.json: /1: not valid JSON at line 1, column 51"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})",
+       "build.json: /1: not valid JSON at line 1, column 51"},
       {R"({"index": 0})", "build.json: expected a non-empty array"},
       {R"([])", "build.json: expected a non-empty array"},
       {R"([3])", "build.json: /0: expected an object"},
@@ -88,7 +89,8 @@ TEST_F(BuildTableTest, DamagedFilesAreRefusedWithTheirFaults) {
       {R"([{"index": 0, "name": "A", "path": "scenes/a.json")", "build.json: /0: not valid JSON at line 1"},
       {test_support::zeros(1'000'001), "build.json: /1000000: more than 1000000 entries in one array"},
       {with(entry, std::string("0, \"n\": \"") + test_support::kNotUtf8 + "\""),
-       "build.json: /0/n: not valid JSON at line 1, column 21: syntax error while parsing value - invalid string: "
+       "build.json: /0/n: not valid JSON at line 1, column 21: syntax error while parsing value - invalid "
+       "string: "
        "ill-formed UTF-8 byte"},
       {"", "build.json: empty"},
       {"<folder>", "build.json: cannot read it in '" + dir_.string() + "' (is a folder, not a file"},

@@ -297,7 +297,8 @@ TEST_F(DamagedAssets, TheValidatorReadsEveryAnimationAndSoundFile) {
 TEST_F(DamagedAssets, ARunPlaysOnWithoutTheDamagedClip) {
   RunResult r = run({"--headless", "--assets", path("assets").string(), "--frames", "10"});
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_NE(r.output.find("wave.json: /tracks/0/position/0/0: not valid JSON"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("wave.json: /tracks/0/position/0/0: not valid JSON"), std::string::npos)
+      << r.output;
 }
 
 TEST_F(DamagedAssets, ARunOfADamagedSceneEndsWithItsFault) {

@@ -51,7 +51,8 @@ TEST_F(DamagedScenes, AreRefusedWithTheirFaults) {
       {"100 000 nested arrays", nestedArrays(100000), file + ": /0/0/0"},
       {"children ten thousand levels deep", with(kScene, childChain(10000)), "nested deeper than 128"},
       {"children and a prefab deeper than the object limit",
-       with(kScene, childChain(40, R"({"prefab": "prefabs/deep.json"})")), "objects nested more than 64 deep"},
+       with(kScene, childChain(40, R"({"prefab": "prefabs/deep.json"})")),
+       "objects nested more than 64 deep"},
       {"prefabs nested past the limit", with(kScene, R"({"prefab": "prefabs/chain0.json"})"),
        "prefabs nested more than 16 deep"},
       // numbers beyond their range, in every spelling of a value
@@ -102,8 +103,10 @@ TEST_F(DamagedScenes, AreRefusedWithTheirFaults) {
        file + ": /objects/0/components/0/words/1000000: more than 1000000 entries in one array"},
       {"a ten-million-element array", with(kProbe, R"("words": )" + zeros(10'000'000)),
        file + ": cannot read the scene file (too large"},
-      {"bytes that are not UTF-8", with(kScene, std::string(R"({"name": ")") + test_support::kNotUtf8 + "\"}"),
-       file + ": /objects/0/name: not valid JSON at line 1, column 24: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\\x80'"},
+      {"bytes that are not UTF-8",
+       with(kScene, std::string(R"({"name": ")") + test_support::kNotUtf8 + "\"}"),
+       file + ": /objects/0/name: not valid JSON at line 1, column 24: syntax error while parsing value - "
+              "invalid string: ill-formed UTF-8 byte; last read: '\"\\x80'"},
       {"a prefab that is not UTF-8", with(kScene, R"({"prefab": "prefabs/not_utf8.json"})"),
        "prefabs/not_utf8.json: /name: not valid JSON"},
       {"an empty file", "", file + ": empty"},

@@ -39,7 +39,8 @@ TEST(PrefsReader, UnparsableFilesAreMovedAsideWithWhere) {
     ASSERT_TRUE(store.open(root));
     EXPECT_TRUE(store.lastLoad().unreadable);
     EXPECT_TRUE(store.keys().empty());
-    EXPECT_NE(warning.find((root / "prefs.json").string() + " is not valid JSON"), std::string::npos) << warning;
+    EXPECT_NE(warning.find((root / "prefs.json").string() + " is not valid JSON"), std::string::npos)
+        << warning;
     EXPECT_NE(warning.find(where), std::string::npos) << warning;
     EXPECT_FALSE(fs::exists(root / "prefs.json"));  // moved aside
   }
