@@ -283,6 +283,7 @@ class DamagedAssets : public AppRun {
 TEST_F(DamagedAssets, TheValidatorReadsEveryAnimationAndSoundFile) {
   write("assets/anim/rig/unused.json", R"({"name": "unused", "tracks": [{"path": "Arm", )");
   write("assets/sounds/noise.wav", "RIFF....WAVEjunk");
+  write("assets/materials.json", R"({"wood": {"shininess": 1e999}})");
   RunResult r = run({"--validate", "--assets", path("assets").string()}, false);
   EXPECT_EQ(r.code, 1) << r.output;
   for (const char* fault : {
@@ -290,6 +291,7 @@ TEST_F(DamagedAssets, TheValidatorReadsEveryAnimationAndSoundFile) {
            "anim/rig/rig.controller.json: /states/0/clip: clip 'wave' could not be loaded",
            "anim/rig/unused.json: /tracks/0: not valid JSON at line 1",
            "sounds/noise.wav: 'sounds/noise.wav' is not a sound file the game can read",
+           "materials.json: /wood/shininess: not valid JSON at line 1, column",
        })
     EXPECT_NE(r.output.find(fault), std::string::npos) << fault << "\nin:\n" << r.output;
 }
