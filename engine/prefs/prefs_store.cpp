@@ -16,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/json_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -300,12 +301,9 @@ void PrefsStore::load() {
   }
 
   json doc;
-  try {
-    doc = json::parse(quoteOverflowingNumbers(text), nullptr, /*allow_exceptions=*/false);
-  } catch (...) {  // allocation failure on a hostile file, or anything else
-    doc = json(json::value_t::discarded);
-  }
-  if (doc.is_discarded()) return moveAside("is not valid JSON");
+  JsonFault fault;
+  if (!parseJson(quoteOverflowingNumbers(text), &doc, &fault))
+    return moveAside("is not valid JSON (" + fault.text() + ")");
 
   int dropped = 0;
   if (!doc.is_object()) {
