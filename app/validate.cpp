@@ -31,12 +31,22 @@ void checkSounds(const fs::path& root, std::vector<engine::data::LoadError>* fau
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     std::string ext = lowerExtension(it->path());
-    if (ext == ".wav" || ext == ".ogg") files.push_back(fs::relative(it->path(), root).string());
+    if (ext == ".wav" || ext == ".ogg" || ext == ".flac")
+      files.push_back(fs::relative(it->path(), root).string());
   }
   std::sort(files.begin(), files.end());
   for (const std::string& rel : files) {
     std::string why;
-    if (!engine::loadClip(rel, &why)) faults->push_back(engine::data::LoadError{rel, "", why});
+    engine::ClipHandle clip = engine::loadClip(rel, &why);
+    if (!clip) {
+      faults->push_back(engine::data::LoadError{rel, "", why});
+      continue;
+    }
+    // A short file is decoded when it first plays: decode it now, so that
+    // a file whose header reads but whose sound does not is caught here.
+    if (!clip->isStreamed() && clip->samples().empty())
+      faults->push_back(
+          engine::data::LoadError{rel, "", "the file's header reads but its sound does not decode"});
   }
 }
 
