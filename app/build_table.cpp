@@ -1,27 +1,28 @@
 #include "app/build_table.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
-#include <sstream>
 
+#include "engine/core/json_file.h"
 #include "engine/data/codecs.h"
 
 namespace app {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-bool parseBuildTable(const std::string& text, const std::string& assetsDir,
-                     std::vector<engine::BuildEntry>* entries, std::vector<engine::data::LoadError>* errors) {
-  entries->clear();
+namespace {
+bool readTable(const std::string& text, const std::string& assetsDir,
+               std::vector<engine::BuildEntry>* entries, std::vector<engine::data::LoadError>* errors) {
   size_t before = errors->size();
   auto fault = [&](const std::string& ptr, const std::string& msg) {
     errors->push_back(engine::data::LoadError{kBuildTableFile, ptr, msg});
   };
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    fault("", "not valid JSON");
+  json j;
+  engine::JsonFault bad;
+  if (!engine::parseJson(text, &j, &bad)) {
+    fault(bad.pointer, bad.message);
     return false;
   }
   if (!j.is_array() || j.empty()) {
@@ -44,11 +45,12 @@ bool parseBuildTable(const std::string& text, const std::string& assetsDir,
       if (k != "index" && k != "name" && k != "path")
         fault(ptr + "/" + k, "unknown key '" + k + "' (index, name, path)");
     engine::BuildEntry entry;
-    if (!e.contains("index") || !e["index"].is_number_integer() || e["index"].get<int64_t>() < 0 ||
-        e["index"].get<int64_t>() > kMaxBuildIndex) {
+    std::optional<int64_t> index;
+    if (e.contains("index")) index = engine::jsonInteger(e["index"], 0, kMaxBuildIndex);
+    if (!index) {
       fault(ptr + "/index", "expected a build index 0.." + std::to_string(kMaxBuildIndex));
     } else {
-      entry.index = static_cast<int>(e["index"].get<int64_t>());
+      entry.index = static_cast<int>(*index);
       if (!indexes.insert(entry.index).second)
         fault(ptr + "/index", "build index " + std::to_string(entry.index) + " is listed twice");
     }
@@ -77,20 +79,32 @@ bool parseBuildTable(const std::string& text, const std::string& assetsDir,
   *entries = std::move(out);
   return true;
 }
+}  // namespace
+
+bool parseBuildTable(const std::string& text, const std::string& assetsDir,
+                     std::vector<engine::BuildEntry>* entries, std::vector<engine::data::LoadError>* errors) {
+  entries->clear();
+  try {
+    return readTable(text, assetsDir, entries, errors);
+  } catch (const std::exception& e) {  // a read that still throws refuses the table, not the game
+    entries->clear();
+    errors->push_back(
+        engine::data::LoadError{kBuildTableFile, "", "cannot be read: " + engine::jsonExceptionText(e)});
+    return false;
+  }
+}
 
 bool readBuildTable(const std::string& assetsDir, std::vector<engine::BuildEntry>* entries,
                     std::vector<engine::data::LoadError>* errors) {
   entries->clear();
-  std::ifstream in(fs::path(assetsDir) / kBuildTableFile, std::ios::binary);
-  if (!in) {
+  std::string text, why;
+  if (!engine::readTextFile(fs::path(assetsDir) / kBuildTableFile, &text, &why)) {
     errors->push_back(engine::data::LoadError{
         kBuildTableFile, "",
-        "cannot read it in '" + assetsDir + "' (is --assets the game's assets folder?)"});
+        "cannot read it in '" + assetsDir + "' (" + why + "; is --assets the game's assets folder?)"});
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return parseBuildTable(ss.str(), assetsDir, entries, errors);
+  return parseBuildTable(text, assetsDir, entries, errors);
 }
 
 const engine::BuildEntry* findScene(const std::vector<engine::BuildEntry>& table,

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/modes.h"
 #include "app/start_report.h"
+#include "engine/platform/quit_signals.h"
 
 int main(int argc, char** argv) {
   app::noteMainStart();
@@ -27,5 +28,11 @@ int main(int argc, char** argv) {
     return app::kExitOk;
   }
   if (o.validate) return app::runValidate(o);
+  // A run (not the validator, which has no loop to ask) ends on SIGTERM,
+  // SIGINT and SIGHUP through its normal shutdown, which saves the settings.
+  // Before the window: SDL then leaves these signals to us.
+  if (!engine::QuitSignals::install())
+    std::fprintf(stderr,
+                 "nappy-havoc: could not install the quit signal handlers; a signal ends the run unsaved\n");
   return o.headless ? app::runHeadless(o) : app::runWindowed(o);
 }

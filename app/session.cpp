@@ -20,6 +20,7 @@
 #include "engine/input/input_system.h"
 #include "engine/platform/application.h"
 #include "engine/platform/install_paths.h"
+#include "engine/platform/quit_signals.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -185,7 +186,8 @@ void Session::frame(float realDt) {
 }
 
 bool Session::finished() const {
-  if (!started_ || quit_ || engine::Application::quitRequested()) return true;
+  if (!started_ || quit_ || engine::Application::quitRequested() || engine::QuitSignals::requested())
+    return true;
   std::optional<int64_t> limit = frameLimit(options_);
   return limit && engine::Time::frameCount >= *limit;
 }
@@ -207,6 +209,11 @@ void Session::takeScreenshots(int frame) {
 }
 
 int Session::finish() {
+  // A signal ends the run here like a quit, settings saved; the exit code tells it apart.
+  const int signal = engine::QuitSignals::received();
+  if (signal != 0)
+    std::fprintf(stderr, "nappy-havoc: %s received: ending the run through its normal shutdown\n",
+                 engine::QuitSignals::name(signal));
   if (started_) engine::Trace::record("end", {{"frames", int64_t{engine::Time::frameCount}}});
   if (started_ && options_.summary) {
     const int64_t frames = engine::Time::frameCount;
@@ -220,7 +227,7 @@ int Session::finish() {
   engine::Audio::shutdown();
   engine::Trace::close();
   started_ = false;
-  return kExitOk;
+  return signal != 0 ? kExitSignalBase + signal : kExitOk;
 }
 
 }  // namespace app

@@ -25,6 +25,10 @@
 
 namespace app {
 
+// A run that SIGTERM, SIGINT or SIGHUP ended, after its normal shutdown:
+// 128 + the signal's number, as a shell reports a process the signal killed.
+constexpr int kExitSignalBase = 128;
+
 // The seed of a headless run without --seed: runs stay reproducible by default.
 constexpr uint64_t kDefaultHeadlessSeed = 1;
 
@@ -39,8 +43,11 @@ class Session {
   int start(const Options& options, std::string* error);
   // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
   void frame(float realDt);
+  // True once the run should end: the script's quit, the window closed, the
+  // frame limit, or SIGTERM, SIGINT or SIGHUP (engine::QuitSignals).
   bool finished() const;
-  // Saves the settings, closes the trace, prints the summary (--summary); the process exit code.
+  // Saves the settings, closes the trace, prints the summary (--summary); the
+  // process exit code (kExitSignalBase + N after signal N).
   int finish();
 
   void requestQuit() { quit_ = true; }

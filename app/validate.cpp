@@ -1,13 +1,68 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/build_table.h"
 #include "app/modes.h"
 #include "app/registration.h"
 #include "app/session.h"
+#include "engine/anim/anim_validate.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/json_file.h"
 #include "engine/core/log.h"
 #include "engine/data/scene_loader.h"
 
 namespace app {
+namespace {
+namespace fs = std::filesystem;
+
+std::string lowerExtension(const fs::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+// Every sound file under the assets, opened as a scene's clip field opens it
+// (a sound no scene names yet may be named by the next edit).
+void checkSounds(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string ext = lowerExtension(it->path());
+    if (ext == ".wav" || ext == ".ogg" || ext == ".flac")
+      files.push_back(fs::relative(it->path(), root).string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& rel : files) {
+    std::string why;
+    engine::ClipHandle clip = engine::loadClip(rel, &why);
+    if (!clip) {
+      faults->push_back(engine::data::LoadError{rel, "", why});
+      continue;
+    }
+    // A short file is decoded when it first plays: decode it now, so that
+    // a file whose header reads but whose sound does not is caught here.
+    if (!clip->isStreamed() && clip->samples().empty())
+      faults->push_back(
+          engine::data::LoadError{rel, "", "the file's header reads but its sound does not decode"});
+  }
+}
+
+// The material table: a run logs a damaged one and draws grey.
+void checkMaterials(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
+  fs::path file = root / "materials.json";
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return;
+  nlohmann::json j;
+  engine::JsonFault fault;
+  if (!engine::readJsonFile(file, &j, &fault))
+    faults->push_back(engine::data::LoadError{"materials.json", fault.pointer, fault.message});
+  else if (!j.is_object())
+    faults->push_back(engine::data::LoadError{"materials.json", "", "expected an object of materials"});
+}
+}  // namespace
 
 int runValidate(const Options& options) {
   std::string root = chooseAssetRoot(options);
@@ -18,6 +73,9 @@ int runValidate(const Options& options) {
   std::vector<engine::BuildEntry> table;
   readBuildTable(root, &table, &faults);
   for (auto& f : engine::data::validateAssets()) faults.push_back(f);
+  for (auto& f : engine::validateAnimAssets()) faults.push_back(f);
+  checkMaterials(root, &faults);
+  checkSounds(root, &faults);
   engine::Log::setQuiet(false);
   for (auto& f : faults) std::printf("%s\n", f.text().c_str());
   if (!faults.empty()) {

@@ -1,13 +1,12 @@
 #include "engine/anim/anim_assets.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/anim/anim_json.h"
+#include "engine/core/json_file.h"
 #include "engine/core/log.h"
 #include "engine/data/scene_loader.h"
 
@@ -23,15 +22,6 @@ struct Cache {
 Cache& cache() {
   static auto* c = new Cache();
   return *c;
-}
-
-bool readText(const std::string& file, std::string* out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return static_cast<bool>(in) || in.eof();
 }
 
 std::string quote(const std::string& s) { return "'" + s + "'"; }
@@ -109,13 +99,10 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& pa
   };
 
   std::string text;
-  if (!readText(file, &text)) return fail(file + ": cannot read the controller file");
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    AnimatorController unused;
-    parseControllerText(text, &unused, &why);  // for the line and column of the fault
-    return fail(file + ": " + why);
-  }
+  if (!readTextFile(file, &text, &why)) return fail(file + ": cannot read the controller file (" + why + ")");
+  json j;
+  JsonFault fault;
+  if (!parseJson(text, &j, &fault)) return fail(file + ": " + fault.text());
   std::map<std::string, std::string> clipFiles;
   if (!takeClipMap(j, file, &clipFiles, &why)) return fail(why);
   AnimatorController controller;

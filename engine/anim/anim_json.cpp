@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 #include <unordered_set>
+
+#include "engine/core/json_file.h"
 
 namespace engine {
 namespace {
@@ -100,9 +101,9 @@ class Reader {
   }
   bool number(const json& v, const std::string& ptr, float* out) {
     if (!v.is_number()) return expected(ptr, "a number", v);
-    float f = v.get<float>();
-    if (!std::isfinite(f)) return fail(ptr, "number out of range");
-    *out = f;
+    std::optional<float> f = jsonFloat(v);
+    if (!f) return fail(ptr, "number out of range (beyond a float)");
+    *out = *f;
     return true;
   }
   bool number(const json& obj, const std::string& ptr, const char* key, float* out, bool required) {
@@ -119,9 +120,9 @@ class Reader {
   }
   bool integer(const json& v, const std::string& ptr, int* out) {
     if (!v.is_number_integer()) return expected(ptr, "an integer", v);
-    long long i = v.get<long long>();
-    if (i < -2147483647LL || i > 2147483647LL) return fail(ptr, "integer out of range");
-    *out = static_cast<int>(i);
+    std::optional<int64_t> i = jsonInteger(v, -2147483647LL, 2147483647LL);
+    if (!i) return fail(ptr, "integer out of range (a 32-bit integer)");
+    *out = static_cast<int>(*i);
     return true;
   }
   // An array of `minCount`..`maxCount` numbers.
@@ -189,9 +190,10 @@ bool makeRotation(const float* v, size_t count, Quat* out) {
     *out = Quat::euler(v[0], v[1], v[2]);
     return true;
   }
-  float m = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
-  if (m <= kEpsilon) return false;
-  *out = Quat{v[0] / m, v[1] / m, v[2] / m, v[3] / m};
+  // In doubles: the squares of floats near their limit overflow.
+  double m = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2] + double(v[3]) * v[3]);
+  if (!(m > kEpsilon)) return false;
+  *out = Quat{float(v[0] / m), float(v[1] / m), float(v[2] / m), float(v[3] / m)};
   return true;
 }
 
@@ -514,25 +516,29 @@ bool parseControllerImpl(Reader& r, const json& j, AnimatorController* out) {
 }
 
 bool parseText(std::string_view text, json* out, std::string* error) {
-  try {
-    *out = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    if (error) *error = std::string("invalid JSON: ") + e.what();
-    return false;
-  }
-  return true;
+  JsonFault fault;
+  if (parseJson(text, out, &fault)) return true;
+  if (error) *error = (fault.pointer.empty() ? std::string("(root)") : fault.pointer) + ": " + fault.message;
+  return false;
 }
 
 bool readFile(const std::string& path, std::string* text, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot open the file; check the path";
+  std::string why;
+  if (readTextFile(path, text, &why)) return true;
+  if (error) *error = path + ": cannot open the file (" + why + "); check the path";
+  return false;
+}
+
+// A read that still throws (a typed read a check missed, memory) refuses the
+// file instead of ending the game.
+template <typename Parse>
+bool guarded(std::string* error, Parse parse) {
+  try {
+    return parse();
+  } catch (const std::exception& e) {
+    if (error) *error = "(root): cannot be read: " + jsonExceptionText(e);
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *text = ss.str();
-  return true;
 }
 
 template <typename T, typename Parse>
@@ -549,13 +555,13 @@ bool loadFile(const std::string& path, T* out, std::string* error, Parse parse) 
 bool parseClip(const nlohmann::json& j, AnimationClip* out, std::string* error) {
   if (!out) return false;
   Reader r(error);
-  return parseClipImpl(r, j, out);
+  return guarded(error, [&] { return parseClipImpl(r, j, out); });
 }
 
 bool parseController(const nlohmann::json& j, AnimatorController* out, std::string* error) {
   if (!out) return false;
   Reader r(error);
-  return parseControllerImpl(r, j, out);
+  return guarded(error, [&] { return parseControllerImpl(r, j, out); });
 }
 
 bool parseClipText(std::string_view text, AnimationClip* out, std::string* error) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/curve.h"
+#include "engine/core/json_file.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
 #include "engine/core/registry.h"
@@ -26,12 +27,21 @@ bool num(const json& j, float& out, LoadContext& ctx, const std::string& ptr) {
     ctx.error(ptr, "expected a number, found " + describe(j));
     return false;
   }
-  double d = j.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > 3.0e38) {
-    ctx.error(ptr, "number out of range");
+  std::optional<float> f = jsonFloat(j);
+  if (!f) {
+    ctx.error(ptr, "number out of range (beyond a float)");
     return false;
   }
-  out = static_cast<float>(d);
+  out = *f;
+  return true;
+}
+
+bool boolean(const json& j, bool& out, LoadContext& ctx, const std::string& ptr) {
+  if (!j.is_boolean()) {
+    ctx.error(ptr, "expected a boolean, found " + describe(j));
+    return false;
+  }
+  out = j.get<bool>();
   return true;
 }
 
@@ -100,20 +110,28 @@ bool parseBinding(const json& j, HandlerBinding& b, LoadContext& ctx, const std:
     handler = j["handler"].get<std::string>();
     if (j.contains("arg")) {
       const json& a = j["arg"];
-      if (a.is_boolean())
+      if (a.is_boolean()) {
         b.arg = a.get<bool>();
-      else if (a.is_number_integer())
-        b.arg = static_cast<int>(a.get<int64_t>());
-      else if (a.is_number())
-        b.arg = a.get<float>();
-      else if (a.is_string())
+      } else if (a.is_number_integer()) {
+        auto i = jsonInteger(a, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (!i) {
+          ctx.error(ptr + "/arg", "integer out of the 32-bit range");
+          return false;
+        }
+        b.arg = static_cast<int>(*i);
+      } else if (a.is_number()) {
+        float f = 0;
+        if (!num(a, f, ctx, ptr + "/arg")) return false;
+        b.arg = f;
+      } else if (a.is_string())
         b.arg = a.get<std::string>();
       else {
         ctx.error(ptr + "/arg", "a handler argument is an int, float, bool or string, found " + describe(a));
         return false;
       }
     }
-    if (j.contains("passValue")) b.passValue = j["passValue"].is_boolean() && j["passValue"].get<bool>();
+    if (j.contains("passValue") && !boolean(j["passValue"], b.passValue, ctx, ptr + "/passValue"))
+      return false;
   } else {
     ctx.error(ptr, "expected a handler binding, found " + describe(j));
     return false;
@@ -188,26 +206,18 @@ std::string describe(const json& j) {
 }
 
 void registerCoreCodecs() {
-  registerCodec<bool>([](const json& j, bool& v, LoadContext& ctx, const std::string& ptr) {
-    if (!j.is_boolean()) {
-      ctx.error(ptr, "expected a boolean, found " + describe(j));
-      return false;
-    }
-    v = j.get<bool>();
-    return true;
-  });
+  registerCodec<bool>(boolean);
   registerCodec<int>([](const json& j, int& v, LoadContext& ctx, const std::string& ptr) {
     if (!j.is_number_integer()) {
       ctx.error(ptr, "expected an integer, found " + describe(j));
       return false;
     }
-    if (j.is_number_unsigned() ? j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
-                               : (j.get<int64_t>() < std::numeric_limits<int>::min() ||
-                                  j.get<int64_t>() > std::numeric_limits<int>::max())) {
+    auto i = jsonInteger(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!i) {
       ctx.error(ptr, "integer out of the 32-bit range");
       return false;
     }
-    v = static_cast<int>(j.get<int64_t>());
+    v = static_cast<int>(*i);
     return true;
   });
   registerCodec<float>(
@@ -236,7 +246,14 @@ void registerCoreCodecs() {
     float f[4];
     if (j.is_array() && j.size() == 4) {
       if (!floats(j, f, 4, ctx, ptr)) return false;
-      q = Quat{f[0], f[1], f[2], f[3]}.normalized();
+      // In doubles: the squares of floats near their limit overflow.
+      double m =
+          std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2] + double(f[3]) * f[3]);
+      if (!(m > kEpsilon)) {
+        ctx.error(ptr, "a rotation quaternion cannot be zero");
+        return false;
+      }
+      q = Quat{float(f[0] / m), float(f[1] / m), float(f[2] / m), float(f[3] / m)};
       return true;
     }
     if (!floats(j, f, 3, ctx, ptr)) return false;
@@ -268,7 +285,12 @@ void registerCoreCodecs() {
   });
   registerCodec<LayerMask>([](const json& j, LayerMask& m, LoadContext& ctx, const std::string& ptr) {
     if (j.is_number_integer()) {
-      m = LayerMask(static_cast<uint32_t>(j.get<int64_t>()));
+      auto bits = jsonInteger(j, 0, std::numeric_limits<uint32_t>::max());
+      if (!bits) {
+        ctx.error(ptr, "a layer mask as an integer holds 32 bits (0..4294967295)");
+        return false;
+      }
+      m = LayerMask(static_cast<uint32_t>(*bits));
       return true;
     }
     if (j.is_string()) {
@@ -315,7 +337,12 @@ void registerCoreCodecs() {
           }
           keys = &j["keys"];
           kp = ptr + "/keys";
-          if (j.contains("smooth")) c.smooth = j["smooth"].is_boolean() && j["smooth"].get<bool>();
+          for (auto& [k, v] : j.items())
+            if (k != "keys" && k != "smooth") {
+              ctx.error(ptr + "/" + k, "unknown key in a curve (keys, smooth)");
+              return false;
+            }
+          if (j.contains("smooth") && !boolean(j["smooth"], c.smooth, ctx, ptr + "/smooth")) return false;
         }
         if (!keys->is_array()) {
           ctx.error(kp, "expected an array of [time, value] keys, found " + describe(*keys));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/component.h"
+#include "engine/core/json_file.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -39,14 +40,12 @@ std::string ptrAdd(const std::string& p, const std::string& key) {
 }
 std::string ptrAdd(const std::string& p, size_t i) { return p + "/" + std::to_string(i); }
 
-bool readFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
-  return true;
-}
+// Objects inside one another, counting those that prefabs bring in (the
+// game's deepest is 9); the loader, Transform::Find and the world's walks
+// recurse, so a file that nests further is refused rather than trusted.
+constexpr int kMaxObjectDepth = 64;
+// Prefabs that use prefabs that use prefabs...
+constexpr size_t kMaxPrefabNesting = 16;
 
 // State shared by the files of one load (a scene and the prefabs it uses).
 struct Shared {
@@ -54,6 +53,16 @@ struct Shared {
   std::vector<LoadError>* errors = nullptr;
   std::map<std::string, GameObject*> templates;  // prefab path -> template
   std::vector<std::string> stack;                // files being loaded, for cycles
+  int depth = 0;                                 // objects being built, one inside another
+};
+
+// Counts one level of objects for as long as it lives.
+struct DepthGuard {
+  explicit DepthGuard(int& d) : depth(d) { ++depth; }
+  ~DepthGuard() { --depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  int& depth;
 };
 
 class FileLoader : public LoadContext {
@@ -81,14 +90,21 @@ class FileLoader : public LoadContext {
         error(pointer, "prefab '" + prefabPath + "' includes itself");
         return nullptr;
       }
-    std::string text;
-    if (!readFile(assetPath(prefabPath), &text)) {
-      error(pointer, "bad prefab: cannot read '" + prefabPath + "'");
+    if (shared_.stack.size() >= kMaxPrefabNesting) {
+      error(pointer, "prefabs nested more than " + std::to_string(kMaxPrefabNesting) + " deep at '" +
+                         prefabPath + "'");
       return nullptr;
     }
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-      error(pointer, "bad prefab: '" + prefabPath + "' is not valid JSON");
+    std::string text, why;
+    if (!readTextFile(assetPath(prefabPath), &text, &why)) {
+      error(pointer, "bad prefab: cannot read '" + prefabPath + "' (" + why + ")");
+      return nullptr;
+    }
+    json j;
+    JsonFault fault;
+    if (!parseJson(text, &j, &fault)) {
+      shared_.errors->push_back(LoadError{prefabPath, fault.pointer, fault.message});
+      error(pointer, "bad prefab: '" + prefabPath + "' is not valid JSON (see above)");
       return nullptr;
     }
     size_t before = shared_.errors->size();
@@ -110,6 +126,12 @@ class FileLoader : public LoadContext {
   GameObject* buildObject(const json& j, Transform* parent, const std::string& ptr) {
     if (!j.is_object()) {
       error(ptr, "expected an object, found " + describe(j));
+      return nullptr;
+    }
+    DepthGuard level(shared_.depth);
+    if (shared_.depth > kMaxObjectDepth) {
+      error(ptr, "objects nested more than " + std::to_string(kMaxObjectDepth) +
+                     " deep (children and prefabs inside one another)");
       return nullptr;
     }
     static const std::set<std::string> keys = {"name",       "tag",      "layer",  "active",   "transform",
@@ -231,9 +253,11 @@ class FileLoader : public LoadContext {
         if (!(*findCodec(typeid(Quat)))(v, &q, *this, kp)) return false;
         t->localRotation = q;
       } else if (k == "scale") {
+        // One number is a uniform scale; it passes the same check as each number of the array.
         Vec3 sc = t->localScale;
         if (v.is_number()) {
-          float s = v.get<float>();
+          float s = 1;
+          if (!(*findCodec(typeid(float)))(v, &s, *this, kp)) return false;
           sc = {s, s, s};
         } else if (!(*findCodec(typeid(Vec3)))(v, &sc, *this, kp)) {
           return false;
@@ -415,6 +439,34 @@ class FileLoader : public LoadContext {
   GameObject* current_ = nullptr;
 };
 
+// The scene file's top level and its roots; faults go to `errs`.
+void buildScene(const json& j, FileLoader& loader, std::vector<LoadError>& errs, size_t before) {
+  if (!j.is_object()) {
+    loader.error("", "a scene file is an object with \"objects\", found " + describe(j));
+    return;
+  }
+  for (auto& [k, v] : j.items())
+    if (k != "name" && k != "objects") loader.error(ptrAdd("", k), "unknown key '" + k + "' in a scene file");
+  if (!j.contains("objects") || !j["objects"].is_array()) {
+    loader.error("/objects", "a scene file needs an \"objects\" array");
+    return;
+  }
+  if (errs.size() != before) return;
+  const json& objs = j["objects"];
+  for (size_t i = 0; i < objs.size(); ++i) {
+    GameObject* go = loader.buildObject(objs[i], nullptr, ptrAdd("/objects", i));
+    if (!go) break;
+    loader.roots_.push_back(go);
+  }
+  if (errs.size() == before) loader.resolve();
+}
+
+// A read that still throws (a typed read a check missed, memory) refuses the
+// file instead of ending the game.
+void readFault(std::vector<LoadError>& errs, const std::string& file, const std::exception& e) {
+  errs.push_back(LoadError{file, "", "cannot be read: " + jsonExceptionText(e)});
+}
+
 SceneManager::Prepared prepareJson(const json& j, const std::string& file, std::vector<LoadError>* errors) {
   std::vector<LoadError> local;
   std::vector<LoadError>& errs = errors ? *errors : local;
@@ -424,23 +476,10 @@ SceneManager::Prepared prepareJson(const json& j, const std::string& file, std::
   shared.errors = &errs;
   shared.stack.push_back(file);
   FileLoader loader(shared, file);
-  if (!j.is_object()) {
-    loader.error("", "a scene file is an object with \"objects\", found " + describe(j));
-  } else {
-    for (auto& [k, v] : j.items())
-      if (k != "name" && k != "objects")
-        loader.error(ptrAdd("", k), "unknown key '" + k + "' in a scene file");
-    if (!j.contains("objects") || !j["objects"].is_array()) {
-      loader.error("/objects", "a scene file needs an \"objects\" array");
-    } else if (errs.size() == before) {
-      const json& objs = j["objects"];
-      for (size_t i = 0; i < objs.size(); ++i) {
-        GameObject* go = loader.buildObject(objs[i], nullptr, ptrAdd("/objects", i));
-        if (!go) break;
-        loader.roots_.push_back(go);
-      }
-      if (errs.size() == before) loader.resolve();
-    }
+  try {
+    buildScene(j, loader, errs, before);
+  } catch (const std::exception& e) {
+    readFault(errs, file, e);
   }
   uint64_t bundle = shared.bundle;
   if (errs.size() != before) {
@@ -475,28 +514,22 @@ const std::string& assetRoot() {
 
 SceneManager::Prepared prepareSceneText(const std::string& text, const std::string& file,
                                         std::vector<LoadError>* errors) {
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    // Parse again with exceptions for the position of the fault.
-    std::string why = "not valid JSON";
-    try {
-      json again = json::parse(text);
-      (void)again;
-    } catch (const json::parse_error& e) {
-      why = std::string("not valid JSON (") + e.what() + ")";
-    }
-    if (errors) errors->push_back(LoadError{file, "", why});
+  json j;
+  JsonFault fault;
+  if (!parseJson(text, &j, &fault)) {
+    if (errors) errors->push_back(LoadError{file, fault.pointer, fault.message});
     return {};
   }
   return prepareJson(j, file, errors);
 }
 
 SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors) {
-  std::string text;
+  std::string text, why;
+  std::error_code ec;
   fs::path full =
-      fs::path(path).is_absolute() || fs::exists(path) ? fs::path(path) : fs::path(assetRoot()) / path;
-  if (!readFile(full.string(), &text)) {
-    if (errors) errors->push_back(LoadError{path, "", "cannot read the scene file"});
+      fs::path(path).is_absolute() || fs::exists(path, ec) ? fs::path(path) : fs::path(assetRoot()) / path;
+  if (!readTextFile(full, &text, &why)) {
+    if (errors) errors->push_back(LoadError{path, "", "cannot read the scene file (" + why + ")"});
     return {};
   }
   return prepareSceneText(text, path, errors);
@@ -508,7 +541,13 @@ GameObject* loadPrefab(const std::string& path, std::vector<LoadError>* errors) 
   shared.bundle = World::get().newBundle();
   shared.errors = errors ? errors : &local;
   FileLoader loader(shared, path);
-  return loader.loadTemplate("", path);
+  try {
+    return loader.loadTemplate("", path);
+  } catch (const std::exception& e) {
+    readFault(*shared.errors, path, e);
+    World::get().destroyBundle(shared.bundle);
+    return nullptr;
+  }
 }
 
 void installSceneLoader() {
@@ -545,7 +584,11 @@ std::vector<LoadError> validateAssets() {
       shared.bundle = World::get().newBundle();
       shared.errors = &errs;
       FileLoader loader(shared, rel);
-      loader.loadTemplate("", rel);
+      try {
+        loader.loadTemplate("", rel);
+      } catch (const std::exception& e) {
+        readFault(errs, rel, e);
+      }
       World::get().destroyBundle(shared.bundle);
     }
   }

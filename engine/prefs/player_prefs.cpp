@@ -16,7 +16,9 @@ bool PlayerPrefs::open(const std::filesystem::path& dataDir) {
     Log::info("settings: values written before the store was opened are replaced by the saved ones");
   }
   bool ok = instance().open(dir);
-  if (ok) Log::info("settings: using " + instance().filePath().string());
+  if (ok)
+    Log::info("settings: using " + instance().filePath().string() +
+              (instance().isReadOnly() ? " (read-only: another copy of the game writes it)" : ""));
   return ok;
 }
 

@@ -26,7 +26,8 @@ class PlayerPrefs {
   static bool HasKey(std::string_view key);
   static void SetInt(std::string_view key, int32_t value);
   static void SetFloat(std::string_view key, float value);
-  // Flush: false when the file could not be written (logged).
+  // Flush: false when nothing was saved (a failed write, said once until a
+  // save succeeds again; or a store that another copy of the game writes).
   static bool Save();
 
   static PrefsStore& store();

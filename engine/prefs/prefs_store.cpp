@@ -1,6 +1,5 @@
 #include "engine/prefs/prefs_store.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/json_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -208,6 +208,9 @@ fs::path PrefsStore::filePath() const { return dir_.empty() ? fs::path() : dir_ 
 
 bool PrefsStore::open(const fs::path& dir) {
   values_.clear();
+  typeWarned_.clear();
+  lock_.release();
+  saveFailing_ = false;
   report_ = {};
   dir_ = dir;
   if (dir_.empty()) {
@@ -224,8 +227,34 @@ bool PrefsStore::open(const fs::path& dir) {
                "); starting with defaults. Pass --data-dir DIR with a writable folder.");
     return false;
   }
+  takeFolder();
   load();
   return true;
+}
+
+void PrefsStore::takeFolder() {
+  std::string why;
+  lock_ = prefs_file::FolderLock::tryAcquire(dir_, &why);
+  switch (lock_.state()) {
+    case prefs_file::FolderLock::State::Held:
+      // No other copy can be saving now: any temporary file is a crashed save's.
+      if (int n = prefs_file::removeStaleTemporaries(dir_, kFileName); n > 0)
+        Log::info(std::string(kTag) + "removed " + std::to_string(n) +
+                  " temporary file(s) left by a save that was cut short");
+      break;
+    case prefs_file::FolderLock::State::TakenByOther:
+      report_.readOnly = true;
+      Log::warning(std::string(kTag) + "another copy of the game is using " + dir_.string() +
+                   "; this one reads the settings but will not save them: changes last until it "
+                   "quits. Close the other copy, or pass --data-dir DIR for a folder of this one's own.");
+      break;
+    default:
+      // Most likely a read-only folder, where saving fails anyway and says so.
+      // Saving still replaces the file whole; only the guard against a second
+      // copy is missing.
+      Log::info(std::string(kTag) + "no lock on the data folder (" + why + "); saving without it");
+      break;
+  }
 }
 
 void PrefsStore::load() {
@@ -237,6 +266,12 @@ void PrefsStore::load() {
 
   auto moveAside = [&](const std::string& why) {
     report_.unreadable = true;
+    if (report_.readOnly) {
+      Log::warning(std::string(kTag) + file.string() + " " + why +
+                   "; starting with default settings and leaving the file to the copy of the game "
+                   "that writes this folder.");
+      return;
+    }
     fs::path aside = freeAsidePath(file, "corrupt");
     std::error_code mec;
     fs::rename(file, aside, mec);
@@ -266,12 +301,9 @@ void PrefsStore::load() {
   }
 
   json doc;
-  try {
-    doc = json::parse(quoteOverflowingNumbers(text), nullptr, /*allow_exceptions=*/false);
-  } catch (...) {  // allocation failure on a hostile file, or anything else
-    doc = json(json::value_t::discarded);
-  }
-  if (doc.is_discarded()) return moveAside("is not valid JSON");
+  JsonFault fault;
+  if (!parseJson(quoteOverflowingNumbers(text), &doc, &fault))
+    return moveAside("is not valid JSON (" + fault.text() + ")");
 
   int dropped = 0;
   if (!doc.is_object()) {
@@ -290,7 +322,7 @@ void PrefsStore::load() {
     }
   }
   report_.droppedEntries = dropped;
-  if (dropped == 0) return;
+  if (dropped == 0 || report_.readOnly) return;
 
   // Keep the original for whoever wants to look at it, then write the clean
   // file now so the same damage is not reported (and copied) on every start.
@@ -306,18 +338,36 @@ void PrefsStore::load() {
   flush();
 }
 
+void PrefsStore::warnWrongType(std::string_view key, const Value& stored, const char* wanted) const {
+  if (typeWarned_.find(key) != typeWarned_.end()) return;
+  typeWarned_.emplace(key);
+  std::string held;
+  if (const int32_t* i = std::get_if<int32_t>(&stored)) {
+    held = "an integer (" + std::to_string(*i) + ")";
+  } else {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<float>(stored));
+    held = "a float (" + (ec == std::errc() ? std::string(buf, end) : std::string("?")) + ")";
+  }
+  Log::warning(std::string(kTag) + "\"" + std::string(key) + "\" holds " + held + " but is read as " +
+               wanted +
+               "; the reader gets its default. The stored value is kept until the game writes this key.");
+}
+
 int32_t PrefsStore::getInt(std::string_view key, int32_t defaultValue) const {
   auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
-  const int32_t* v = std::get_if<int32_t>(&it->second);
-  return v ? *v : defaultValue;
+  if (const int32_t* v = std::get_if<int32_t>(&it->second)) return *v;
+  warnWrongType(key, it->second, "an integer");
+  return defaultValue;
 }
 
 float PrefsStore::getFloat(std::string_view key, float defaultValue) const {
   auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
-  const float* v = std::get_if<float>(&it->second);
-  return v ? *v : defaultValue;
+  if (const float* v = std::get_if<float>(&it->second)) return *v;
+  warnWrongType(key, it->second, "a float");
+  return defaultValue;
 }
 
 bool PrefsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -336,6 +386,7 @@ std::vector<std::string> PrefsStore::keys() const {
 }
 
 void PrefsStore::setInt(std::string_view key, int32_t value) {
+  if (auto w = typeWarned_.find(key); w != typeWarned_.end()) typeWarned_.erase(w);
   auto it = values_.find(key);
   if (it == values_.end()) {
     values_.emplace(std::string(key), value);
@@ -350,6 +401,7 @@ void PrefsStore::setFloat(std::string_view key, float value) {
                  "\"; store a finite number.");
     return;
   }
+  if (auto w = typeWarned_.find(key); w != typeWarned_.end()) typeWarned_.erase(w);
   auto it = values_.find(key);
   if (it == values_.end()) {
     values_.emplace(std::string(key), value);
@@ -360,8 +412,20 @@ void PrefsStore::setFloat(std::string_view key, float value) {
 
 bool PrefsStore::flush() {
   if (!isPersistent()) return true;
+  if (report_.readOnly) return false;  // said once at open
   const fs::path file = filePath();
-  const fs::path tmp = dir_ / (std::string(kFileName) + ".tmp");
+
+  // Said once while saves keep failing; the next success says it is over.
+  auto fail = [&](const std::string& what) {
+    if (!saveFailing_) {
+      Log::warning(std::string(kTag) + "could not save " + file.string() + ": " + what +
+                   "; the previous file is unchanged and the game goes on. Every later save tries "
+                   "again (not said again until one succeeds). Check that the folder is writable "
+                   "and has room, or pass --data-dir DIR.");
+    }
+    saveFailing_ = true;
+    return false;
+  };
 
   std::string text;
   try {
@@ -377,60 +441,19 @@ bool PrefsStore::flush() {
     // rather than lose every other setting.
     text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   } catch (const std::exception& e) {
-    Log::error(std::string(kTag) + "could not encode the settings (" + e.what() + "); not saved.");
-    return false;
+    return fail(std::string("encoding the settings failed (") + e.what() + ")");
   }
-
-  auto fail = [&](const std::string& step, int err) {
-    Log::error(std::string(kTag) + "could not save " + file.string() + ": " + step + " failed (" +
-               errnoText(err) +
-               "); the previous file is unchanged. Check that the folder is writable and "
-               "has room, or pass --data-dir DIR.");
-    ::unlink(tmp.c_str());
-    return false;
-  };
 
   std::error_code ec;
   fs::create_directories(dir_, ec);  // it may have been removed while running
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    int err = errno;
-    Log::error(std::string(kTag) + "could not save " + file.string() + ": creating " + tmp.string() +
-               " failed (" + errnoText(err) +
-               "); the previous file is unchanged. Check that the folder "
-               "is writable, or pass --data-dir DIR.");
-    return false;
-  }
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail("writing", err);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail("syncing", err);
-  }
-  if (::close(fd) != 0) return fail("closing", errno);
-  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("replacing the old file", errno);
-
-  // The rename itself is only durable once the folder is synced. Some file
-  // systems cannot sync a folder (EINVAL); the file is in place either way.
-  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    if (::fsync(dfd) != 0 && errno != EINVAL) {
-      Log::warning(std::string(kTag) + "saved, but syncing the folder failed (" + errnoText(errno) + ")");
-    }
-    ::close(dfd);
+  prefs_file::SaveOutcome saved = prefs_file::replaceFile(dir_, kFileName, text);
+  if (!saved.ok) return fail(saved.step + " failed (" + errnoText(saved.err) + ")");
+  if (saveFailing_) Log::info(std::string(kTag) + "saved " + file.string() + " again");
+  saveFailing_ = false;
+  if (saved.folderSyncErr != 0) {
+    Log::warning(std::string(kTag) + "saved, but syncing the folder failed (" +
+                 errnoText(saved.folderSyncErr) + ")");
   }
   return true;
 }

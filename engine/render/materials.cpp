@@ -1,10 +1,12 @@
 #include "engine/render/materials.h"
 
 #include <cctype>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "engine/core/json_file.h"
 #include "engine/core/log.h"
 #include "engine/data/scene_loader.h"
 #include "engine/render/material.h"
@@ -37,8 +39,9 @@ int hexDigit(char c) {
 bool readFloats(const json& j, float* out, size_t n) {
   if (!j.is_array() || j.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) return false;
-    out[i] = j[i].get<float>();
+    std::optional<float> f = jsonFloat(j[i]);
+    if (!f) return false;
+    out[i] = *f;
   }
   return true;
 }
@@ -68,13 +71,13 @@ Material readEntry(const std::string& name, const json& j, const std::string& fi
       else
         warn(key, "should be [u, v]");
     } else if (key == "specular") {
-      if (v.is_number())
-        m.specular = mathf::clamp01(v.get<float>());
+      if (std::optional<float> f = jsonFloat(v))
+        m.specular = mathf::clamp01(*f);
       else
         warn(key, "should be a number 0..1");
     } else if (key == "shininess") {
-      if (v.is_number())
-        m.shininess = mathf::clamp(v.get<float>(), 1, 256);
+      if (std::optional<float> f = jsonFloat(v))
+        m.shininess = mathf::clamp(*f, 1, 256);
       else
         warn(key, "should be a number 1..256");
     } else if (key == "unlit") {
@@ -102,12 +105,13 @@ void readTable() {
   s.tableRead = true;
   s.tableRoot = root;
   const std::string file = root + "/materials.json";
-  std::ifstream in(file);
-  if (!in) return;  // no table: colours still work
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::error(file +
-               ": not a JSON object of materials; fix the file (named materials draw grey until then)");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;  // no table: colours still work
+  json j;
+  JsonFault fault;
+  if (!readJsonFile(file, &j, &fault) || !j.is_object()) {
+    Log::error(file + ": " + (fault.message.empty() ? "not a JSON object of materials" : fault.text()) +
+               "; fix the file (named materials draw grey until then)");
     return;
   }
   for (auto& [name, entry] : j.items()) {

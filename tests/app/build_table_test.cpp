@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/damaged_json.h"
+
 namespace app {
 namespace {
 
@@ -37,7 +39,8 @@ TEST_F(BuildTableTest, ReadsEntriesAndFindsThemByIndexOrName) {
 
 TEST_F(BuildTableTest, BadEntriesAreClearFaults) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})", "build.json: not valid JSON"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json"})",
+       "build.json: /1: not valid JSON at line 1, column 51"},
       {R"({"index": 0})", "build.json: expected a non-empty array"},
       {R"([])", "build.json: expected a non-empty array"},
       {R"([3])", "build.json: /0: expected an object"},
@@ -67,6 +70,41 @@ TEST_F(BuildTableTest, BadEntriesAreClearFaults) {
     EXPECT_TRUE(t.empty());
     ASSERT_FALSE(errors.empty()) << text;
     EXPECT_EQ(errors[0].text().rfind(fault, 0), 0u) << text << "\ngot: " << errors[0].text();
+  }
+}
+
+// Files as a broken disk or a hostile edit leaves them, read from the folder as a run reads them.
+TEST_F(BuildTableTest, DamagedFilesAreRefusedWithTheirFaults) {
+  using test_support::with;
+  const std::string entry = R"([{"index": @, "name": "A", "path": "scenes/a.json"}])";
+  const std::pair<std::string, std::string> cases[] = {
+      {test_support::nestedArrays(100000), "build.json: /0/0/0"},
+      {with(entry, "1e999"), "build.json: /0/index: not valid JSON at line 1, column 16: number overflow"},
+      {with(entry, "-1e999"), "build.json: /0/index: not valid JSON"},
+      {with(entry, "18446744073709551615"), "build.json: /0/index: expected a build index 0..999"},
+      {with(entry, "9223372036854775808"), "build.json: /0/index: expected a build index 0..999"},
+      {with(entry, "-9223372036854775808"), "build.json: /0/index: expected a build index 0..999"},
+      {with(entry, "0.5"), "build.json: /0/index: expected a build index 0..999"},
+      {with(entry, "[0]"), "build.json: /0/index: expected a build index 0..999"},
+      {R"([{"index": 0, "name": "A", "path": "scenes/a.json")", "build.json: /0: not valid JSON at line 1"},
+      {test_support::zeros(1'000'001), "build.json: /1000000: more than 1000000 entries in one array"},
+      {with(entry, std::string("0, \"n\": \"") + test_support::kNotUtf8 + "\""),
+       "build.json: /0/n: not valid JSON at line 1, column 21: syntax error while parsing value - invalid "
+       "string: "
+       "ill-formed UTF-8 byte"},
+      {"", "build.json: empty"},
+      {"<folder>", "build.json: cannot read it in '" + dir_.string() + "' (is a folder, not a file"},
+  };
+  for (auto& [text, fault] : cases) {
+    SCOPED_TRACE(fault);
+    test_support::writeOrFolder(dir_ / kBuildTableFile, text);
+    std::vector<engine::BuildEntry> t;
+    std::vector<engine::data::LoadError> errors;
+    EXPECT_FALSE(readBuildTable(dir_.string(), &t, &errors));
+    EXPECT_TRUE(t.empty());
+    std::string all;
+    for (auto& e : errors) all += e.text() + "\n";
+    EXPECT_NE(all.find(fault), std::string::npos) << all;
   }
 }
 

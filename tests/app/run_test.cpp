@@ -264,6 +264,66 @@ TEST_F(AppRun, ValidatorListsEveryFault) {
   EXPECT_NE(good.output.find("no faults"), std::string::npos) << good.output;
 }
 
+// A game folder whose animation, sound and scene files are damaged as a
+// broken disk or a bad edit leaves them.
+class DamagedAssets : public AppRun {
+ protected:
+  void SetUp() override {
+    AppRun::SetUp();
+    write("assets/build.json", R"([{"index": 0, "name": "A", "path": "scenes/a.json"}])");
+    write("assets/scenes/a.json", R"({"objects": [{"name": "Rig", "children": [{"name": "Arm"}],
+        "components": [{"type": "Animator", "controller": "anim/rig/rig.controller.json"}]}]})");
+    write("assets/anim/rig/rig.controller.json", R"({"states": [{"name": "Wave", "clip": "wave"}]})");
+    // Read only when its state first plays, so a run meets it late.
+    write("assets/anim/rig/wave.json",
+          R"({"name": "wave", "tracks": [{"path": "Arm", "position": [[1e999, [0, 0, 0]]]}]})");
+  }
+};
+
+TEST_F(DamagedAssets, TheValidatorReadsEveryAnimationAndSoundFile) {
+  write("assets/anim/rig/unused.json", R"({"name": "unused", "tracks": [{"path": "Arm", )");
+  write("assets/sounds/noise.wav", "RIFF....WAVEjunk");
+  write("assets/materials.json", R"({"wood": {"shininess": 1e999}})");
+  RunResult r = run({"--validate", "--assets", path("assets").string()}, false);
+  EXPECT_EQ(r.code, 1) << r.output;
+  for (const char* fault : {
+           "anim/rig/wave.json: /tracks/0/position/0/0: not valid JSON at line 1, column",
+           "anim/rig/rig.controller.json: /states/0/clip: clip 'wave' could not be loaded",
+           "anim/rig/unused.json: /tracks/0: not valid JSON at line 1",
+           "sounds/noise.wav: 'sounds/noise.wav' is not a sound file the game can read",
+           "materials.json: /wood/shininess: not valid JSON at line 1, column",
+       })
+    EXPECT_NE(r.output.find(fault), std::string::npos) << fault << "\nin:\n" << r.output;
+}
+
+TEST_F(DamagedAssets, ARunPlaysOnWithoutTheDamagedClip) {
+  RunResult r = run({"--headless", "--assets", path("assets").string(), "--frames", "10"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("wave.json: /tracks/0/position/0/0: not valid JSON"), std::string::npos)
+      << r.output;
+}
+
+TEST_F(DamagedAssets, ARunOfADamagedSceneEndsWithItsFault) {
+  std::string deep = R"({"name": "Leaf"})";
+  for (int i = 0; i < 10000; ++i) deep = R"({"name": "L", "children": [)" + deep + "]}";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"objects": [{"name": "A", "transform": {"scale": 1e999}}]})",
+       "scenes/a.json: /objects/0/transform/scale: not valid JSON at line 1, column"},
+      {R"({"objects": [{"name": "A", "transform": {"scale": 1e39}}]})",
+       "scenes/a.json: /objects/0/transform/scale: number out of range"},
+      {R"({"objects": [)" + deep + "]}", "scenes/a.json: /objects/0/children/0/children/0"},
+      {"", "scenes/a.json: empty"},
+  };
+  for (const auto& [scene, fault] : cases) {
+    SCOPED_TRACE(fault);
+    write("assets/scenes/a.json", scene);
+    RunResult r = run({"--headless", "--assets", path("assets").string(), "--frames", "10"});
+    EXPECT_EQ(r.code, 1) << r.output;  // an abort or a crash is no exit code at all
+    EXPECT_NE(r.output.find("the start scene 'A' was refused"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(fault), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(AppRun, HelpAndVersion) {
   RunResult h = run({"--help"}, false);
   EXPECT_EQ(h.code, 0);

@@ -87,7 +87,7 @@ struct BrokenCase {
 TEST(AnimJson, BrokenInputsNameTheFaultByPointer) {
   const BrokenCase cases[] = {
       {false, "[]", "(root): expected an object, got an array"},
-      {false, "{\"name\": \"A\", ", "invalid JSON"},
+      {false, "{\"name\": \"A\", ", "(root): not valid JSON at line 1, column 14"},
       {false, R"({"length": 1})", "/name: missing"},
       {false, R"({"name": "A", "length": 0})", "/length: length must be > 0"},
       {false, R"({"name": "A", "lenght": 1})", "/lenght: unknown field"},

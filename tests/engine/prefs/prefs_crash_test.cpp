@@ -148,12 +148,14 @@ TEST_F(PrefsCrashTest, KillDuringSavesNeverLosesAFlushOrMixesTwo) {
     if (!WIFSIGNALED(status)) {
       ++childFailures;
       ADD_FAILURE() << "round " << round << ": the child stopped by itself, exit code "
-                    << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << " (2 load, 3 flush, 4 pipe)";
+                    << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                    << " (2 load, 3 flush: the killed child's lock outlived it, 4 pipe)";
       if (childFailures > 3) return;
     }
 
     PrefsStore store;
     ASSERT_TRUE(store.open(root));
+    ASSERT_FALSE(store.isReadOnly()) << "round " << round << ": a killed writer still holds the folder";
     const auto& load = store.lastLoad();
     ASSERT_FALSE(load.unreadable) << "round " << round << ": the file was left unreadable";
     ASSERT_EQ(load.droppedEntries, 0) << "round " << round;
@@ -168,10 +170,11 @@ TEST_F(PrefsCrashTest, KillDuringSavesNeverLosesAFlushOrMixesTwo) {
     ASSERT_EQ(differsFromStep(store, loaded), "") << "round " << round << ", step " << loaded;
     onDisk = loaded;
 
-    // Only the file and, at most, the temporary of a save that was cut short.
+    // Only the file and the lock: opening (the lock is free again, the child
+    // is gone) cleared the temporary of a save that was cut short.
     for (const auto& e : fs::directory_iterator(root)) {
       const std::string name = e.path().filename().string();
-      ASSERT_TRUE(name == PrefsStore::kFileName || name == std::string(PrefsStore::kFileName) + ".tmp")
+      ASSERT_TRUE(name == PrefsStore::kFileName || name == engine::prefs_file::kLockName)
           << "round " << round << ": unexpected " << name;
     }
   }
