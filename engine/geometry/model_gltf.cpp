@@ -7,6 +7,8 @@
 #define TINYGLTF_NOEXCEPTION
 #include "engine/geometry/model_gltf.h"
 
+#include "engine/core/json_file.h"
+
 #include <stb_image.h>  // Debian's libstb holds the implementation
 
 #include <algorithm>
@@ -88,29 +90,6 @@ bool decodeImage(tinygltf::Image* image, const int, std::string*, std::string*, 
   return true;
 }
 
-// Deepest nesting of objects and arrays in JSON text, strings skipped.
-int jsonDepth(const unsigned char* text, size_t size) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > kMaxJsonDepth) return deepest;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -161,8 +140,18 @@ bool parseFile(const fs::path& file, tinygltf::Model* out, std::vector<std::stri
   if (ext == ".glb") {
     if (std::string why = checkGlb(bytes, &jsonAt, &jsonSize); !why.empty()) return fail(why);
   }
-  if (jsonDepth(bytes.data() + jsonAt, jsonSize) > kMaxJsonDepth)
-    return fail("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  // Through the game's own JSON reader first: it refuses what tinygltf's
+  // recursive parser would choke on (nesting, numbers past the double range,
+  // bytes that are not UTF-8) with the place of the fault.
+  nlohmann::json probe;
+  JsonFault fault;
+  JsonLimits limits;
+  limits.maxBytes = static_cast<size_t>(kMaxFileBytes);
+  limits.maxDepth = kMaxJsonDepth;
+  if (!parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data() + jsonAt), jsonSize), &probe,
+                 &fault, limits))
+    return fail(fault.text());
+  probe = nullptr;
 
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(decodeImage, nullptr);
