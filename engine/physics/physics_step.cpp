@@ -35,13 +35,17 @@ void PhysicsSystem::pushColliders() {
   // Colliders to build again are gathered first: rebuilding one takes it
   // out of the list and puts it back.
   rebuildScratch_.clear();
-  for (auto& [id, st] : colliders_) {
+  for (auto* entry : colliderWalk()) {
+    const uint64_t id = entry->first;
+    ColliderState& st = entry->second;
     Collider* c = st.component;
-    if (!sameShape(st)) {
-      rebuildScratch_.push_back(id);
-      continue;
+    if (!unchangedSettings(st)) {
+      if (!sameShape(st)) {
+        rebuildScratch_.push_back(id);
+        continue;
+      }
+      syncCollider(c, st);
     }
-    syncCollider(c, st);
     Transform* t = st.transform;
     const uint64_t stamp = placeStamp(t, st.bodyTransform);
     if (stamp == st.seenStamp) continue;

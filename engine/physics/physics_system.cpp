@@ -83,6 +83,7 @@ void PhysicsSystem::rebuildWorld(bool keepSettings) {
   bodies_.clear();
   bodyOwners_.clear();
   colliders_.clear();
+  colliderWalkStale_ = true;
   emitters_.clear();
   pendingContacts_.clear();
   pendingParticleHits_.clear();
@@ -109,6 +110,7 @@ void PhysicsSystem::sceneUnloaded() {
     }
     dropCollider(it->first, it->second);
     it = colliders_.erase(it);
+    colliderWalkStale_ = true;
   }
   for (auto it = bodies_.begin(); it != bodies_.end();) {
     if (findAs<Rigidbody>(it->first)) {
@@ -195,6 +197,7 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
   const bool subtreeStays = go && go->activeInHierarchy() && !go->destroyQueued();
   for (uint64_t cid : orphans) {
     colliders_.erase(cid);
+    colliderWalkStale_ = true;
     Collider* c = findAs<Collider>(cid);
     if (!c) continue;
     c->nativeId = 0;
@@ -422,6 +425,9 @@ bool PhysicsSystem::makeCollider(Collider* c, ColliderState* out) {
   }
   out->trigger = c->isTrigger;
   out->layer = d.layer;
+  out->objectLayer = go->layer;
+  if (auto* box = dynamic_cast<const BoxCollider*>(c)) out->size = box->size;
+  if (auto* cap = dynamic_cast<const CapsuleCollider*>(c)) out->direction = cap->direction;
   out->key = keyOf(c, rb);
   out->component = c;
   out->body = rb;
@@ -445,6 +451,7 @@ void PhysicsSystem::addCollider(Collider* c) {
   const uint64_t id = c->instanceId();
   c->nativeId = st.id.packed();
   colliders_[id] = st;
+  colliderWalkStale_ = true;
   for (const auto& [a, b] : ignored_) {
     if (a != id && b != id) continue;
     auto other = colliders_.find(a == id ? b : a);
@@ -468,6 +475,7 @@ void PhysicsSystem::removeCollider(Collider* c) {
   if (it == colliders_.end()) return;
   dropCollider(it->first, it->second);
   colliders_.erase(it);
+  colliderWalkStale_ = true;
 }
 
 void PhysicsSystem::syncCollider(Collider* c) {
@@ -481,11 +489,21 @@ void PhysicsSystem::syncCollider(Collider* c, ColliderState& st) {
     world_->setTrigger(st.id, c->isTrigger);
     st.trigger = c->isTrigger;
   }
+  st.objectLayer = c->gameObject()->layer;
   int layer = layerOf(c->gameObject());
   if (layer != st.layer) {
     world_->setColliderLayer(st.id, layer);
     st.layer = layer;
   }
+}
+
+const std::vector<std::pair<const uint64_t, PhysicsSystem::ColliderState>*>& PhysicsSystem::colliderWalk() {
+  if (colliderWalkStale_) {
+    colliderWalk_.clear();
+    for (auto& entry : colliders_) colliderWalk_.push_back(&entry);
+    colliderWalkStale_ = false;
+  }
+  return colliderWalk_;
 }
 
 physics::ColliderId PhysicsSystem::colliderOf(const Collider* c) const {

@@ -191,6 +191,11 @@ class PhysicsSystem : public System {
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
     int layer = 0;
+    int objectLayer = 0;  // the object's layer field as read then (layer is it checked)
+    // The sizes as the component held them when built, for the quick look:
+    // a box's size, a capsule's direction.
+    Vec3 size;
+    int direction = 1;
     Pose pushed;  // world pose of a static collider's object at the last push
     ShapeKey key;
   };
@@ -204,6 +209,33 @@ class PhysicsSystem : public System {
   ShapeKey keyOf(const Collider* c, const Rigidbody* rb) const;
   // The collider's own settings (not its transform's) still match the key.
   bool sameShape(const ColliderState& st);
+  // The quick look of every step: true when the component's sizes, trigger
+  // flag and layer are exactly as they were last taken into the world, so
+  // neither sameShape nor syncCollider has anything to do. False sends the
+  // collider down that longer road (mesh colliders and classes of the
+  // game's own always take it).
+  static bool unchangedSettings(const ColliderState& st) {
+    const Collider* c = st.component;
+    if (c->isTrigger != st.trigger || c->gameObject()->layer != st.objectLayer ||
+        !(c->center == st.key.center))
+      return false;
+    using Kind = ColliderState::Kind;
+    switch (st.kind) {
+      case Kind::Box:
+        return static_cast<const BoxCollider*>(c)->size == st.size;
+      case Kind::Sphere:
+        return static_cast<const SphereCollider*>(c)->radius == st.key.radius;
+      case Kind::Capsule: {
+        const auto* cap = static_cast<const CapsuleCollider*>(c);
+        return cap->radius == st.key.radius && cap->height == st.key.height && cap->direction == st.direction;
+      }
+      default:
+        return false;
+    }
+  }
+  // The listed colliders in instance id order, as a flat list for the walk
+  // of every step (made again after the map changed).
+  const std::vector<std::pair<const uint64_t, ColliderState>*>& colliderWalk();
   // The newest change stamp that can move a collider relative to what it
   // is placed by: a static one's whole chain of transforms; a body's
   // collider, the transforms from its own up to the body's and the scale and
@@ -228,6 +260,8 @@ class PhysicsSystem : public System {
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
 
+  std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
+  bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
   std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk
   physics::ShapeDesc shapeScratch_;       // sameShape's, kept for its capacity
 

@@ -98,33 +98,19 @@ PhysicsWorld::Impl::~Impl() {
   config.reset();
 }
 
-BodyRec* PhysicsWorld::Impl::body(BodyId id, const char* what) {
-  return const_cast<BodyRec*>(static_cast<const Impl*>(this)->body(id, what));
-}
-const BodyRec* PhysicsWorld::Impl::body(BodyId id, const char* what) const {
-  if (id.index == 0 || id.index >= bodies.size() || !bodies[id.index].alive ||
-      bodies[id.index].generation != id.generation) {
-    if (what) {
-      Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
-                   "; the body was destroyed or never created, drop the handle");
-    }
-    return nullptr;
+BodyRec* PhysicsWorld::Impl::stale(BodyId id, const char* what) {
+  if (what) {
+    Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
+                 "; the body was destroyed or never created, drop the handle");
   }
-  return &bodies[id.index];
+  return nullptr;
 }
-ColliderRec* PhysicsWorld::Impl::collider(ColliderId id, const char* what) {
-  return const_cast<ColliderRec*>(static_cast<const Impl*>(this)->collider(id, what));
-}
-const ColliderRec* PhysicsWorld::Impl::collider(ColliderId id, const char* what) const {
-  if (id.index == 0 || id.index >= colliders.size() || !colliders[id.index].alive ||
-      colliders[id.index].generation != id.generation) {
-    if (what) {
-      Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
-                   "; the collider was removed or never created, drop the handle");
-    }
-    return nullptr;
+ColliderRec* PhysicsWorld::Impl::stale(ColliderId id, const char* what) {
+  if (what) {
+    Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
+                 "; the collider was removed or never created, drop the handle");
   }
-  return &colliders[id.index];
+  return nullptr;
 }
 BodyRec* PhysicsWorld::Impl::rigid(BodyId id, const char* what) {
   BodyRec* b = body(id, what);
@@ -177,23 +163,35 @@ bool PhysicsWorld::Impl::objectsIgnored(const btCollisionObject* a, const btColl
 
 void PhysicsWorld::Impl::recordPreTick() {
   awakeAtTick.resize(bodies.size());
-  for (size_t i = 1; i < bodies.size(); ++i) {
+  // Only the last tick's marks are cleared: a body that left the world since
+  // must not stay marked awake.
+  for (uint32_t slot : awakeSlots)
+    if (slot < awakeAtTick.size()) awakeAtTick[slot] = 0;
+  awakeSlots.clear();
+  // Bullet's own list of the bodies that can move: statics are never walked.
+  const auto& moving = world->getNonStaticRigidBodies();
+  for (int k = 0; k < moving.size(); ++k) {
+    const int i = moving[k]->getUserIndex2();
+    if (i <= 0 || static_cast<size_t>(i) >= bodies.size()) continue;
     BodyRec& b = bodies[i];
-    awakeAtTick[i] = 0;
-    if (!b.alive || !b.isRigid() || !b.inWorld) continue;
     const btRigidBody& r = *b.rigid;
     // A sleeping body's speeds are zero and stay so until it wakes; the
     // records only need to be right for bodies that move.
-    if (!r.isActive() && r.getLinearVelocity().isZero() && r.getAngularVelocity().isZero() &&
-        b.preLinear.isZero() && b.preAngular.isZero() && b.prevLinear.isZero() && b.prevAngular.isZero())
+    const bool active = r.isActive();
+    if (!active && b.recordsZero && r.getLinearVelocity().isZero() && r.getAngularVelocity().isZero())
       continue;
-    awakeAtTick[i] = r.isActive();
+    if (active) {
+      awakeAtTick[i] = 1;
+      awakeSlots.push_back(static_cast<uint32_t>(i));
+    }
     b.prevLinear = b.preLinear;
     b.prevAngular = b.preAngular;
     b.prevCentre = b.preCentre;
     b.preLinear = r.getLinearVelocity();
     b.preAngular = r.getAngularVelocity();
     b.preCentre = r.getCenterOfMassPosition();
+    b.recordsZero =
+        b.preLinear.isZero() && b.preAngular.isZero() && b.prevLinear.isZero() && b.prevAngular.isZero();
   }
 }
 
@@ -241,11 +239,22 @@ void PhysicsWorld::Impl::scanContacts() {
   // Bullet leaves the contacts of two sleeping objects as they were, and so
   // does this scan: a heap at rest costs a check of two flags a manifold.
   // Bodies asleep keep their touching flag for when they wake.
-  for (size_t i = 1; i < bodies.size(); ++i) {
-    BodyRec& b = bodies[i];
-    if (b.isRigid() && b.inWorld && !awake(b.rigid.get())) continue;
+  // Only the bodies flagged by the last scan are looked at.
+  size_t kept = 0;
+  for (uint32_t slot : touchingSlots) {
+    BodyRec& b = bodies[slot];
+    if (b.touching && b.isRigid() && b.inWorld && !awake(b.rigid.get())) {
+      touchingSlots[kept++] = slot;
+      continue;
+    }
     b.touching = false;
   }
+  touchingSlots.resize(kept);
+  auto touch = [&](uint32_t slot) {
+    if (bodies[slot].touching) return;
+    bodies[slot].touching = true;
+    touchingSlots.push_back(slot);
+  };
 
   // Most pairs touch for many steps in a row (everything resting on a
   // floor): they only stamp their entry here. An event with its points is
@@ -296,8 +305,8 @@ void PhysicsWorld::Impl::scanContacts() {
         continue;
       }
       if (!trigger) {
-        bodies[c0.body].touching = true;
-        bodies[c1.body].touching = true;
+        touch(c0.body);
+        touch(c1.body);
       }
       if (!pair) {
         touchingIndex.emplace(key, static_cast<uint32_t>(touchingPairs.size()));
@@ -445,9 +454,13 @@ void PhysicsWorld::step(float dt) {
   // resting body reads zero velocity.
   std::vector<uint32_t>& halfKick = I.halfKick;
   halfKick.clear();
-  for (size_t i = 1; i < I.bodies.size(); ++i) {
+  // Only bodies in the world can move (Bullet's list of them; statics are
+  // never walked). Each is handled on its own, so their order is free.
+  const auto& moving = I.world->getNonStaticRigidBodies();
+  for (int k = 0; k < moving.size(); ++k) {
+    const int i = moving[k]->getUserIndex2();
     BodyRec& b = I.bodies[i];
-    if (!b.alive || !b.isRigid() || !b.inWorld || b.type != BodyType::Dynamic) continue;
+    if (b.type != BodyType::Dynamic) continue;
     btRigidBody& r = *b.rigid;
     if (b.moveTarget) {
       const btVector3 pos = r.getWorldTransform().getOrigin();
@@ -480,10 +493,15 @@ void PhysicsWorld::step(float dt) {
   // Bullet updated the bounds before it moved the bodies; refresh them so
   // queries between steps see where things are, and carry trigger volumes
   // along with their bodies. A sleeping body has not moved: its bounds and
-  // its triggers' are where it left them.
-  for (size_t i = 1; i < I.bodies.size(); ++i) {
+  // its triggers' are where it left them. The broadphase tree's shape
+  // depends on the order of its updates, so they go by slot as always.
+  std::vector<uint32_t>& moved = I.movedSlots;
+  moved.clear();
+  for (int k = 0; k < moving.size(); ++k)
+    if (moving[k]->isActive()) moved.push_back(static_cast<uint32_t>(moving[k]->getUserIndex2()));
+  if (!std::is_sorted(moved.begin(), moved.end())) std::sort(moved.begin(), moved.end());
+  for (uint32_t i : moved) {
     BodyRec& b = I.bodies[i];
-    if (!b.alive || !b.isRigid() || !b.inWorld || !b.rigid->isActive()) continue;
     I.world->updateSingleAabb(b.rigid.get());
     I.syncFollowers(b);
   }
