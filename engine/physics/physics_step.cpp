@@ -73,9 +73,10 @@ void PhysicsSystem::pushColliders() {
 }
 
 void PhysicsSystem::pushBodies() {
-  for (auto& [id, st] : bodies_) {
+  for (BodyState* state : bodyWalk()) {
+    BodyState& st = *state;
     Rigidbody* rb = st.component;
-    syncBody(rb, st);
+    if (!unchangedSettings(*rb, st)) syncBody(rb, st);
     Transform* t = st.transform;
     const uint64_t stamp = t->worldStamp();
     if (st.kinematic) {
@@ -144,7 +145,8 @@ void PhysicsSystem::stepParticles(float dt) {
 }
 
 void PhysicsSystem::writeBack() {
-  for (auto& [id, st] : bodies_) {
+  for (BodyState* state : bodyWalk()) {
+    BodyState& st = *state;
     Transform* t = st.transform;
     if (st.kinematic) {
       // Only MovePosition / MoveRotation move a kinematic body's transform;

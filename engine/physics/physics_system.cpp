@@ -81,6 +81,7 @@ void PhysicsSystem::rebuildWorld(bool keepSettings) {
       if (ps->enabledInWorld() && usable(ps)) liveEmitters.push_back(ps);
     }
   bodies_.clear();
+  bodyWalkStale_ = true;
   bodyOwners_.clear();
   colliders_.clear();
   colliderWalkStale_ = true;
@@ -120,6 +121,7 @@ void PhysicsSystem::sceneUnloaded() {
     world_->destroyBody(it->second.id);
     std::erase_if(bodyOwners_, [id = it->first](const auto& o) { return o.second == id; });
     it = bodies_.erase(it);
+    bodyWalkStale_ = true;
   }
   std::erase_if(emitters_, [](const auto& e) { return !findAs<ParticleSystem>(e.first); });
   std::erase_if(ignored_,
@@ -164,6 +166,7 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
   st.prev = st.curr = st.written;
   rb->nativeId = st.id.packed();
   bodies_[rb->instanceId()] = st;
+  bodyWalkStale_ = true;
   bodyOwners_.emplace(rb->gameObject(), rb->instanceId());
 
   reattachUnder(rb->gameObject());
@@ -186,6 +189,7 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
   if (it == bodies_.end()) return;
   const physics::BodyId body = it->second.id;
   bodies_.erase(it);
+  bodyWalkStale_ = true;
   std::erase_if(bodyOwners_, [id](const auto& o) { return o.second == id; });
   std::vector<uint64_t> orphans;
   for (auto& [cid, cs] : colliders_)
@@ -495,6 +499,15 @@ void PhysicsSystem::syncCollider(Collider* c, ColliderState& st) {
     world_->setColliderLayer(st.id, layer);
     st.layer = layer;
   }
+}
+
+const std::vector<PhysicsSystem::BodyState*>& PhysicsSystem::bodyWalk() {
+  if (bodyWalkStale_) {
+    bodyWalk_.clear();
+    for (auto& [id, st] : bodies_) bodyWalk_.push_back(&st);
+    bodyWalkStale_ = false;
+  }
+  return bodyWalk_;
 }
 
 const std::vector<std::pair<const uint64_t, PhysicsSystem::ColliderState>*>& PhysicsSystem::colliderWalk() {

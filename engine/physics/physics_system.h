@@ -242,6 +242,15 @@ class PhysicsSystem : public System {
   // parent links from the body's up (the body's own moves leave it alone).
   static uint64_t placeStamp(const Transform* t, const Transform* bodyTransform);
   void syncBody(Rigidbody* rb, BodyState& st);
+  // The quick look of every step: the settings syncBody takes are as it
+  // last took them.
+  static bool unchangedSettings(const Rigidbody& rb, const BodyState& st) {
+    return rb.isKinematic == st.kinematic && rb.mass == st.mass && rb.drag == st.drag &&
+           rb.angularDrag == st.angularDrag && rb.useGravity == st.useGravity &&
+           rb.freezeRotation == st.freezeRotation;
+  }
+  // The listed bodies in instance id order, flat like colliderWalk().
+  const std::vector<BodyState*>& bodyWalk();
   void syncCollider(Collider* c, ColliderState& st);
   void dropCollider(uint64_t id, ColliderState& st);
   void reattachUnder(GameObject* root);
@@ -260,6 +269,8 @@ class PhysicsSystem : public System {
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
 
+  std::vector<BodyState*> bodyWalk_;
+  bool bodyWalkStale_ = true;  // bodies_ changed since bodyWalk_ was made
   std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
   bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
   std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk
