@@ -370,14 +370,6 @@ bool PhysicsSystem::sameShape(const ColliderState& st) {
          s.height == k.height && static_cast<int>(s.axis) == k.axis;
 }
 
-uint64_t PhysicsSystem::placeStamp(const Transform* t, const Transform* bodyTransform) {
-  uint64_t stamp = 0;
-  const Transform* cur = t;
-  for (; cur && cur != bodyTransform; cur = cur->parent()) stamp = std::max(stamp, cur->localStamp());
-  for (; cur; cur = cur->parent()) stamp = std::max({stamp, cur->localScale.stamp(), cur->parentStamp()});
-  return stamp;
-}
-
 bool PhysicsSystem::sameKey(const ShapeKey& a, const ShapeKey& b) {
   return a.type == b.type && a.halfExtents == b.halfExtents && a.center == b.center && a.radius == b.radius &&
          a.height == b.height && a.axis == b.axis && a.mesh == b.mesh && a.meshVertices == b.meshVertices &&

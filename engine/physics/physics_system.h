@@ -59,6 +59,7 @@
 // particles through ParticleSource, and the navigation the static geometry
 // through World::staticGeometry, never through this header.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +70,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
 #include "engine/physics/particles_sim.h"
@@ -240,7 +242,14 @@ class PhysicsSystem : public System {
   // is placed by: a static one's whole chain of transforms; a body's
   // collider, the transforms from its own up to the body's and the scale and
   // parent links from the body's up (the body's own moves leave it alone).
-  static uint64_t placeStamp(const Transform* t, const Transform* bodyTransform);
+  // Inline: the push asks it of every collider every step.
+  static uint64_t placeStamp(const Transform* t, const Transform* bodyTransform) {
+    uint64_t stamp = 0;
+    const Transform* cur = t;
+    for (; cur && cur != bodyTransform; cur = cur->parent()) stamp = std::max(stamp, cur->localStamp());
+    for (; cur; cur = cur->parent()) stamp = std::max({stamp, cur->localScale.stamp(), cur->parentStamp()});
+    return stamp;
+  }
   void syncBody(Rigidbody* rb, BodyState& st);
   // The quick look of every step: the settings syncBody takes are as it
   // last took them.
