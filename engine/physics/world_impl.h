@@ -216,7 +216,7 @@ struct PhysicsWorld::Impl {
   void refreshProxy(btCollisionObject* obj, int layer);
   void wakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
 
-  // --- stepping (physics_world.cpp) ---
+  // --- stepping (physics_world.cpp, the scan physics_scan.cpp) ---
   void recordPreTick();
   void scanContacts();
   bool awake(const btCollisionObject* obj) const;
