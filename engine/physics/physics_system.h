@@ -26,7 +26,7 @@
 // parent) is moved, and an idle kinematic body is not moved at all; a body
 // that sleeps is written back once when it falls asleep and then left
 // alone, so its transform keeps its stamp. Shape sizes, trigger flags and
-// layers are plain fields and are compared every step.
+// layers are plain fields, compared every step in one inline look.
 // Then deliverContacts calls, on components still alive: OnCollisionEnter
 // on the behaviours of both objects (the object owning the Rigidbody, else
 // the collider's object); OnTriggerEnter(other) on both sides (the trigger's
@@ -193,7 +193,7 @@ class PhysicsSystem : public System {
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
     int layer = 0;
-    int objectLayer = 0;  // the object's layer field as read then (layer is it checked)
+    int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
     // The sizes as the component held them when built, for the quick look:
     // a box's size, a capsule's direction.
     Vec3 size;
