@@ -341,7 +341,7 @@ struct Twin {
     bodies.back().rigid->setUserPointer(&bodies.back());
   }
 
-  void frame() {
+  [[gnu::noinline]] void frame() {
     Body& capsule = bodies.back();
     capsule.motion->setWorldTransform(pose(capsuleAt(layout, ++step), Quat::identity()));
     halfKick.clear();

@@ -35,13 +35,17 @@ void PhysicsSystem::pushColliders() {
   // Colliders to build again are gathered first: rebuilding one takes it
   // out of the list and puts it back.
   rebuildScratch_.clear();
-  for (auto& [id, st] : colliders_) {
+  for (auto* entry : colliderWalk()) {
+    const uint64_t id = entry->first;
+    ColliderState& st = entry->second;
     Collider* c = st.component;
-    if (!sameShape(st)) {
-      rebuildScratch_.push_back(id);
-      continue;
+    if (!unchangedSettings(st)) {
+      if (!sameShape(st)) {
+        rebuildScratch_.push_back(id);
+        continue;
+      }
+      syncCollider(c, st);
     }
-    syncCollider(c, st);
     Transform* t = st.transform;
     const uint64_t stamp = placeStamp(t, st.bodyTransform);
     if (stamp == st.seenStamp) continue;
@@ -69,9 +73,10 @@ void PhysicsSystem::pushColliders() {
 }
 
 void PhysicsSystem::pushBodies() {
-  for (auto& [id, st] : bodies_) {
+  for (BodyState* state : bodyWalk()) {
+    BodyState& st = *state;
     Rigidbody* rb = st.component;
-    syncBody(rb, st);
+    if (!unchangedSettings(*rb, st)) syncBody(rb, st);
     Transform* t = st.transform;
     const uint64_t stamp = t->worldStamp();
     if (st.kinematic) {
@@ -140,7 +145,8 @@ void PhysicsSystem::stepParticles(float dt) {
 }
 
 void PhysicsSystem::writeBack() {
-  for (auto& [id, st] : bodies_) {
+  for (BodyState* state : bodyWalk()) {
+    BodyState& st = *state;
     Transform* t = st.transform;
     if (st.kinematic) {
       // Only MovePosition / MoveRotation move a kinematic body's transform;

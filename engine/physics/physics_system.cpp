@@ -81,8 +81,10 @@ void PhysicsSystem::rebuildWorld(bool keepSettings) {
       if (ps->enabledInWorld() && usable(ps)) liveEmitters.push_back(ps);
     }
   bodies_.clear();
+  bodyWalkStale_ = true;
   bodyOwners_.clear();
   colliders_.clear();
+  colliderWalkStale_ = true;
   emitters_.clear();
   pendingContacts_.clear();
   pendingParticleHits_.clear();
@@ -109,6 +111,7 @@ void PhysicsSystem::sceneUnloaded() {
     }
     dropCollider(it->first, it->second);
     it = colliders_.erase(it);
+    colliderWalkStale_ = true;
   }
   for (auto it = bodies_.begin(); it != bodies_.end();) {
     if (findAs<Rigidbody>(it->first)) {
@@ -118,6 +121,7 @@ void PhysicsSystem::sceneUnloaded() {
     world_->destroyBody(it->second.id);
     std::erase_if(bodyOwners_, [id = it->first](const auto& o) { return o.second == id; });
     it = bodies_.erase(it);
+    bodyWalkStale_ = true;
   }
   std::erase_if(emitters_, [](const auto& e) { return !findAs<ParticleSystem>(e.first); });
   std::erase_if(ignored_,
@@ -162,6 +166,7 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
   st.prev = st.curr = st.written;
   rb->nativeId = st.id.packed();
   bodies_[rb->instanceId()] = st;
+  bodyWalkStale_ = true;
   bodyOwners_.emplace(rb->gameObject(), rb->instanceId());
 
   reattachUnder(rb->gameObject());
@@ -184,6 +189,7 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
   if (it == bodies_.end()) return;
   const physics::BodyId body = it->second.id;
   bodies_.erase(it);
+  bodyWalkStale_ = true;
   std::erase_if(bodyOwners_, [id](const auto& o) { return o.second == id; });
   std::vector<uint64_t> orphans;
   for (auto& [cid, cs] : colliders_)
@@ -195,6 +201,7 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
   const bool subtreeStays = go && go->activeInHierarchy() && !go->destroyQueued();
   for (uint64_t cid : orphans) {
     colliders_.erase(cid);
+    colliderWalkStale_ = true;
     Collider* c = findAs<Collider>(cid);
     if (!c) continue;
     c->nativeId = 0;
@@ -363,14 +370,6 @@ bool PhysicsSystem::sameShape(const ColliderState& st) {
          s.height == k.height && static_cast<int>(s.axis) == k.axis;
 }
 
-uint64_t PhysicsSystem::placeStamp(const Transform* t, const Transform* bodyTransform) {
-  uint64_t stamp = 0;
-  const Transform* cur = t;
-  for (; cur && cur != bodyTransform; cur = cur->parent()) stamp = std::max(stamp, cur->localStamp());
-  for (; cur; cur = cur->parent()) stamp = std::max({stamp, cur->localScale.stamp(), cur->parentStamp()});
-  return stamp;
-}
-
 bool PhysicsSystem::sameKey(const ShapeKey& a, const ShapeKey& b) {
   return a.type == b.type && a.halfExtents == b.halfExtents && a.center == b.center && a.radius == b.radius &&
          a.height == b.height && a.axis == b.axis && a.mesh == b.mesh && a.meshVertices == b.meshVertices &&
@@ -422,6 +421,9 @@ bool PhysicsSystem::makeCollider(Collider* c, ColliderState* out) {
   }
   out->trigger = c->isTrigger;
   out->layer = d.layer;
+  out->objectLayer = go->layer;
+  if (auto* box = dynamic_cast<const BoxCollider*>(c)) out->size = box->size;
+  if (auto* cap = dynamic_cast<const CapsuleCollider*>(c)) out->direction = cap->direction;
   out->key = keyOf(c, rb);
   out->component = c;
   out->body = rb;
@@ -445,6 +447,7 @@ void PhysicsSystem::addCollider(Collider* c) {
   const uint64_t id = c->instanceId();
   c->nativeId = st.id.packed();
   colliders_[id] = st;
+  colliderWalkStale_ = true;
   for (const auto& [a, b] : ignored_) {
     if (a != id && b != id) continue;
     auto other = colliders_.find(a == id ? b : a);
@@ -468,6 +471,7 @@ void PhysicsSystem::removeCollider(Collider* c) {
   if (it == colliders_.end()) return;
   dropCollider(it->first, it->second);
   colliders_.erase(it);
+  colliderWalkStale_ = true;
 }
 
 void PhysicsSystem::syncCollider(Collider* c) {
@@ -481,11 +485,30 @@ void PhysicsSystem::syncCollider(Collider* c, ColliderState& st) {
     world_->setTrigger(st.id, c->isTrigger);
     st.trigger = c->isTrigger;
   }
+  st.objectLayer = c->gameObject()->layer;
   int layer = layerOf(c->gameObject());
   if (layer != st.layer) {
     world_->setColliderLayer(st.id, layer);
     st.layer = layer;
   }
+}
+
+const std::vector<PhysicsSystem::BodyState*>& PhysicsSystem::bodyWalk() {
+  if (bodyWalkStale_) {
+    bodyWalk_.clear();
+    for (auto& [id, st] : bodies_) bodyWalk_.push_back(&st);
+    bodyWalkStale_ = false;
+  }
+  return bodyWalk_;
+}
+
+const std::vector<std::pair<const uint64_t, PhysicsSystem::ColliderState>*>& PhysicsSystem::colliderWalk() {
+  if (colliderWalkStale_) {
+    colliderWalk_.clear();
+    for (auto& entry : colliders_) colliderWalk_.push_back(&entry);
+    colliderWalkStale_ = false;
+  }
+  return colliderWalk_;
 }
 
 physics::ColliderId PhysicsSystem::colliderOf(const Collider* c) const {

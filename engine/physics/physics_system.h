@@ -26,7 +26,7 @@
 // parent) is moved, and an idle kinematic body is not moved at all; a body
 // that sleeps is written back once when it falls asleep and then left
 // alone, so its transform keeps its stamp. Shape sizes, trigger flags and
-// layers are plain fields and are compared every step.
+// layers are plain fields, compared every step in one inline look.
 // Then deliverContacts calls, on components still alive: OnCollisionEnter
 // on the behaviours of both objects (the object owning the Rigidbody, else
 // the collider's object); OnTriggerEnter(other) on both sides (the trigger's
@@ -59,6 +59,7 @@
 // particles through ParticleSource, and the navigation the static geometry
 // through World::staticGeometry, never through this header.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +70,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
 #include "engine/physics/particles_sim.h"
@@ -191,6 +193,11 @@ class PhysicsSystem : public System {
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
     int layer = 0;
+    int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
+    // The sizes as the component held them when built, for the quick look:
+    // a box's size, a capsule's direction.
+    Vec3 size;
+    int direction = 1;
     Pose pushed;  // world pose of a static collider's object at the last push
     ShapeKey key;
   };
@@ -204,12 +211,55 @@ class PhysicsSystem : public System {
   ShapeKey keyOf(const Collider* c, const Rigidbody* rb) const;
   // The collider's own settings (not its transform's) still match the key.
   bool sameShape(const ColliderState& st);
+  // The quick look of every step: true when the component's sizes, trigger
+  // flag and layer are exactly as they were last taken into the world, so
+  // neither sameShape nor syncCollider has anything to do. False sends the
+  // collider down that longer road (mesh colliders and classes of the
+  // game's own always take it).
+  static bool unchangedSettings(const ColliderState& st) {
+    const Collider* c = st.component;
+    if (c->isTrigger != st.trigger || c->gameObject()->layer != st.objectLayer ||
+        !(c->center == st.key.center))
+      return false;
+    using Kind = ColliderState::Kind;
+    switch (st.kind) {
+      case Kind::Box:
+        return static_cast<const BoxCollider*>(c)->size == st.size;
+      case Kind::Sphere:
+        return static_cast<const SphereCollider*>(c)->radius == st.key.radius;
+      case Kind::Capsule: {
+        const auto* cap = static_cast<const CapsuleCollider*>(c);
+        return cap->radius == st.key.radius && cap->height == st.key.height && cap->direction == st.direction;
+      }
+      default:
+        return false;
+    }
+  }
+  // The listed colliders in instance id order, as a flat list for the walk
+  // of every step (made again after the map changed).
+  const std::vector<std::pair<const uint64_t, ColliderState>*>& colliderWalk();
   // The newest change stamp that can move a collider relative to what it
   // is placed by: a static one's whole chain of transforms; a body's
   // collider, the transforms from its own up to the body's and the scale and
   // parent links from the body's up (the body's own moves leave it alone).
-  static uint64_t placeStamp(const Transform* t, const Transform* bodyTransform);
+  // Inline: the push asks it of every collider every step.
+  static uint64_t placeStamp(const Transform* t, const Transform* bodyTransform) {
+    uint64_t stamp = 0;
+    const Transform* cur = t;
+    for (; cur && cur != bodyTransform; cur = cur->parent()) stamp = std::max(stamp, cur->localStamp());
+    for (; cur; cur = cur->parent()) stamp = std::max({stamp, cur->localScale.stamp(), cur->parentStamp()});
+    return stamp;
+  }
   void syncBody(Rigidbody* rb, BodyState& st);
+  // The quick look of every step: the settings syncBody takes are as it
+  // last took them.
+  static bool unchangedSettings(const Rigidbody& rb, const BodyState& st) {
+    return rb.isKinematic == st.kinematic && rb.mass == st.mass && rb.drag == st.drag &&
+           rb.angularDrag == st.angularDrag && rb.useGravity == st.useGravity &&
+           rb.freezeRotation == st.freezeRotation;
+  }
+  // The listed bodies in instance id order, flat like colliderWalk().
+  const std::vector<BodyState*>& bodyWalk();
   void syncCollider(Collider* c, ColliderState& st);
   void dropCollider(uint64_t id, ColliderState& st);
   void reattachUnder(GameObject* root);
@@ -228,6 +278,10 @@ class PhysicsSystem : public System {
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
 
+  std::vector<BodyState*> bodyWalk_;
+  bool bodyWalkStale_ = true;  // bodies_ changed since bodyWalk_ was made
+  std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
+  bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
   std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk
   physics::ShapeDesc shapeScratch_;       // sameShape's, kept for its capacity
 

@@ -1,4 +1,4 @@
-// World set-up, stepping and the contact scan.
+// World set-up and stepping (the contact scan is physics_scan.cpp).
 
 #include "engine/physics/physics_world.h"
 
@@ -51,8 +51,6 @@ bool adjustMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
   return true;
 }
 
-constexpr size_t kMaxPointsPerEvent = 8;
-
 }  // namespace
 
 std::string describe(BodyId id) {
@@ -98,33 +96,19 @@ PhysicsWorld::Impl::~Impl() {
   config.reset();
 }
 
-BodyRec* PhysicsWorld::Impl::body(BodyId id, const char* what) {
-  return const_cast<BodyRec*>(static_cast<const Impl*>(this)->body(id, what));
-}
-const BodyRec* PhysicsWorld::Impl::body(BodyId id, const char* what) const {
-  if (id.index == 0 || id.index >= bodies.size() || !bodies[id.index].alive ||
-      bodies[id.index].generation != id.generation) {
-    if (what) {
-      Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
-                   "; the body was destroyed or never created, drop the handle");
-    }
-    return nullptr;
+BodyRec* PhysicsWorld::Impl::stale(BodyId id, const char* what) {
+  if (what) {
+    Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
+                 "; the body was destroyed or never created, drop the handle");
   }
-  return &bodies[id.index];
+  return nullptr;
 }
-ColliderRec* PhysicsWorld::Impl::collider(ColliderId id, const char* what) {
-  return const_cast<ColliderRec*>(static_cast<const Impl*>(this)->collider(id, what));
-}
-const ColliderRec* PhysicsWorld::Impl::collider(ColliderId id, const char* what) const {
-  if (id.index == 0 || id.index >= colliders.size() || !colliders[id.index].alive ||
-      colliders[id.index].generation != id.generation) {
-    if (what) {
-      Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
-                   "; the collider was removed or never created, drop the handle");
-    }
-    return nullptr;
+ColliderRec* PhysicsWorld::Impl::stale(ColliderId id, const char* what) {
+  if (what) {
+    Log::warning(std::string("physics: ") + what + " got a stale or empty " + describe(id) +
+                 "; the collider was removed or never created, drop the handle");
   }
-  return &colliders[id.index];
+  return nullptr;
 }
 BodyRec* PhysicsWorld::Impl::rigid(BodyId id, const char* what) {
   BodyRec* b = body(id, what);
@@ -173,209 +157,6 @@ bool PhysicsWorld::Impl::objectsIgnored(const btCollisionObject* a, const btColl
     }
   }
   return false;
-}
-
-void PhysicsWorld::Impl::recordPreTick() {
-  awakeAtTick.resize(bodies.size());
-  for (size_t i = 1; i < bodies.size(); ++i) {
-    BodyRec& b = bodies[i];
-    awakeAtTick[i] = 0;
-    if (!b.alive || !b.isRigid() || !b.inWorld) continue;
-    const btRigidBody& r = *b.rigid;
-    // A sleeping body's speeds are zero and stay so until it wakes; the
-    // records only need to be right for bodies that move.
-    if (!r.isActive() && r.getLinearVelocity().isZero() && r.getAngularVelocity().isZero() &&
-        b.preLinear.isZero() && b.preAngular.isZero() && b.prevLinear.isZero() && b.prevAngular.isZero())
-      continue;
-    awakeAtTick[i] = r.isActive();
-    b.prevLinear = b.preLinear;
-    b.prevAngular = b.preAngular;
-    b.prevCentre = b.preCentre;
-    b.preLinear = r.getLinearVelocity();
-    b.preAngular = r.getAngularVelocity();
-    b.preCentre = r.getCenterOfMassPosition();
-  }
-}
-
-Vec3 PhysicsWorld::Impl::previousVelocityAt(const BodyRec& b, const btVector3& point) const {
-  if (!b.isRigid() || !b.inWorld) return {};
-  return fromBt(b.prevLinear + b.prevAngular.cross(point - b.prevCentre));
-}
-
-Vec3 PhysicsWorld::Impl::velocityAt(const BodyRec& b, const btVector3& point) const {
-  if (!b.isRigid() || !b.inWorld) return {};
-  return fromBt(b.preLinear + b.preAngular.cross(point - b.preCentre));
-}
-
-bool PhysicsWorld::Impl::awake(const btCollisionObject* obj) const {
-  if (obj->isActive()) return true;
-  const int slot = obj->getUserIndex2();
-  return slot > 0 && static_cast<size_t>(slot) < awakeAtTick.size() && awakeAtTick[slot];
-}
-
-void PhysicsWorld::Impl::dropTouching(size_t index) {
-  touchingIndex.erase(touchingPairs[index].key);
-  if (index + 1 != touchingPairs.size()) {
-    touchingPairs[index] = touchingPairs.back();
-    touchingIndex[touchingPairs[index].key] = static_cast<uint32_t>(index);
-  }
-  touchingPairs.pop_back();
-}
-
-void PhysicsWorld::Impl::forgetPairsOf(ColliderId id) {
-  for (size_t i = 0; i < touchingPairs.size();) {
-    const PairKey& k = touchingPairs[i].key;
-    if (k.a == id || k.b == id) {
-      dropTouching(i);
-    } else {
-      ++i;
-    }
-  }
-  std::erase_if(approaching, [&](const auto& a) { return a.first.a == id || a.first.b == id; });
-}
-
-void PhysicsWorld::Impl::scanContacts() {
-  enters.clear();
-  exits.clear();
-  const uint32_t scan = ++scanCount;
-  // Bullet leaves the contacts of two sleeping objects as they were, and so
-  // does this scan: a heap at rest costs a check of two flags a manifold.
-  // Bodies asleep keep their touching flag for when they wake.
-  for (size_t i = 1; i < bodies.size(); ++i) {
-    BodyRec& b = bodies[i];
-    if (b.isRigid() && b.inWorld && !awake(b.rigid.get())) continue;
-    b.touching = false;
-  }
-
-  // Most pairs touch for many steps in a row (everything resting on a
-  // floor): they only stamp their entry here. An event with its points is
-  // made for a pair that was not touching after the last step, so a quiet
-  // step allocates nothing.
-  int manifolds = dispatcher->getNumManifolds();
-  for (int m = 0; m < manifolds; ++m) {
-    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
-    const btCollisionObject* o0 = manifold->getBody0();
-    const btCollisionObject* o1 = manifold->getBody1();
-    if (manifold->getNumContacts() == 0 || (!awake(o0) && !awake(o1))) continue;
-    // The points of one manifold mostly join the same two colliders.
-    int lastS0 = -1, lastS1 = -1;
-    TouchingPair* last = nullptr;
-    for (int p = 0; p < manifold->getNumContacts(); ++p) {
-      const btManifoldPoint& pt = manifold->getContactPoint(p);
-      // A point still apart that the solver pushed on is a fast body stopped
-      // short of what it meets (a speculative contact): not a touch yet, but
-      // its closing speed is kept for when they do touch, a step or two on,
-      // when only what is left of that speed would be seen.
-      bool apart = pt.getDistance() > kTouchDistance;
-      if (apart && pt.getAppliedImpulse() <= 0) continue;
-      int s0 = colliderSlotOf(o0, pt.m_index0);
-      int s1 = colliderSlotOf(o1, pt.m_index1);
-      if (s0 <= 0 || s1 <= 0 || s0 == s1) continue;
-      const ColliderRec& c0 = colliders[s0];
-      const ColliderRec& c1 = colliders[s1];
-      if (!c0.alive || !c1.alive || !c0.attached || !c1.attached) continue;
-      ColliderId id0 = colliderIdOf(s0), id1 = colliderIdOf(s1);
-      bool swapped = id1 < id0;
-      PairKey key = swapped ? PairKey{id1, id0} : PairKey{id0, id1};
-      bool trigger = c0.desc.isTrigger || c1.desc.isTrigger;
-      const ColliderRec& ca = swapped ? c1 : c0;
-      const ColliderRec& cb = swapped ? c0 : c1;
-      TouchingPair* pair = nullptr;
-      if (s0 == lastS0 && s1 == lastS1) {
-        pair = last;
-      } else if (auto it = touchingIndex.find(key); it != touchingIndex.end()) {
-        pair = &touchingPairs[it->second];
-      }
-      if (apart) {
-        if (trigger || pair) continue;
-        Vec3 closing = velocityAt(bodies[cb.body], pt.getPositionWorldOnB()) -
-                       velocityAt(bodies[ca.body], pt.getPositionWorldOnB());
-        Approach& a = approaching[key];
-        if (closing.sqrMagnitude() > a.velocity.sqrMagnitude()) a.velocity = closing;
-        a.steps = 0;
-        continue;
-      }
-      if (!trigger) {
-        bodies[c0.body].touching = true;
-        bodies[c1.body].touching = true;
-      }
-      if (!pair) {
-        touchingIndex.emplace(key, static_cast<uint32_t>(touchingPairs.size()));
-        TouchingPair fresh;
-        fresh.key = key;
-        fresh.objects[0] = o0;
-        fresh.objects[1] = o1;
-        fresh.enterScan = scan;
-        fresh.enterSlot = static_cast<uint32_t>(enters.size());
-        touchingPairs.push_back(fresh);
-        pair = &touchingPairs.back();
-
-        ContactEvent e;
-        e.colliderA = key.a;
-        e.colliderB = key.b;
-        e.bodyA = bodyIdOf(ca.body);
-        e.bodyB = bodyIdOf(cb.body);
-        e.colliderUserA = ca.desc.user;
-        e.colliderUserB = cb.desc.user;
-        e.bodyUserA = bodies[ca.body].user;
-        e.bodyUserB = bodies[cb.body].user;
-        e.isTrigger = trigger;
-        const btVector3& at = pt.getPositionWorldOnB();
-        // The faster of this step's and the previous step's approach: the
-        // speed just before the touch, whichever step the solver met it in.
-        Vec3 now = velocityAt(bodies[cb.body], at) - velocityAt(bodies[ca.body], at);
-        Vec3 before = previousVelocityAt(bodies[cb.body], at) - previousVelocityAt(bodies[ca.body], at);
-        e.relativeVelocity = before.sqrMagnitude() > now.sqrMagnitude() ? before : now;
-        if (auto stopped = approaching.find(key); stopped != approaching.end()) {
-          if (stopped->second.velocity.sqrMagnitude() > e.relativeVelocity.sqrMagnitude())
-            e.relativeVelocity = stopped->second.velocity;
-          approaching.erase(stopped);
-        }
-        enters.push_back(std::move(e));
-      }
-      pair->seen = scan;
-      lastS0 = s0;
-      lastS1 = s1;
-      last = pair;
-      if (pair->enterScan != scan) continue;
-      ContactEvent& e = enters[pair->enterSlot];
-      if (e.points.size() < kMaxPointsPerEvent) {
-        // Bullet's normal points from body1 toward body0; ours from B toward A.
-        if (swapped) {
-          e.points.push_back({fromBt(pt.getPositionWorldOnA()), -fromBt(pt.m_normalWorldOnB)});
-        } else {
-          e.points.push_back({fromBt(pt.getPositionWorldOnB()), fromBt(pt.m_normalWorldOnB)});
-        }
-      }
-    }
-  }
-
-  for (auto a = approaching.begin(); a != approaching.end();)
-    a = ++a->second.steps > kApproachSteps ? approaching.erase(a) : std::next(a);
-  // A pair not found this step parted, unless both its objects sleep.
-  for (size_t i = 0; i < touchingPairs.size();) {
-    const TouchingPair& pair = touchingPairs[i];
-    if (pair.seen == scan || (!awake(pair.objects[0]) && !awake(pair.objects[1]))) {
-      ++i;
-      continue;
-    }
-    const ColliderRec* ca = collider(pair.key.a, nullptr);
-    const ColliderRec* cb = collider(pair.key.b, nullptr);
-    if (ca && cb) {
-      ContactEvent e;
-      e.colliderA = pair.key.a;
-      e.colliderB = pair.key.b;
-      e.bodyA = bodyIdOf(ca->body);
-      e.bodyB = bodyIdOf(cb->body);
-      e.colliderUserA = ca->desc.user;
-      e.colliderUserB = cb->desc.user;
-      e.bodyUserA = bodies[ca->body].user;
-      e.bodyUserB = bodies[cb->body].user;
-      e.isTrigger = ca->desc.isTrigger || cb->desc.isTrigger;
-      exits.push_back(std::move(e));
-    }
-    dropTouching(i);
-  }
 }
 
 // --- PhysicsWorld: world-level calls ----------------------------------------
@@ -445,9 +226,13 @@ void PhysicsWorld::step(float dt) {
   // resting body reads zero velocity.
   std::vector<uint32_t>& halfKick = I.halfKick;
   halfKick.clear();
-  for (size_t i = 1; i < I.bodies.size(); ++i) {
+  // Only bodies in the world can move (Bullet's list of them; statics are
+  // never walked). Each is handled on its own, so their order is free.
+  const auto& moving = I.world->getNonStaticRigidBodies();
+  for (int k = 0; k < moving.size(); ++k) {
+    const int i = moving[k]->getUserIndex2();
     BodyRec& b = I.bodies[i];
-    if (!b.alive || !b.isRigid() || !b.inWorld || b.type != BodyType::Dynamic) continue;
+    if (b.type != BodyType::Dynamic) continue;
     btRigidBody& r = *b.rigid;
     if (b.moveTarget) {
       const btVector3 pos = r.getWorldTransform().getOrigin();
@@ -480,17 +265,19 @@ void PhysicsWorld::step(float dt) {
   // Bullet updated the bounds before it moved the bodies; refresh them so
   // queries between steps see where things are, and carry trigger volumes
   // along with their bodies. A sleeping body has not moved: its bounds and
-  // its triggers' are where it left them.
-  for (size_t i = 1; i < I.bodies.size(); ++i) {
+  // its triggers' are where it left them. The broadphase tree's shape
+  // depends on the order of its updates, so they go by slot as always.
+  std::vector<uint32_t>& moved = I.movedSlots;
+  moved.clear();
+  for (int k = 0; k < moving.size(); ++k)
+    if (moving[k]->isActive()) moved.push_back(static_cast<uint32_t>(moving[k]->getUserIndex2()));
+  if (!std::is_sorted(moved.begin(), moved.end())) std::sort(moved.begin(), moved.end());
+  for (uint32_t i : moved) {
     BodyRec& b = I.bodies[i];
-    if (!b.alive || !b.isRigid() || !b.inWorld || !b.rigid->isActive()) continue;
     I.world->updateSingleAabb(b.rigid.get());
     I.syncFollowers(b);
   }
   I.scanContacts();
 }
-
-const std::vector<ContactEvent>& PhysicsWorld::contactEnters() const { return impl_->enters; }
-const std::vector<ContactEvent>& PhysicsWorld::contactExits() const { return impl_->exits; }
 
 }  // namespace engine::physics

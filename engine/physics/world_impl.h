@@ -81,6 +81,7 @@ struct BodyRec {
   btVector3 prevLinear{0, 0, 0};
   btVector3 prevAngular{0, 0, 0};
   btVector3 prevCentre{0, 0, 0};
+  bool recordsZero = true;  // the six speeds above are all zero
   bool isRigid() const { return rigid != nullptr; }
 };
 
@@ -138,6 +139,9 @@ struct PhysicsWorld::Impl {
   // Per body slot: the body was awake when the last tick began (it may have
   // fallen asleep in it, after Bullet last looked at its contacts).
   std::vector<uint8_t> awakeAtTick;
+  std::vector<uint32_t> awakeSlots;     // the slots marked in it, to clear them at the next tick
+  std::vector<uint32_t> touchingSlots;  // every body slot whose touching flag is set
+  std::vector<uint32_t> movedSlots;     // step's scratch: awake bodies after the step, by slot
   std::set<PairKey> ignoredPairs;
   std::vector<ContactEvent> enters, exits;
   // Pairs the solver stopped short of touching, with their closing speed then.
@@ -157,10 +161,28 @@ struct PhysicsWorld::Impl {
   std::vector<RawHit> rayHits;
 
   // --- lookups (log and return null on a stale handle) ---
-  BodyRec* body(BodyId id, const char* what);
-  const BodyRec* body(BodyId id, const char* what) const;
-  ColliderRec* collider(ColliderId id, const char* what);
-  const ColliderRec* collider(ColliderId id, const char* what) const;
+  // Inline: every handle call makes one, and a live handle is the rule.
+  bool live(BodyId id) const {
+    return id.index != 0 && id.index < bodies.size() && bodies[id.index].alive &&
+           bodies[id.index].generation == id.generation;
+  }
+  bool live(ColliderId id) const {
+    return id.index != 0 && id.index < colliders.size() && colliders[id.index].alive &&
+           colliders[id.index].generation == id.generation;
+  }
+  BodyRec* body(BodyId id, const char* what) { return live(id) ? &bodies[id.index] : stale(id, what); }
+  const BodyRec* body(BodyId id, const char* what) const {
+    return live(id) ? &bodies[id.index] : stale(id, what);
+  }
+  ColliderRec* collider(ColliderId id, const char* what) {
+    return live(id) ? &colliders[id.index] : stale(id, what);
+  }
+  const ColliderRec* collider(ColliderId id, const char* what) const {
+    return live(id) ? &colliders[id.index] : stale(id, what);
+  }
+  // The log line (when `what` names the call) for a handle that is not live.
+  static BodyRec* stale(BodyId id, const char* what);
+  static ColliderRec* stale(ColliderId id, const char* what);
   BodyRec* rigid(BodyId id, const char* what);
   BodyId bodyIdOf(uint32_t slot) const { return {slot, bodies[slot].generation}; }
   ColliderId colliderIdOf(uint32_t slot) const { return {slot, colliders[slot].generation}; }
@@ -194,7 +216,7 @@ struct PhysicsWorld::Impl {
   void refreshProxy(btCollisionObject* obj, int layer);
   void wakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
 
-  // --- stepping (physics_world.cpp) ---
+  // --- stepping (physics_world.cpp, the scan physics_scan.cpp) ---
   void recordPreTick();
   void scanContacts();
   bool awake(const btCollisionObject* obj) const;
