@@ -180,7 +180,7 @@ void PhysicsWorld::Impl::recordPreTick() {
   for (size_t i = 1; i < bodies.size(); ++i) {
     BodyRec& b = bodies[i];
     awakeAtTick[i] = 0;
-    if (!b.alive || !b.isRigid() || !b.inWorld) continue;
+    if (!b.alive || !b.isRigid() || !b.inWorld || b.deepGroup != 0) continue;
     const btRigidBody& r = *b.rigid;
     // A sleeping body's speeds are zero and stay so until it wakes; the
     // records only need to be right for bodies that move.
@@ -438,6 +438,7 @@ void PhysicsWorld::step(float dt) {
   }
   Impl& I = *impl_;
   I.lastDt = dt;
+  I.beforeStep(dt);
   const btVector3 g = toBt(I.gravity);
   // Bodies in free flight integrate half their gravity before moving and
   // half after, which makes the path exact (p0 + v t + ½ g t²) rather than
@@ -488,6 +489,7 @@ void PhysicsWorld::step(float dt) {
     I.syncFollowers(b);
   }
   I.scanContacts();
+  I.afterStep(dt);
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::contactEnters() const { return impl_->enters; }
