@@ -147,6 +147,14 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
       continue;
     }
     if (!anyDeep || !r.isActive() || !r.getBroadphaseHandle()) continue;
+    // A body slower than a sleeper may be cannot close a gap in one step that
+    // matters: if it comes to touch a deep sleeper, the contact wakes it
+    // after the step (afterStep). Only faster ones sweep ahead; bodies
+    // rocking in a heap beside a sleeping one would otherwise wake it all
+    // the time.
+    if (r.getLinearVelocity().length2() < kSleepLinear * kSleepLinear &&
+        r.getAngularVelocity().length2() < kSleepAngular * kSleepAngular)
+      continue;
     // Where this step can take it: its bounds (with Bullet's contact
     // margin) swept by its speed and gravity, grown by its spin.
     const btBroadphaseProxy* h = r.getBroadphaseHandle();
@@ -164,7 +172,38 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
   for (uint32_t slot : wake) leaveDeepSleep(slot);
 }
 
+bool PhysicsWorld::Impl::deepSleeper(const btCollisionObject* obj) const {
+  const int slot = obj->getUserIndex2();
+  return slot > 0 && static_cast<size_t>(slot) < bodies.size() && bodies[slot].deepGroup != 0 &&
+         bodies[slot].rigid.get() == obj;
+}
+
 void PhysicsWorld::Impl::afterStep(float dt) {
+  if (deepCount > 0) {
+    // An awake body that came to touch a deep sleeper (slowly, or woken in
+    // the step) met it as a static object this once; it wakes for the next.
+    std::vector<uint32_t>& wake = wakeScratch;
+    wake.clear();
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+      const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+      if (manifold->getNumContacts() == 0) continue;
+      const btCollisionObject* o0 = manifold->getBody0();
+      const btCollisionObject* o1 = manifold->getBody1();
+      const bool deep0 = deepSleeper(o0);
+      if (deep0 == deepSleeper(o1)) continue;
+      const btCollisionObject* deep = deep0 ? o0 : o1;
+      const btCollisionObject* other = deep0 ? o1 : o0;
+      if (!other->isActive() || !other->hasContactResponse()) continue;
+      for (int p = 0; p < manifold->getNumContacts(); ++p) {
+        if (manifold->getContactPoint(p).getDistance() <= kTouchDistance) {
+          wake.push_back(static_cast<uint32_t>(deep->getUserIndex2()));
+          break;
+        }
+      }
+    }
+    for (uint32_t slot : wake) leaveDeepSleep(slot);
+  }
   std::vector<std::pair<int, uint32_t>>& ready = settleScratch;
   ready.clear();
   for (size_t i = 1; i < bodies.size(); ++i) {

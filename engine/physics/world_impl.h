@@ -217,6 +217,7 @@ struct PhysicsWorld::Impl {
   // that went away.
   void wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax);
   void leaveDeepSleep(uint32_t slot);
+  bool deepSleeper(const btCollisionObject* obj) const;
   // Before Bullet's step: idle kinematic bodies stop waking what they touch,
   // and deep sleepers that a moving body could reach in the step wake.
   void beforeStep(float dt);
