@@ -411,6 +411,10 @@ struct Twin {
         continue;
       }
       if (b.deepGroup != 0 || !r.isActive()) continue;
+      // Slow ones wake what they touch after the step instead (deepenSleepers).
+      if (r.getLinearVelocity().length2() < tuning.linearSleep * tuning.linearSleep &&
+          r.getAngularVelocity().length2() < tuning.angularSleep * tuning.angularSleep)
+        continue;
       const btBroadphaseProxy* h = r.getBroadphaseHandle();
       btVector3 v = (r.getLinearVelocity() + gravity * kDt) * kDt;
       btVector3 lo = v, hi = v;
@@ -427,6 +431,31 @@ struct Twin {
 
   // After the step: islands asleep long enough turn static, one group each.
   void deepenSleepers() {
+    if (deepCount > 0) {
+      // An awake body touching a deep sleeper wakes it for the next step.
+      wake.clear();
+      const int n = dispatcher.getNumManifolds();
+      for (int m = 0; m < n; ++m) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        if (manifold->getNumContacts() == 0) continue;
+        auto deepOf = [](const btCollisionObject* o) {
+          auto* b = static_cast<const Body*>(o->getUserPointer());
+          return b && b->deepGroup != 0;
+        };
+        const bool deep0 = deepOf(manifold->getBody0());
+        if (deep0 == deepOf(manifold->getBody1())) continue;
+        const btCollisionObject* deep = deep0 ? manifold->getBody0() : manifold->getBody1();
+        const btCollisionObject* other = deep0 ? manifold->getBody1() : manifold->getBody0();
+        if (!other->isActive() || !other->hasContactResponse()) continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+          if (manifold->getContactPoint(p).getDistance() <= tuning.touchDistance) {
+            wake.push_back(indexOf(deep));
+            break;
+          }
+        }
+      }
+      for (size_t i : wake) wakeGroup(i);
+    }
     ready.clear();
     for (size_t i = 0; i < bodies.size(); ++i) {
       Body& b = bodies[i];
