@@ -131,6 +131,11 @@ void PhysicsWorld::Impl::removeRigidFromWorld(BodyRec& b) {
   b.inWorld = false;
   if (b.deepGroup != 0) {
     // Leaves its group; every way back in sets its mass again.
+    if (auto it = deepGroups.find(b.deepGroup); it != deepGroups.end()) {
+      const BodyId self = bodyIdOf(static_cast<uint32_t>(b.rigid->getUserIndex2()));
+      std::erase(it->second, self);
+      if (it->second.empty()) deepGroups.erase(it);
+    }
     b.deepGroup = 0;
     b.asleepFor = 0;
     --deepCount;
