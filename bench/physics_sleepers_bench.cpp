@@ -85,7 +85,7 @@ bool build(int extra, std::vector<Rigidbody*>* blocks, std::string* error) {
 
 // The timed frames alone, so a profiler can collect just them
 // (callgrind --toggle-collect='*timedTick*').
-[[gnu::noinline]] void timedTick() { World::get().tick(kFrame); }
+[[gnu::noinline, gnu::noipa]] void timedTick() { World::get().tick(kFrame); }
 
 void runCase(int extra, int frames, Case* out) {
   std::vector<Rigidbody*> blocks;

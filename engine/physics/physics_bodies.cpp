@@ -276,6 +276,14 @@ void PhysicsWorld::setTransform(BodyId id, Vec3 position, Quat rotation) {
   ++I.placements;
   if (b->isRigid()) {
     btRigidBody& r = *b->rigid;
+    if (b->inWorld && b->type == BodyType::Kinematic) {
+      // What slept deeply on it where it was must not hang there (Bullet
+      // wakes the others through their contacts with it this step).
+      btVector3 mn, mx;
+      r.getAabb(mn, mx);
+      const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+      I.wakeSleepersAround(mn - margin, mx + margin, true);
+    }
     r.setCenterOfMassTransform(t);
     r.setInterpolationWorldTransform(t);
     b->motion->setWorldTransform(t);

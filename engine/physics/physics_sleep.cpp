@@ -71,9 +71,11 @@ void PhysicsWorld::Impl::wakeBody(BodyRec& b) {
   }
 }
 
-void PhysicsWorld::Impl::wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax) {
+void PhysicsWorld::Impl::wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax,
+                                            bool deepOnly) {
+  if (deepOnly && deepCount == 0) return;
   std::vector<uint32_t> found;
-  SleeperFinder finder(*this, found, true);
+  SleeperFinder finder(*this, found, !deepOnly);
   broadphase->aabbTest(aabbMin, aabbMax, finder);
   for (uint32_t slot : found) wakeBody(bodies[slot]);
 }

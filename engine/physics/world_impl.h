@@ -214,8 +214,8 @@ struct PhysicsWorld::Impl {
   void wakeBody(BodyRec& b);
   // Wakes sleeping and deep-sleeping dynamic bodies whose bounds meet the box
   // (awake ones keep their sleep timers), e.g. what rested on something
-  // that went away.
-  void wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax);
+  // that went away; deepOnly: only those Bullet cannot wake itself.
+  void wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax, bool deepOnly = false);
   void leaveDeepSleep(uint32_t slot);
   bool deepSleeper(const btCollisionObject* obj) const;
   // Before Bullet's step: idle kinematic bodies stop waking what they touch,

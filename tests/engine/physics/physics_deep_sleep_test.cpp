@@ -204,6 +204,32 @@ TEST_F(DeepSleep, AnIdleKinematicBodyDoesNotKeepWhatItTouchesAwake) {
   EXPECT_TRUE(world.isSleeping(crate.body));
 }
 
+// A long sleeper on a kinematic platform falls when the platform leaves,
+// teleported or moved.
+class DeepSleepPlatform : public PhysicsFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeepSleepPlatform, TheSleeperFallsWhenThePlatformLeaves) {
+  floor();
+  Placed platform = add(BodyType::Kinematic, {0, 1, 0}, box({1, 0.1f, 1}), 3);
+  Placed crate = add(BodyType::Dynamic, {0, 1.35f, 0}, box(kHalf), 2);
+  run(3 * kSecond);
+  ASSERT_TRUE(world.isSleeping(crate.body));
+  ASSERT_EQ(world.counters().awakeBodies, 0);
+  const Vec3 away{0, 1, 5};
+  if (GetParam()) {
+    world.setTransform(platform.body, away, Quat::identity());
+  } else {
+    world.moveKinematic(platform.body, away, Quat::identity());
+  }
+  run(kSecond);
+  EXPECT_NEAR(world.getTransform(crate.body).position.y, 0.25f, 0.05f) << "it fell to the floor";
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepSleep, DeepSleepPlatform, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Teleported" : "Moved");
+                         });
+
 // Code writes that cannot move a body (damping, CCD) leave it asleep.
 TEST_F(DeepSleep, SettingsThatCannotMoveItLeaveItAsleep) {
   floor();
