@@ -57,8 +57,8 @@ void AnimationSystem::advance(float dt) {
     if (r && r->enabledInWorld() && r->enabled()) r->LateApply();
   }
   walking_ = false;
-  // Index loop: an op may queue no more (the walk is over), but apply() may
-  // not run while queued_ is walked by reference either way.
+  // apply() only edits the lists and never queues: the queue is walked in
+  // place and keeps its buffer.
   for (size_t i = 0; i < queued_.size(); ++i) apply(queued_[i]);
   queued_.clear();
   prepareOne();
