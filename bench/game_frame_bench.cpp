@@ -198,7 +198,12 @@ struct Allocations {
   int firstFrameWithAlloc = -1;
 };
 
-void runGame(Game& g, int frames, std::vector<double>* us, Allocations* allocs) {
+// Which frames the slow ones are: those after a load, or steady ones.
+struct Split {
+  std::vector<double> steady, afterLoad;
+};
+
+void runGame(Game& g, int frames, std::vector<double>* us, Allocations* allocs, Split* split) {
   for (int i = 0; i < frames; ++i) {
     drive(g);
     bool steady = g.sinceLoad >= kSettleFrames;
@@ -209,7 +214,9 @@ void runGame(Game& g, int frames, std::vector<double>* us, Allocations* allocs) 
     auto t1 = std::chrono::steady_clock::now();
     unsigned long long made = gAllocations.load(std::memory_order_relaxed) - before;
     gTracing = false;
-    us->push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    double took = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    us->push_back(took);
+    (steady ? split->steady : split->afterLoad).push_back(took);
     if (!steady) {
       ++g.sinceLoad;
       allocs->settling += made;
@@ -312,11 +319,12 @@ int main(int argc, char** argv) {
 
   std::vector<double> gameUs, peerMeans, peerP99s;
   Allocations allocs;
+  Split split;
   // The settling frames of the load are done: the first round starts in steady state.
   g.sinceLoad = kSettleFrames;
   for (int r = 0; r < o.rounds; ++r) {
     std::vector<double> round;
-    runGame(g, o.frames, &round, &allocs);
+    runGame(g, o.frames, &round, &allocs, &split);
     Figures gf = figuresOf(round);
     std::printf("round %d game: mean %7.1f us  median %7.1f  p99 %7.1f  max %7.1f\n", r, gf.mean, gf.median,
                 gf.p99, gf.max);
@@ -343,6 +351,16 @@ int main(int argc, char** argv) {
       g.which.c_str(), gameUs.size(), gf.mean, gf.median, gf.p99, gf.max, g.restarts);
   std::printf("p99 %.1f us vs 3 x mean %.1f us: %s\n", gf.p99, 3 * gf.mean,
               gf.p99 <= 3 * gf.mean ? "met" : "NOT met");
+  // Where the slow frames are (all of them count for the aim above).
+  auto over = [&](const std::vector<double>& v) {
+    return std::count_if(v.begin(), v.end(), [&](double t) { return t > 3 * gf.mean; });
+  };
+  Figures sf = figuresOf(split.steady), lf = figuresOf(split.afterLoad);
+  std::printf(
+      "  steady-state frames: %zu, mean %.1f us, p99 %.1f us, %ld over 3 x mean\n"
+      "  frames after a load: %zu, mean %.1f us, p99 %.1f us, %ld over 3 x mean\n",
+      split.steady.size(), sf.mean, sf.p99, static_cast<long>(over(split.steady)), split.afterLoad.size(),
+      lf.mean, lf.p99, static_cast<long>(over(split.afterLoad)));
   std::printf(
       "allocations: %llu in %d steady-state frames (%d frames allocate, first at frame %d); "
       "%llu in %d frames after a load: %s\n",

@@ -11,6 +11,8 @@
 //
 //   build/release/bench/physics_sleepers_bench [--frames N] [--rounds R]
 //   taskset -c 3 build/release/bench/physics_sleepers_bench
+//   valgrind --tool=callgrind --toggle-collect='*timedTick*'
+//       build/release/bench/physics_sleepers_bench --only 400 --frames 300
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +83,10 @@ bool build(int extra, std::vector<Rigidbody*>* blocks, std::string* error) {
   return true;
 }
 
+// The timed frames alone, so a profiler can collect just them
+// (callgrind --toggle-collect='*timedTick*').
+[[gnu::noinline, gnu::noipa]] void timedTick() { World::get().tick(kFrame); }
+
 void runCase(int extra, int frames, Case* out) {
   std::vector<Rigidbody*> blocks;
   if (!build(extra, &blocks, &out->error)) return;
@@ -88,7 +94,7 @@ void runCase(int extra, int frames, Case* out) {
       std::count_if(blocks.begin(), blocks.end(), [](Rigidbody* rb) { return !rb->IsSleeping(); }));
   for (int f = 0; f < frames; ++f) {
     const auto t0 = std::chrono::steady_clock::now();
-    World::get().tick(kFrame);
+    timedTick();
     const auto t1 = std::chrono::steady_clock::now();
     out->us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
@@ -106,17 +112,29 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int frames = 600, rounds = 4;
+  int frames = 600, rounds = 4, only = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    int* target = a == "--frames" ? &frames : a == "--rounds" ? &rounds : nullptr;
-    if (!target || i + 1 >= argc || (*target = std::atoi(argv[++i])) <= 0) {
-      std::fprintf(stderr, "usage: %s [--frames N] [--rounds R]\n", argv[0]);
+    int* target = a == "--frames" ? &frames : a == "--rounds" ? &rounds : a == "--only" ? &only : nullptr;
+    if (!target || i + 1 >= argc || (*target = std::atoi(argv[++i])) < (target == &only ? 0 : 1)) {
+      std::fprintf(stderr, "usage: %s [--frames N] [--rounds R] [--only EXTRA]\n", argv[0]);
       return 2;
     }
   }
   Log::setQuiet(true);
   grandpa_test::registerEverything();
+  if (only >= 0) {
+    // One case alone, for a profiler.
+    Case run;
+    runCase(only, frames, &run);
+    if (!run.error.empty() || run.awake > 0) {
+      std::fprintf(stderr, "physics_sleepers_bench: %s (%d awake)\n", run.error.c_str(), run.awake);
+      return 1;
+    }
+    World::get().reset();
+    std::printf("%d extra: mean %8.2f us, median %8.2f us\n", only, mean(run.us), median(run.us));
+    return 0;
+  }
   constexpr size_t kCount = std::size(kCases);
   std::vector<std::vector<double>> all(kCount);
   for (int round = 0; round < rounds; ++round) {

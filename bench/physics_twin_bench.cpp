@@ -238,7 +238,9 @@ struct Twin {
     std::unique_ptr<btDefaultMotionState> motion;
     std::unique_ptr<btRigidBody> rigid;
     bool dynamic = true;
-    bool touching = false;  // had a contact point within the touch distance after the last step
+    bool touching = false;   // had a contact point within the touch distance after the last step
+    uint32_t deepGroup = 0;  // held as a static object, with the bodies it fell asleep with
+    float asleepFor = 0;
   };
 
   const Layout& layout;
@@ -260,6 +262,13 @@ struct Twin {
   std::vector<Body> bodies;  // the dropped ones in file order, then the capsule
   std::vector<Body*> halfKick;
   int step = 0;
+  // Deep sleep as the engine does it: after tuning.deepSleepAfter asleep an
+  // island's bodies turn static for Bullet, and wake (back to the dynamic
+  // body) when a moving body's bounds for the coming step reach one of them.
+  int deepCount = 0;
+  uint32_t nextGroup = 0;
+  std::vector<size_t> wake;
+  std::vector<std::pair<int, size_t>> ready;
 
   Twin(const Layout& l, Vec3 g, float angularDrag) : layout(l), gravity(bt(g)), angularDamping(angularDrag) {
     world.setGravity(gravity);
@@ -311,12 +320,7 @@ struct Twin {
     const int flags = rb.getCollisionFlags() &
                       ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (dynamic) {
-      btVector3 inertia(0, 0, 0);
-      rb.getCollisionShape()->calculateLocalInertia(1.0f, inertia);
-      rb.setMassProps(1.0f, inertia);
-      rb.setCollisionFlags(flags);
-      rb.forceActivationState(ACTIVE_TAG);
-      rb.activate(true);
+      setDynamic(rb);
       // CCD once a step moves the body by more than its smallest half size.
       btVector3 mn, mx;
       rb.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
@@ -331,19 +335,161 @@ struct Twin {
       rb.setCcdMotionThreshold(0);
       rb.setCcdSweptSphereRadius(0);
     }
-    rb.updateInertiaTensor();
-    rb.setAngularFactor(1.0f);
-    rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-    rb.setGravity(gravity);
+    if (!dynamic) finishMassProps(rb);
     world.addRigidBody(&rb, kGroup, kMask);
     rb.setGravity(gravity);
     bodies.push_back(std::move(b));
     bodies.back().rigid->setUserPointer(&bodies.back());
   }
 
+  // The engine's mass properties of a dynamic body of 1 kg.
+  void setDynamic(btRigidBody& rb) {
+    btVector3 inertia(0, 0, 0);
+    rb.getCollisionShape()->calculateLocalInertia(1.0f, inertia);
+    rb.setMassProps(1.0f, inertia);
+    rb.setCollisionFlags(rb.getCollisionFlags() &
+                         ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+    rb.forceActivationState(ACTIVE_TAG);
+    rb.activate(true);
+    finishMassProps(rb);
+  }
+  void finishMassProps(btRigidBody& rb) {
+    rb.updateInertiaTensor();
+    rb.setAngularFactor(1.0f);
+    rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    rb.setGravity(gravity);
+  }
+
+  size_t indexOf(const btCollisionObject* o) const {
+    return static_cast<size_t>(static_cast<const Body*>(o->getUserPointer()) - bodies.data());
+  }
+
+  struct DeepFinder : btBroadphaseAabbCallback {
+    Twin& twin;
+    explicit DeepFinder(Twin& t) : twin(t) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (auto* b = static_cast<const Body*>(o->getUserPointer()); b && b->deepGroup != 0)
+        twin.wake.push_back(twin.indexOf(o));
+      return true;
+    }
+  };
+
+  void wakeGroup(size_t index) {
+    const uint32_t group = bodies[index].deepGroup;
+    if (group == 0) return;
+    // The engine wakes a group in the order its bodies went to sleep: by index.
+    for (Body& b : bodies) {
+      if (b.deepGroup != group) continue;
+      b.deepGroup = 0;
+      b.asleepFor = 0;
+      --deepCount;
+      world.removeRigidBody(b.rigid.get());
+      setDynamic(*b.rigid);
+      world.addRigidBody(b.rigid.get(), kGroup, kMask);
+      b.rigid->setGravity(gravity);
+    }
+  }
+
+  // Before the step: deep sleepers a moving body may reach in it wake.
+  void wakeReached() {
+    wake.clear();
+    if (deepCount == 0) return;
+    DeepFinder finder(*this);
+    for (Body& b : bodies) {
+      btRigidBody& r = *b.rigid;
+      if (!b.dynamic) {
+        btTransform target;
+        b.motion->getWorldTransform(target);
+        btVector3 mn, mx, tmn, tmx;
+        r.getCollisionShape()->getAabb(r.getWorldTransform(), mn, mx);
+        r.getCollisionShape()->getAabb(target, tmn, tmx);
+        mn.setMin(tmn);
+        mx.setMax(tmx);
+        const float m = gContactBreakingThreshold + tuning.wakeReach;
+        broadphase.aabbTest(mn - btVector3(m, m, m), mx + btVector3(m, m, m), finder);
+        continue;
+      }
+      if (b.deepGroup != 0 || !r.isActive()) continue;
+      // Slow ones wake what they touch after the step instead (deepenSleepers).
+      if (r.getLinearVelocity().length2() < tuning.linearSleep * tuning.linearSleep &&
+          r.getAngularVelocity().length2() < tuning.angularSleep * tuning.angularSleep)
+        continue;
+      const btBroadphaseProxy* h = r.getBroadphaseHandle();
+      btVector3 v = (r.getLinearVelocity() + gravity * kDt) * kDt;
+      btVector3 lo = v, hi = v;
+      lo.setMin(btVector3(0, 0, 0));
+      hi.setMax(btVector3(0, 0, 0));
+      const float reach =
+          r.getAngularVelocity().length() * kDt * 0.5f * (h->m_aabbMax - h->m_aabbMin).length() +
+          tuning.wakeReach;
+      const btVector3 grow(reach, reach, reach);
+      broadphase.aabbTest(h->m_aabbMin + lo - grow, h->m_aabbMax + hi + grow, finder);
+    }
+    for (size_t i : wake) wakeGroup(i);
+  }
+
+  // After the step: islands asleep long enough turn static, one group each.
+  void deepenSleepers() {
+    if (deepCount > 0) {
+      // An awake body touching a deep sleeper wakes it for the next step.
+      wake.clear();
+      const int n = dispatcher.getNumManifolds();
+      for (int m = 0; m < n; ++m) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        if (manifold->getNumContacts() == 0) continue;
+        auto deepOf = [](const btCollisionObject* o) {
+          auto* b = static_cast<const Body*>(o->getUserPointer());
+          return b && b->deepGroup != 0;
+        };
+        const bool deep0 = deepOf(manifold->getBody0());
+        if (deep0 == deepOf(manifold->getBody1())) continue;
+        const btCollisionObject* deep = deep0 ? manifold->getBody0() : manifold->getBody1();
+        const btCollisionObject* other = deep0 ? manifold->getBody1() : manifold->getBody0();
+        if (!other->isActive() || !other->hasContactResponse()) continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+          if (manifold->getContactPoint(p).getDistance() <= tuning.touchDistance) {
+            wake.push_back(indexOf(deep));
+            break;
+          }
+        }
+      }
+      for (size_t i : wake) wakeGroup(i);
+    }
+    ready.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      Body& b = bodies[i];
+      if (!b.dynamic || b.deepGroup != 0) continue;
+      if (b.rigid->getActivationState() != ISLAND_SLEEPING) {
+        b.asleepFor = 0;
+        continue;
+      }
+      b.asleepFor += kDt;
+      if (b.asleepFor >= tuning.deepSleepAfter) ready.emplace_back(b.rigid->getIslandTag(), i);
+    }
+    std::sort(ready.begin(), ready.end());
+    int lastTag = 0;
+    for (size_t k = 0; k < ready.size(); ++k) {
+      const auto [tag, i] = ready[k];
+      if (k == 0 || tag != lastTag || tag < 0) ++nextGroup;
+      lastTag = tag;
+      btRigidBody& r = *bodies[i].rigid;
+      world.removeRigidBody(&r);
+      r.setLinearVelocity(btVector3(0, 0, 0));
+      r.setAngularVelocity(btVector3(0, 0, 0));
+      r.clearForces();
+      r.setMassProps(0, btVector3(0, 0, 0));
+      r.updateInertiaTensor();
+      world.addRigidBody(&r, kGroup, kMask);
+      bodies[i].deepGroup = nextGroup;
+      ++deepCount;
+    }
+  }
+
   [[gnu::noinline]] void frame() {
     Body& capsule = bodies.back();
     capsule.motion->setWorldTransform(pose(capsuleAt(layout, ++step), Quat::identity()));
+    wakeReached();
     halfKick.clear();
     for (Body& b : bodies) {
       btRigidBody& r = *b.rigid;
@@ -364,7 +510,9 @@ struct Twin {
     // Bounds after the move, as the engine keeps them for queries between steps.
     for (Body& b : bodies)
       if (b.rigid->isActive()) world.updateSingleAabb(b.rigid.get());
-    for (Body& b : bodies) b.touching = false;
+    // As the engine's: a body asleep keeps its flag for when it wakes.
+    for (Body& b : bodies)
+      if (b.rigid->isActive()) b.touching = false;
     const int n = dispatcher.getNumManifolds();
     for (int m = 0; m < n; ++m) {
       const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -375,6 +523,7 @@ struct Twin {
       for (const btCollisionObject* o : {manifold->getBody0(), manifold->getBody1()})
         if (auto* b = static_cast<Body*>(o->getUserPointer())) b->touching = true;
     }
+    deepenSleepers();
   }
 
   Counts counts() {

@@ -19,6 +19,7 @@
 //   scaling_bench [--rounds N] [--quick] [--only AGENTS PROPS]
 // --quick: one round, and only the 0, 50 and 200 prop cases with 1 and 5 agents.
 // --only: that one case (for a profiler), no growth figures.
+//   valgrind --tool=callgrind --toggle-collect='*restingTick*' scaling_bench --only 1 200
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +98,10 @@ double timedTick() {
   World::get().tick(kFrame);
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
+// The two timed phases apart, so a profiler can collect each alone
+// (callgrind --toggle-collect='*throwingTick*' or '*restingTick*').
+[[gnu::noinline, gnu::noipa]] double throwingTick() { return timedTick(); }
+[[gnu::noinline, gnu::noipa]] double restingTick() { return timedTick(); }
 
 int awake(const std::vector<Ref<Rigidbody>>& bodies) {
   int n = 0;
@@ -163,7 +168,7 @@ bool runCase(const Case& c, Figures* out, std::string* error) {
       if (auto* t = go->GetComponent<game::ThrowableObject>()) t->thrownByPlayer = false;
       thrown.push_back(rb);
     }
-    throwing.push_back(timedTick());
+    throwing.push_back(throwingTick());
   }
   const int checkFrames = static_cast<int>(std::lround(kAwakeCheck / kFrame));
   const int restFrom = static_cast<int>(std::lround(kRestFrom / kFrame));
@@ -171,8 +176,11 @@ bool runCase(const Case& c, Figures* out, std::string* error) {
   for (int frame = 0; frame < restFrom + restFor; ++frame) {
     if (frame == checkFrames) out->awakeAtCheck = awake(thrown);
     if (frame == restFrom) out->awakeAtRest = awake(thrown);
-    double us = timedTick();
-    if (frame >= restFrom) rest.push_back(us);
+    if (frame >= restFrom) {
+      rest.push_back(restingTick());
+    } else {
+      timedTick();
+    }
   }
   out->throwMean = mean(throwing);
   out->throwP99 = p99(throwing);

@@ -14,9 +14,10 @@
 // A clip file that is missing or broken is logged once (naming the
 // controller, the clip and the file) and its states play nothing; it never
 // stops the controller from loading. A missing file is logged as the
-// controller loads; a clip file that is there is parsed the first time a
-// state plays it (a scene starts without the clips of states it has not
-// entered), and a fault inside it is logged then. The clip inside the file should carry
+// controller loads; a clip file that is there is parsed in the frames after
+// the scene loads (AnimationSystem, one clip a frame from the second frame
+// on) or when a state first plays it, whichever comes first, so a scene
+// starts without parsing clips, and a fault inside it is logged then. The clip inside the file should carry
 // the name the controller uses; a file whose clip is named otherwise is
 // filed under the controller's name, with a warning.
 

@@ -87,7 +87,16 @@ void ClipLibrary::addDeferred(std::string name, ClipLoader load) {
 
 std::shared_ptr<const AnimationClip> ClipLibrary::find(std::string_view name) const {
   if (auto it = clips_.find(name); it != clips_.end()) return it->second;
-  auto p = pending_.find(name);
+  return loadPending(pending_.find(name));
+}
+
+bool ClipLibrary::loadNextPending() const {
+  if (pending_.empty()) return false;
+  loadPending(pending_.begin());
+  return true;
+}
+
+std::shared_ptr<const AnimationClip> ClipLibrary::loadPending(PendingMap::iterator p) const {
   if (p == pending_.end()) return nullptr;
   std::string key = p->first;
   ClipLoader load = std::move(p->second);

@@ -81,13 +81,24 @@ class ClipLibrary {
   void addDeferred(std::string name, ClipLoader load);
   // nullptr when there is no clip of that name (or its deferred load failed).
   std::shared_ptr<const AnimationClip> find(std::string_view name) const;
+  // Reads one clip still to be read (as find would); false when none is left.
+  // Lets a scene read its clips a frame at a time instead of in the frame
+  // that first plays each one.
+  bool loadNextPending() const;
+  // Every clip read so far.
+  template <class F>
+  void forEachLoaded(F&& f) const {
+    for (const auto& [name, clip] : clips_) f(*clip);
+  }
   // Clips held, loaded or still to be read.
   size_t size() const { return clips_.size() + pending_.size(); }
 
  private:
   mutable std::unordered_map<std::string, std::shared_ptr<const AnimationClip>, StringHash, std::equal_to<>>
       clips_;
-  mutable std::unordered_map<std::string, ClipLoader, StringHash, std::equal_to<>> pending_;
+  using PendingMap = std::unordered_map<std::string, ClipLoader, StringHash, std::equal_to<>>;
+  std::shared_ptr<const AnimationClip> loadPending(PendingMap::iterator p) const;
+  mutable PendingMap pending_;
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/game_object.h"
+
 namespace engine {
 namespace {
 template <class T>
@@ -55,12 +57,42 @@ void AnimationSystem::advance(float dt) {
     if (r && r->enabledInWorld() && r->enabled()) r->LateApply();
   }
   walking_ = false;
-  std::vector<Op> ops;
-  ops.swap(queued_);
-  for (const Op& op : ops) apply(op);
+  // apply() only edits the lists and never queues: the queue is walked in
+  // place and keeps its buffer.
+  for (size_t i = 0; i < queued_.size(); ++i) apply(queued_[i]);
+  queued_.clear();
+  prepareOne();
   // Entries whose component is gone without an OnDisable (never expected) are dropped.
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
   std::erase_if(rigs_, [](const Ref<RigWeight>& r) { return !r; });
+}
+
+void AnimationSystem::prepareOne() {
+  if (prepareDelay_ > 0) {
+    --prepareDelay_;
+    return;
+  }
+  while (nextPrepared_ < preparing_.size()) {
+    Animator* a = preparing_[nextPrepared_].get();
+    if (a && a->prepareStep()) return;
+    ++nextPrepared_;
+  }
+  if (!preparing_.empty()) {
+    preparing_.clear();
+    preparing_.shrink_to_fit();
+    nextPrepared_ = 0;
+  }
+}
+
+void AnimationSystem::sceneLoaded() {
+  preparing_.clear();
+  nextPrepared_ = 0;
+  for (const auto& go : World::get().objects())
+    for (const auto& c : go->components())
+      if (auto* a = dynamic_cast<Animator*>(c.get())) preparing_.emplace_back(a);
+  // Room for all of them: one enabled later in play does not grow the list then.
+  animators_.reserve(animators_.size() + preparing_.size());
+  prepareDelay_ = 1;
 }
 
 void AnimationSystem::sceneUnloaded() {

@@ -4,6 +4,12 @@
 // leave through their OnEnable/OnDisable; a change made while the lists are
 // walked (a clip event that shows, hides or creates an animated object) is
 // queued and applied after the walk.
+//
+// A scene's Animators, enabled or not, get ready in the frames after it
+// loads, one step a frame (Animator::prepareStep: the controller, then one
+// clip a frame, then the pose entries), beginning with the second frame: the
+// first frame does only what it needs, and a state entered later finds its
+// clip read. A state entered before its clip's turn reads it then.
 
 #include <vector>
 
@@ -20,6 +26,7 @@ class AnimationSystem : public System {
   int order() const override { return kOrder; }
   void advance(float dt) override;
   void sceneUnloaded() override;
+  void sceneLoaded() override;
 
   void add(Animator* a) { change(Op{true, a, nullptr}); }
   void remove(Animator* a) { change(Op{false, a, nullptr}); }
@@ -30,6 +37,8 @@ class AnimationSystem : public System {
 
   size_t animatorCount() const { return animators_.size(); }
   size_t rigCount() const { return rigs_.size(); }
+  // Animators of the loaded scene not yet ready.
+  size_t preparing() const { return preparing_.size() - nextPrepared_; }
 
  private:
   struct Op {
@@ -40,11 +49,15 @@ class AnimationSystem : public System {
   AnimationSystem() = default;
   void change(const Op& op);
   void apply(const Op& op);
+  void prepareOne();
 
   std::vector<Ref<Animator>> animators_;
   std::vector<Ref<RigWeight>> rigs_;
   std::vector<Op> queued_;
   bool walking_ = false;
+  std::vector<Ref<Animator>> preparing_;  // the scene's Animators at its load
+  size_t nextPrepared_ = 0;               // preparing_[i < this] are ready (or gone)
+  int prepareDelay_ = 0;                  // frames to leave alone first
 };
 
 }  // namespace engine

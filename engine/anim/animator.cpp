@@ -36,11 +36,13 @@ struct Animator::Rig {
   std::unordered_set<std::string> warned;  // log-once keys
   Pose pose;
   std::vector<FiredEvent> events;
+  std::vector<FiredEvent> firing;  // the events being sent; kept for its buffer
   // Controller loading: the path last tried, whether it loaded.
   std::string loadedPath;
   bool tried = false;
   bool loaded = false;
   bool wasDisabled = false;
+  bool prepared = false;  // prepareStep is done for loadedPath
   std::shared_ptr<const AnimatorOverride> installedTable;
 
   bool once(const std::string& key) { return warned.insert(key).second; }
@@ -155,6 +157,29 @@ void Animator::setOverrideController(OverrideRef table) {
 
 void Animator::Rebind() { rig_->parts.clear(); }
 
+bool Animator::prepareStep() {
+  Rig& rig = *rig_;
+  if (!rig.tried || rig.loadedPath != controller) {
+    rig.prepared = false;
+    ensureLoaded();
+    return true;
+  }
+  if (rig.prepared || !rig.loaded) return false;
+  const ClipLibrary* clips = runtime_->clipLibrary();
+  if (clips && clips->loadNextPending()) return true;
+  // Entries made now are found, not made, when a clip first moves the part;
+  // a part is still bound (and its rest pose taken) only then.
+  if (clips)
+    clips->forEachLoaded([&rig](const AnimationClip& clip) {
+      for (const AnimationTrack& track : clip.tracks) {
+        rig.pose.parts.try_emplace(track.path);
+        rig.parts.try_emplace(track.path);
+      }
+    });
+  rig.prepared = true;
+  return true;
+}
+
 void Animator::OnEnable() {
   ensureLoaded();
   if (rig_->wasDisabled && !keepStateOnDisable) runtime_->reset();
@@ -265,9 +290,10 @@ void traceEvent(GameObject* go, const FiredEvent& e, bool received) {
 
 void Animator::fireEvents() {
   if (rig_->events.empty()) return;
-  // A handler may play, set parameters or hide this object: walk a copy, and
-  // stop once the object no longer gets callbacks.
-  std::vector<FiredEvent> events;
+  // A handler may play, set parameters or hide this object: walk the events
+  // moved aside (both lists keep their buffers), and stop once the object no
+  // longer gets callbacks.
+  std::vector<FiredEvent>& events = rig_->firing;
   events.swap(rig_->events);
   GameObject* go = gameObject();
   for (const FiredEvent& e : events) {
@@ -278,6 +304,7 @@ void Animator::fireEvents() {
       Log::warning("Animator on '" + name() + "': clip '" + e.clip + "' calls '" + e.function +
                    "', which no component of the object handles; register a handler of that name");
   }
+  events.clear();
 }
 
 // ---- rig weight -------------------------------------------------------------

@@ -93,6 +93,13 @@ class Animator : public Component {
 
   AnimatorRuntime* runtime() const;  // loads the controller if needed; never null
   void advance(float dt);            // called by the AnimationSystem; dt in scaled seconds
+  // One step of getting ready ahead of use, so that the frame that first
+  // plays a state does not read files: loads the controller, then reads its
+  // clips one a call, then makes the pose entries of the parts they move.
+  // True when it did a step; false once there is nothing left to do. The
+  // AnimationSystem calls it in the frames after a scene load, one step a
+  // frame, for every Animator of the scene, enabled or not.
+  bool prepareStep();
 
  private:
   struct Rig;

@@ -86,6 +86,7 @@ class AnimatorRuntime {
   void setController(std::shared_ptr<const AnimatorController> controller);
   const AnimatorController* controller() const { return controller_.get(); }
   void setClipLibrary(std::shared_ptr<const ClipLibrary> clips) { clips_ = std::move(clips); }
+  const ClipLibrary* clipLibrary() const { return clips_.get(); }
   // The table is read at every update, so changes to it show at the next one.
   void setOverride(std::shared_ptr<const AnimatorOverride> table) { override_ = std::move(table); }
   // Parameters back to their defaults, the default state at time 0.

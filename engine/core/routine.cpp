@@ -1,7 +1,9 @@
 #include "engine/core/routine.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -19,6 +21,45 @@ Routine& Routine::operator=(Routine&& o) noexcept {
 
 Routine::~Routine() {
   if (handle_) handle_.destroy();
+}
+
+namespace {
+// Free frames by size class (64-byte steps up to 4 KiB); larger frames go to
+// the heap. A plain array with nothing to destroy: a routine freed during exit
+// (the scheduler is a static too) still finds it. Blocks are kept for the life
+// of the thread.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 64;
+struct FreeFrame {
+  FreeFrame* next;
+};
+thread_local FreeFrame* tFreeFrames[kFrameClasses] = {};
+// Under the address sanitizer every frame comes from the heap, so that a
+// frame used after it is freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+std::size_t frameClass(std::size_t) { return 0; }
+#else
+std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
+#endif
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  std::size_t c = frameClass(size);
+  if (c == 0 || c > kFrameClasses) return ::operator new(size);
+  FreeFrame*& head = tFreeFrames[c - 1];
+  if (!head) return ::operator new(c* kFrameStep);
+  return std::exchange(head, head->next);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  std::size_t c = frameClass(size);
+  if (c == 0 || c > kFrameClasses) {
+    ::operator delete(p);
+    return;
+  }
+  FreeFrame*& head = tFreeFrames[c - 1];
+  head = ::new (p) FreeFrame{head};
 }
 
 RoutineScheduler& routineScheduler() {
@@ -68,12 +109,27 @@ detail::WaitAwaiter While(std::function<bool()> p) {
   return {RoutineWait{RoutineWait::Kind::While, 0, 0, std::move(p), 0}};
 }
 
+// Room for the routines a scene runs at once, so that the lists do not grow
+// in the middle of play.
+RoutineScheduler::RoutineScheduler() {
+  entries_.reserve(64);
+  spare_.reserve(64);
+}
+
 RoutineScheduler::~RoutineScheduler() { clear(); }
+
+std::unique_ptr<RoutineEntry> RoutineScheduler::newEntry() {
+  if (spare_.empty()) return std::make_unique<RoutineEntry>();
+  std::unique_ptr<RoutineEntry> e = std::move(spare_.back());
+  spare_.pop_back();
+  *e = RoutineEntry{};
+  return e;
+}
 
 RoutineHandle RoutineScheduler::start(uint64_t ownerId, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return {};
-  auto entry = std::make_unique<RoutineEntry>();
+  auto entry = newEntry();
   entry->id = nextId_++;
   entry->ownerId = ownerId;
   entry->handle = h;
@@ -90,7 +146,7 @@ RoutineEntry* RoutineScheduler::startChild(RoutineEntry* parent, Routine::Handle
     h.destroy();
     return nullptr;
   }
-  auto entry = std::make_unique<RoutineEntry>();
+  auto entry = newEntry();
   entry->id = nextId_++;
   entry->ownerId = parent->ownerId;
   entry->parentId = parent->id;
@@ -109,6 +165,7 @@ void RoutineScheduler::releaseFinished(uint64_t id) {
     if (e->id != id) continue;
     if (e->running || !e->handle.done()) return;
     e->handle.destroy();
+    spare_.push_back(std::move(entries_[i]));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }
@@ -205,15 +262,20 @@ void RoutineScheduler::stopAll(uint64_t ownerId) {
 }
 
 void RoutineScheduler::sweep() {
-  auto dead = [](const std::unique_ptr<RoutineEntry>& e) {
-    if (e->running) return false;
-    if (e->cancelled || e->handle.done()) {
+  // In place, keeping the order of the live ones; the dead ones' entries are
+  // kept for the next routines.
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    std::unique_ptr<RoutineEntry>& e = entries_[i];
+    if (!e->running && (e->cancelled || e->handle.done())) {
       e->handle.destroy();
-      return true;
+      spare_.push_back(std::move(e));
+      continue;
     }
-    return false;
-  };
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), dead), entries_.end());
+    if (kept != i) entries_[kept] = std::move(e);
+    ++kept;
+  }
+  entries_.resize(kept);
 }
 
 void RoutineScheduler::clear() {

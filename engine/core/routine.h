@@ -20,6 +20,7 @@
 // must be a Ref<T>. Pass lambda-routine parameters by value.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -51,6 +52,11 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { exception = std::current_exception(); }
+    // Frames come from free lists kept per thread (sizes rounded up to 64
+    // bytes): a routine started every few frames reuses the memory of the
+    // last one instead of asking the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -115,6 +121,7 @@ struct RoutineEntry {
 // Owned by the World; one per process.
 class RoutineScheduler {
  public:
+  RoutineScheduler();
   ~RoutineScheduler();
   RoutineHandle start(uint64_t ownerId, Routine routine);
   void stop(RoutineHandle handle);
@@ -139,7 +146,10 @@ class RoutineScheduler {
   void resume(RoutineEntry& e);
   void cancelTree(uint64_t id);
 
+  std::unique_ptr<RoutineEntry> newEntry();
+
   std::vector<std::unique_ptr<RoutineEntry>> entries_;
+  std::vector<std::unique_ptr<RoutineEntry>> spare_;  // swept entries, for reuse
   uint64_t nextId_ = 1;
 };
 

@@ -14,11 +14,15 @@ btTransform makeTransform(Vec3 p, Quat q) { return btTransform(toBt(q.normalized
 bool finite(float v) { return std::isfinite(v); }
 
 struct WakeCallback : btBroadphaseAabbCallback {
+  explicit WakeCallback(std::vector<uint32_t>& out) : out(out) {}
   bool process(const btBroadphaseProxy* proxy) override {
     auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (auto* r = btRigidBody::upcast(obj); r && !r->isStaticOrKinematicObject()) r->activate(true);
+    // Deep sleepers are static for Bullet: the caller tells them apart.
+    if (auto* r = btRigidBody::upcast(obj); r && r->getUserIndex2() > 0 && !r->isKinematicObject())
+      out.push_back(static_cast<uint32_t>(r->getUserIndex2()));
     return true;
   }
+  std::vector<uint32_t>& out;
 };
 
 }  // namespace
@@ -33,6 +37,11 @@ void PhysicsWorld::Impl::refreshProxy(btCollisionObject* obj, int layer) {
   // bounds keep overlapping (a crate resting on the floor) is never made
   // again: re-adding the object makes all its pairs anew under the new masks.
   if (auto* r = btRigidBody::upcast(obj)) {
+    // A deep sleeper comes back under the new masks, awake.
+    if (BodyRec& b = bodies[r->getUserIndex2()]; b.deepGroup != 0) {
+      leaveDeepSleep(static_cast<uint32_t>(r->getUserIndex2()));
+      return;
+    }
     const btVector3 g = r->getGravity();
     world->removeRigidBody(r);
     world->addRigidBody(r, groupOf(layer), maskOf(layer));
@@ -48,8 +57,11 @@ void PhysicsWorld::Impl::refreshProxy(btCollisionObject* obj, int layer) {
 }
 
 void PhysicsWorld::Impl::wakeAround(const btVector3& aabbMin, const btVector3& aabbMax) {
-  WakeCallback cb;
+  std::vector<uint32_t> found;
+  WakeCallback cb(found);
   broadphase->aabbTest(aabbMin, aabbMax, cb);
+  for (uint32_t slot : found)
+    if (BodyRec& b = bodies[slot]; b.alive && b.rigid && b.type == BodyType::Dynamic) wakeBody(b);
 }
 
 void PhysicsWorld::Impl::applyMassProps(BodyRec& b) {
@@ -113,8 +125,26 @@ void PhysicsWorld::Impl::addRigidToWorld(BodyRec& b) {
 
 void PhysicsWorld::Impl::removeRigidFromWorld(BodyRec& b) {
   if (!b.inWorld) return;
+  btVector3 mn, mx;
+  b.rigid->getAabb(mn, mx);
   world->removeRigidBody(b.rigid.get());
   b.inWorld = false;
+  if (b.deepGroup != 0) {
+    // Leaves its group; every way back in sets its mass again.
+    if (auto it = deepGroups.find(b.deepGroup); it != deepGroups.end()) {
+      const BodyId self = bodyIdOf(static_cast<uint32_t>(b.rigid->getUserIndex2()));
+      std::erase(it->second, self);
+      if (it->second.empty()) deepGroups.erase(it);
+    }
+    b.deepGroup = 0;
+    b.asleepFor = 0;
+    --deepCount;
+  }
+  // What rested on it must not hang in the air asleep.
+  if (!b.children.empty()) {
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    wakeSleepersAround(mn - margin, mx + margin);
+  }
 }
 
 void PhysicsWorld::Impl::syncFollowers(const BodyRec& b) {
@@ -246,12 +276,22 @@ void PhysicsWorld::setTransform(BodyId id, Vec3 position, Quat rotation) {
   ++I.placements;
   if (b->isRigid()) {
     btRigidBody& r = *b->rigid;
+    if (b->inWorld && b->type == BodyType::Kinematic) {
+      // What slept deeply on it where it was must not hang there (Bullet
+      // wakes the others through their contacts with it this step).
+      btVector3 mn, mx;
+      r.getAabb(mn, mx);
+      const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+      I.wakeSleepersAround(mn - margin, mx + margin, true);
+    }
     r.setCenterOfMassTransform(t);
     r.setInterpolationWorldTransform(t);
     b->motion->setWorldTransform(t);
     if (b->inWorld) {
       I.world->updateSingleAabb(&r);
-      if (b->type == BodyType::Dynamic) r.activate(true);
+      if (b->type == BodyType::Dynamic) I.wakeBody(*b);
+      // A teleported kinematic body meets what it lands in this step.
+      if (b->type == BodyType::Kinematic) b->placed = true;
     }
     I.syncFollowers(*b);
     return;
@@ -344,7 +384,10 @@ void PhysicsWorld::setMass(BodyId id, float kg) {
     return;
   }
   b->mass = kg;
-  if (b->type == BodyType::Dynamic) impl_->applyMassProps(*b);
+  if (b->type == BodyType::Dynamic) {
+    impl_->wakeBody(*b);
+    impl_->applyMassProps(*b);
+  }
 }
 
 float PhysicsWorld::mass(BodyId id) const {
@@ -359,7 +402,7 @@ void PhysicsWorld::setVelocity(BodyId id, Vec3 v) {
     Log::warning("physics: setVelocity got a non-finite vector for " + describe(id) + "; ignored");
     return;
   }
-  b->rigid->activate(true);
+  impl_->wakeBody(*b);
   b->rigid->setLinearVelocity(toBt(v));
 }
 
@@ -375,7 +418,7 @@ void PhysicsWorld::setAngularVelocity(BodyId id, Vec3 degPerSec) {
     Log::warning("physics: setAngularVelocity got a non-finite vector for " + describe(id) + "; ignored");
     return;
   }
-  b->rigid->activate(true);
+  impl_->wakeBody(*b);
   b->rigid->setAngularVelocity(toBt(degPerSec * kDeg2Rad));
 }
 
@@ -398,8 +441,8 @@ void PhysicsWorld::addForce(BodyId id, Vec3 f, ForceMode mode) {
     Log::warning("physics: addForce got a non-finite vector for " + describe(id) + "; ignored");
     return;
   }
+  impl_->wakeBody(*b);  // forces alone do not wake a sleeping body
   btRigidBody& r = *b->rigid;
-  r.activate(true);  // forces alone do not wake a sleeping body
   switch (mode) {
     case ForceMode::Force:
       r.applyCentralForce(toBt(f));
@@ -423,8 +466,8 @@ void PhysicsWorld::addForceAtPosition(BodyId id, Vec3 f, Vec3 point, ForceMode m
     Log::warning("physics: addForceAtPosition got a non-finite vector for " + describe(id) + "; ignored");
     return;
   }
+  impl_->wakeBody(*b);
   btRigidBody& r = *b->rigid;
-  r.activate(true);
   btVector3 rel = toBt(point) - r.getCenterOfMassPosition();
   float scaleBy = (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) ? b->mass : 1.0f;
   if (mode == ForceMode::Force || mode == ForceMode::Acceleration) {
@@ -441,8 +484,8 @@ void PhysicsWorld::addTorque(BodyId id, Vec3 t, ForceMode mode) {
     Log::warning("physics: addTorque got a non-finite vector for " + describe(id) + "; ignored");
     return;
   }
+  impl_->wakeBody(*b);
   btRigidBody& r = *b->rigid;
-  r.activate(true);
   btVector3 torque = toBt(t);
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) {
     // The mass-independent modes are given in rad/s² (or rad/s) of the body.
@@ -514,8 +557,8 @@ void PhysicsWorld::setUseGravity(BodyId id, bool use) {
   if (!b || b->useGravity == use) return;
   b->useGravity = use;
   if (b->type == BodyType::Dynamic) {
+    impl_->wakeBody(*b);
     impl_->applyMassProps(*b);
-    b->rigid->activate(true);
   }
 }
 
@@ -526,12 +569,14 @@ bool PhysicsWorld::usesGravity(BodyId id) const {
 
 void PhysicsWorld::wake(BodyId id) {
   BodyRec* b = impl_->rigid(id, "wake");
-  if (b && b->type == BodyType::Dynamic) b->rigid->activate(true);
+  if (b && b->type == BodyType::Dynamic) impl_->wakeBody(*b);
 }
 
 bool PhysicsWorld::isSleeping(BodyId id) const {
   const BodyRec* b = impl_->body(id, "isSleeping");
-  return b && b->isRigid() && b->rigid->getActivationState() == ISLAND_SLEEPING;
+  // An idle kinematic body is held asleep for Bullet only, so it stops
+  // waking what it touches; to game code it never sleeps.
+  return b && b->type == BodyType::Dynamic && b->rigid->getActivationState() == ISLAND_SLEEPING;
 }
 
 void PhysicsWorld::setCcd(BodyId id, float motionThreshold, float sweptRadius) {
@@ -561,7 +606,8 @@ PhysicsWorld::Counters PhysicsWorld::counters() const {
 uint64_t PhysicsWorld::placementCount() const { return impl_->placements; }
 
 PhysicsWorld::Tuning PhysicsWorld::tuning() {
-  return {kSleepLinear, kSleepAngular, kTouchDistance, kSleepAfter, kRollingFriction, kSpinningFriction};
+  return {kSleepLinear,     kSleepAngular,     kTouchDistance,  kSleepAfter,
+          kRollingFriction, kSpinningFriction, kDeepSleepAfter, kWakeReach};
 }
 
 }  // namespace engine::physics

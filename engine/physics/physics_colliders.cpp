@@ -129,7 +129,14 @@ void PhysicsWorld::Impl::cleanPairsOf(const ColliderRec& c) {
 void PhysicsWorld::Impl::syncCollider(uint32_t slot) {
   ColliderRec& c = colliders[slot];
   BodyRec& b = bodies[c.body];
-  if (c.object && c.object->getBroadphaseHandle()) world->removeCollisionObject(c.object.get());
+  if (c.object && c.object->getBroadphaseHandle()) {
+    btVector3 mn, mx;
+    c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), mn, mx);
+    world->removeCollisionObject(c.object.get());
+    // A support taken away: what slept on it falls.
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    if (!c.desc.isTrigger) wakeSleepersAround(mn - margin, mx + margin);
+  }
   const bool wanted = c.alive && c.desc.enabled && b.enabled;
   if (c.attached && !wanted) forgetPairsOf(colliderIdOf(slot));
   c.attached = wanted;

@@ -219,6 +219,7 @@ void PhysicsWorld::step(float dt) {
   }
   Impl& I = *impl_;
   I.lastDt = dt;
+  I.beforeStep(dt);
   const btVector3 g = toBt(I.gravity);
   // Bodies in free flight integrate half their gravity before moving and
   // half after, which makes the path exact (p0 + v t + ½ g t²) rather than
@@ -278,6 +279,7 @@ void PhysicsWorld::step(float dt) {
     I.syncFollowers(b);
   }
   I.scanContacts();
+  I.afterStep(dt);
 }
 
 }  // namespace engine::physics

@@ -70,6 +70,8 @@ class PhysicsWorld {
     float sleepAfter = 0;       // seconds below both thresholds before a body sleeps
     float rollingFriction = 0;  // of every dynamic body
     float spinningFriction = 0;
+    float deepSleepAfter = 0;  // seconds asleep before a body is held as a static object
+    float wakeReach = 0;       // metres beyond a moving body's swept bounds that wake a deep sleeper
   };
   static Tuning tuning();
 

@@ -18,6 +18,16 @@ constexpr float kSleepLinear = 0.2f;
 constexpr float kSleepAngular = 4.0f;
 // s a body must stay under both before it sleeps (Bullet's is a global).
 constexpr float kSleepAfter = 0.4f;
+// s a body stays asleep before it leaves the library's per-step walks: it
+// turns static there until anything could move it. Short, so a heap that
+// settles stops costing soon; not immediate, so a body that falls asleep
+// for a moment between bounces is not converted back and forth.
+constexpr float kDeepSleepAfter = 0.5f;
+// m: how far beyond a moving body's bounds for the coming step (its speed,
+// gravity and spin swept in, plus Bullet's contact margin) a deep sleeper
+// still wakes before the step: rounding, so one that ends the step just
+// touching is awake for it.
+constexpr float kWakeReach = 0.005f;
 // m: Bullet's rolling resistance (torque over normal force, times the other
 // side's friction); it also stops a capsule rocking about its axis.
 constexpr float kRollingFriction = 0.02f;

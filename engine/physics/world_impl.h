@@ -82,6 +82,12 @@ struct BodyRec {
   btVector3 prevAngular{0, 0, 0};
   btVector3 prevCentre{0, 0, 0};
   bool recordsZero = true;  // the six speeds above are all zero
+  // Deep sleep: asleep long enough to be handed to Bullet as a static
+  // object (see physics_sleep.cpp); 0 when not, else the group it fell
+  // asleep with, which wakes together.
+  uint32_t deepGroup = 0;
+  float asleepFor = 0;  // seconds Bullet has held it asleep
+  bool placed = false;  // kinematic, teleported since the last step
   bool isRigid() const { return rigid != nullptr; }
 };
 
@@ -150,6 +156,13 @@ struct PhysicsWorld::Impl {
     int steps = 0;  // steps since the solver last pushed them apart
   };
   std::unordered_map<PairKey, Approach, PairKeyHash> approaching;
+  // Deep sleepers by group (bodies that fell asleep in one island), and how
+  // many there are; a group wakes as one, as Bullet wakes an island.
+  std::unordered_map<uint32_t, std::vector<BodyId>> deepGroups;
+  uint32_t nextDeepGroup = 0;
+  int deepCount = 0;
+  std::vector<uint32_t> wakeScratch;
+  std::vector<std::pair<int, uint32_t>> settleScratch;  // island tag, body slot
   // Query scratch, cleared on each use and kept so a query every step does
   // not allocate. No query runs inside another.
   std::vector<int> overlapFound;
@@ -215,6 +228,23 @@ struct PhysicsWorld::Impl {
   void cleanPairsOf(const ColliderRec& c);
   void refreshProxy(btCollisionObject* obj, int layer);
   void wakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
+
+  // --- sleeping (physics_sleep.cpp) ---
+  // Wakes a dynamic body, out of deep sleep too. Every write that could move
+  // a body goes through it: Bullet's own activate() does nothing to a body
+  // it holds as static.
+  void wakeBody(BodyRec& b);
+  // Wakes sleeping and deep-sleeping dynamic bodies whose bounds meet the box
+  // (awake ones keep their sleep timers), e.g. what rested on something
+  // that went away; deepOnly: only those Bullet cannot wake itself.
+  void wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax, bool deepOnly = false);
+  void leaveDeepSleep(uint32_t slot);
+  bool deepSleeper(const btCollisionObject* obj) const;
+  // Before Bullet's step: idle kinematic bodies stop waking what they touch,
+  // and deep sleepers that a moving body could reach in the step wake.
+  void beforeStep(float dt);
+  // After it: bodies asleep long enough go into deep sleep.
+  void afterStep(float dt);
 
   // --- stepping (physics_world.cpp, the scan physics_scan.cpp) ---
   void recordPreTick();

@@ -10,11 +10,16 @@ ObserverList<const Text&, const std::string&>& observers() {
 }
 }  // namespace
 
-void Text::setText(std::string text) {
+void Text::setText(const std::string& text) {
   if (text == text_) return;
-  std::string old = std::move(text_);
-  text_ = std::move(text);
-  observers().notify(*this, old);
+  previous_.assign(text_);
+  text_.assign(text);
+  observers().notify(*this, previous_);
+}
+
+void Text::reserveText(size_t chars) {
+  text_.reserve(chars);
+  previous_.reserve(chars);
 }
 
 int Text::addChangeObserver(std::function<void(const Text&, const std::string&)> fn) {

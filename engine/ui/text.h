@@ -21,7 +21,13 @@ class Text : public Component {
   bool wrap = true;  // wrap at the rect's width
 
   const std::string& text() const { return text_; }
-  void setText(std::string text);
+  // Copies into the label's own buffer (and keeps the old text in another
+  // for the observers), so a label that shows texts in turn stops asking
+  // the heap once its buffers are as long as its longest text.
+  void setText(const std::string& text);
+  // Makes both buffers hold `chars` characters now (a label that knows its
+  // texts ahead, such as a tip line).
+  void reserveText(size_t chars);
 
   // Called after the text of any Text changed (old text passed along).
   static int addChangeObserver(std::function<void(const Text&, const std::string& oldText)> fn);
@@ -30,6 +36,7 @@ class Text : public Component {
  private:
   friend void registerUiComponents();
   std::string text_;
+  std::string previous_;  // the text before the last change, for the observers
 };
 
 }  // namespace engine

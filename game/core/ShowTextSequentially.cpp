@@ -1,12 +1,22 @@
 #include "game/core/ShowTextSequentially.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
 
 namespace game {
 
-void ShowTextSequentially::Start() { StartRoutine(ShowTexts()); }
+void ShowTextSequentially::Start() {
+  // The tip line takes each message into buffers made long enough here, not
+  // while the sequence plays.
+  if (engine::Text* t = textDisplay.get()) {
+    size_t longest = 0;
+    for (const std::string& m : messages) longest = std::max(longest, m.size());
+    t->reserveText(longest);
+  }
+  StartRoutine(ShowTexts());
+}
 
 engine::Routine ShowTextSequentially::ShowTexts() {
   float delay = delayBetweenTexts;

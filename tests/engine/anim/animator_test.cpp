@@ -377,6 +377,52 @@ TEST(ClipLibrary, ADeferredClipIsLoadedOnceOnFirstLookupAndReplacesLikeAnAdd) {
   EXPECT_EQ(lib.find("walk")->length, 2) << "an add replaces a deferred clip of that name";
 }
 
+TEST(ClipLibrary, DeferredClipsCanBeReadOneACallAheadOfUse) {
+  ClipLibrary lib;
+  int loads = 0;
+  for (const char* name : {"walk", "run"})
+    lib.addDeferred(name, [&loads, n = std::string(name)] {
+      ++loads;
+      auto c = std::make_shared<AnimationClip>();
+      c->name = n;
+      return std::shared_ptr<const AnimationClip>(c);
+    });
+  EXPECT_TRUE(lib.loadNextPending());
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(lib.loadNextPending());
+  EXPECT_FALSE(lib.loadNextPending());
+  EXPECT_EQ(loads, 2);
+  ASSERT_TRUE(lib.find("walk"));
+  ASSERT_TRUE(lib.find("run"));
+  EXPECT_EQ(loads, 2) << "read once, ahead of the lookups";
+  int seen = 0;
+  lib.forEachLoaded([&seen](const AnimationClip&) { ++seen; });
+  EXPECT_EQ(seen, 2);
+}
+
+// The frame that first plays a state must not read its clip: a scene's
+// Animators, hidden ones too, read theirs in the frames after the load.
+TEST_F(AnimatorTest, ALoadedSceneReadsItsAnimatorsClipsAfterItsFirstFrame) {
+  Rig rig = makeRig();
+  rig.root->SetActive(false);
+  animate(rig);
+  World::get().notifySceneLoaded();
+  frames(1);
+  EXPECT_EQ(AnimationSystem::get().preparing(), 1u) << "the first frame does only what it needs";
+  frames(10);
+  EXPECT_EQ(AnimationSystem::get().preparing(), 0u);
+  for (const char* clip : {"idle", "wave", "throw", "chatter"})
+    std::filesystem::remove(dir_ / "anim/test" / (std::string(clip) + ".json"));
+  rig.root->SetActive(true);
+  Animator* a = rig.root->GetComponent<Animator>();
+  frames(5);  // 0.5 s into Idle, from the clip read ahead
+  EXPECT_NEAR(zAngle(rig.arm->localRotation), 45, 0.5);
+  a->Play("Wave");
+  frames(2);
+  EXPECT_EQ(rig.arm->localPosition, (Vec3{0, 2, 0}));
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
 TEST_F(AnimatorTest, ATrackForAPartThatIsNotThereIsLoggedOnceAndRetried) {
   GameObject* root = GameObject::Create("Baby");
   GameObject* body = GameObject::Create("Body", root->transform());
