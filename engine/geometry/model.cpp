@@ -332,6 +332,37 @@ size_t Model::triangleCount() const {
   return n;
 }
 
+std::vector<Mat4> nodeWorldMatrices(const Model& model) {
+  std::vector<Mat4> world(model.nodes.size());
+  // Parents first: walk down from the roots (readModel refused cycles).
+  std::vector<std::pair<int, Mat4>> todo;
+  for (int r : model.roots) todo.push_back({r, Mat4{}});
+  while (!todo.empty()) {
+    auto [i, parent] = todo.back();
+    todo.pop_back();
+    const ModelNode& n = model.nodes[static_cast<size_t>(i)];
+    world[static_cast<size_t>(i)] = parent * Mat4::trs(n.position, n.rotation, n.scale);
+    for (int c : n.children) todo.push_back({c, world[static_cast<size_t>(i)]});
+  }
+  return world;
+}
+
+std::vector<Vec3> skinPositions(const MeshData& mesh, const std::vector<Mat4>& jointMatrices) {
+  if (mesh.joints.size() != mesh.positions.size()) return mesh.positions;
+  std::vector<Vec3> out(mesh.positions.size());
+  for (size_t v = 0; v < mesh.positions.size(); ++v) {
+    Vec3 sum{};
+    for (int k = 0; k < 4; ++k) {
+      const float w = mesh.weights[v][static_cast<size_t>(k)];
+      const uint16_t j = mesh.joints[v][static_cast<size_t>(k)];
+      if (w == 0 || j >= jointMatrices.size()) continue;
+      sum += jointMatrices[j].transformPoint(mesh.positions[v]) * w;
+    }
+    out[v] = sum;
+  }
+  return out;
+}
+
 bool readModel(const fs::path& file, Model* out, std::string* error) {
   std::string ignored;
   std::string& why = error ? *error : ignored;

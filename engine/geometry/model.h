@@ -72,6 +72,17 @@ struct Model {
   size_t triangleCount() const;
 };
 
+// Where each node is in the model's space (its parents' transforms applied),
+// in node order.
+std::vector<Mat4> nodeWorldMatrices(const Model& model);
+
+// A skinned primitive's vertex positions once its joints have moved:
+// jointMatrices[i] takes the mesh's bind pose to joint i's pose in the mesh's
+// space (the joint node's matrix times its inverse bind matrix). Vertices
+// without joints are returned as they are. The renderer does the same on
+// the GPU; this is for tests, bounds and physics.
+std::vector<Vec3> skinPositions(const MeshData& mesh, const std::vector<Mat4>& jointMatrices);
+
 // Reads `file`. False with `error` ("what is wrong, where") when the file is
 // missing, is not glTF 2.0, or holds something out of range (an accessor,
 // a buffer view, an index, a node cycle); nothing partial is returned then.

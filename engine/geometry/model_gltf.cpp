@@ -38,9 +38,11 @@ bool inside(const fs::path& root, const std::string& path) {
   return true;
 }
 
-bool fileExists(const std::string& path, void* user) {
+// Existence alone: the read below refuses what lies outside the model's
+// folder, with a message that says so.
+bool fileExists(const std::string& path, void*) {
   std::error_code ec;
-  return inside(static_cast<Confinement*>(user)->root, path) && fs::is_regular_file(path, ec);
+  return fs::is_regular_file(path, ec);
 }
 
 std::string expandPath(const std::string& path, void*) { return path; }  // no ~ or $VAR in a model's URIs
