@@ -12,6 +12,7 @@
 #include "engine/core/json_file.h"
 #include "engine/core/log.h"
 #include "engine/data/scene_loader.h"
+#include "engine/geometry/model.h"
 
 namespace app {
 namespace {
@@ -50,6 +51,28 @@ void checkSounds(const fs::path& root, std::vector<engine::data::LoadError>* fau
   }
 }
 
+// Every model under the assets, read as a scene's mesh field reads it.
+void checkModels(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string ext = lowerExtension(it->path());
+    if (ext == ".gltf" || ext == ".glb") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    engine::Model model;
+    std::string why;
+    const std::string rel = fs::relative(file, root).string();
+    if (!engine::readModel(file, &model, &why)) {
+      faults->push_back(engine::data::LoadError{rel, "", why});
+      continue;
+    }
+    for (const std::string& w : model.warnings) faults->push_back(engine::data::LoadError{rel, "", w});
+  }
+}
+
 // The material table: a run logs a damaged one and draws grey.
 void checkMaterials(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
   fs::path file = root / "materials.json";
@@ -76,6 +99,7 @@ int runValidate(const Options& options) {
   for (auto& f : engine::validateAnimAssets()) faults.push_back(f);
   checkMaterials(root, &faults);
   checkSounds(root, &faults);
+  checkModels(root, &faults);
   engine::Log::setQuiet(false);
   for (auto& f : faults) std::printf("%s\n", f.text().c_str());
   if (!faults.empty()) {

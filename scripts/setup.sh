@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang clang-format libclang-rt-14-dev
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libogg-dev libflac-dev libgles-dev libegl-dev
-  libbullet-dev librecast-dev libimgui-dev libstb-dev
+  libbullet-dev librecast-dev libimgui-dev libstb-dev libtinygltf-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   fonts-quicksand fonts-dejavu-core

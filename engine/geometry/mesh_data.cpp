@@ -26,6 +26,9 @@ void MeshData::append(const MeshData& other) {
   };
   fill(normals, other.normals, Vec3::up());
   fill(uvs, other.uvs, Vec2{});
+  fill(colors, other.colors, Color{1, 1, 1, 1});
+  fill(joints, other.joints, std::array<uint16_t, 4>{});
+  fill(weights, other.weights, std::array<float, 4>{1, 0, 0, 0});
   positions.insert(positions.end(), other.positions.begin(), other.positions.end());
   for (uint32_t i : other.indices) indices.push_back(i + base);
 }
@@ -40,6 +43,14 @@ std::string validateMesh(const MeshData& mesh) {
   if (!mesh.uvs.empty() && mesh.uvs.size() != mesh.positions.size())
     return "mesh has " + std::to_string(mesh.uvs.size()) + " uvs for " +
            std::to_string(mesh.positions.size()) + " positions (give one each, or none)";
+  if (!mesh.colors.empty() && mesh.colors.size() != mesh.positions.size())
+    return "mesh has " + std::to_string(mesh.colors.size()) + " colours for " +
+           std::to_string(mesh.positions.size()) + " positions (give one each, or none)";
+  if (mesh.joints.size() != mesh.weights.size() ||
+      (!mesh.joints.empty() && mesh.joints.size() != mesh.positions.size()))
+    return "mesh has " + std::to_string(mesh.joints.size()) + " joint sets and " +
+           std::to_string(mesh.weights.size()) + " weight sets for " + std::to_string(mesh.positions.size()) +
+           " positions (give one each, or none)";
   for (size_t i = 0; i < mesh.indices.size(); ++i) {
     if (mesh.indices[i] >= mesh.positions.size())
       return "mesh index " + std::to_string(i) + " = " + std::to_string(mesh.indices[i]) +

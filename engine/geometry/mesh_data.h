@@ -6,6 +6,7 @@
 // with math.h's cross() means cross(b - a, c - a) points along the outward
 // normal.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct MeshData {
   std::vector<Vec3> normals;      ///< unit; empty means "compute smooth normals on upload"
   std::vector<Vec2> uvs;          ///< 0..1 per primitive; empty means all zero
   std::vector<uint32_t> indices;  ///< three per triangle, each < positions.size()
+  std::vector<Color> colors;      ///< per vertex, linear; empty means white
+  // Skinning: up to four joints a vertex (indices into the skin's joint list)
+  // and their weights, which sum to 1. Both empty, or one each.
+  std::vector<std::array<uint16_t, 4>> joints;
+  std::vector<std::array<float, 4>> weights;
 
   size_t triangleCount() const { return indices.size() / 3; }
   Bounds bounds() const;  ///< zero box when there are no positions
