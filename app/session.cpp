@@ -68,6 +68,18 @@ std::string chooseAssetRoot(const Options& options) {
   return root;
 }
 
+int Session::readInputs(const Options& options, std::string* error) {
+  inputsRead_ = true;
+  if (std::string fault = checkFileOptions(options); !fault.empty()) {
+    *error = fault;
+    return kExitUsage;
+  }
+  if (!options.scriptFile.empty() && (!loadScriptFile(options.scriptFile, &script_, error) ||
+                                      !checkScriptNames(script_, options.scriptFile, error)))
+    return kExitUsage;
+  return kExitOk;
+}
+
 int Session::start(const Options& options, std::string* error) {
   options_ = options;
   engine::Application::setHeadless(options.headless);
@@ -79,10 +91,7 @@ int Session::start(const Options& options, std::string* error) {
   std::string assets = chooseAssetRoot(options);
 
   // Command-line faults first (exit 2), before anything is written.
-  Script script;
-  if (!options.scriptFile.empty() && (!loadScriptFile(options.scriptFile, &script, error) ||
-                                      !checkScriptNames(script, options.scriptFile, error)))
-    return kExitUsage;
+  if (!inputsRead_ && readInputs(options, error) != kExitOk) return kExitUsage;
   // The store opens before the trace: its log names the folder, which differs
   // between machines, and a trace must not.
   if (!engine::PlayerPrefs::open(options.dataDir)) {
@@ -148,7 +157,7 @@ int Session::start(const Options& options, std::string* error) {
   engine::InputSystem::instance().reset();
   engine::World::get().addSystem(&engine::InputSystem::instance());
   player_ =
-      std::make_unique<ScriptPlayer>(std::move(script), scriptInput ? scriptInput : &engineScriptInput(),
+      std::make_unique<ScriptPlayer>(std::move(script_), scriptInput ? scriptInput : &engineScriptInput(),
                                      [](const std::string& line) { engine::console().execute(line); });
   scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
   engine::World::get().addSystem(scriptSystem_.get());

@@ -10,7 +10,8 @@
 //   }
 //   return s.finish();
 //
-// start() seeds Random, opens the settings store, reads the script, opens the
+// start() seeds Random, checks the file options and reads the script (unless
+// readInputs did), opens the settings store, opens the
 // trace, registers every component type and console command, reads the build
 // table and loads the start scene, then applies the script's frame 0.
 
@@ -35,6 +36,10 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // Checks the file options and reads the script: kExitOk, or kExitUsage with
+  // `error` naming the fault. start() does it when it was not done; a
+  // windowed run calls it first, so a bad file is refused before the window opens.
+  int readInputs(const Options& options, std::string* error);
   // kExitOk, or the exit code with `error` naming the fault.
   int start(const Options& options, std::string* error);
   // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
@@ -68,6 +73,8 @@ class Session {
   bool started_ = false;
   bool quit_ = false;
   bool warnedScreenshot_ = false;
+  bool inputsRead_ = false;
+  Script script_;  // read by readInputs, handed to the player by start
 };
 
 // Sets the asset root from --assets, else <NH_SOURCE_DIR>/assets, ./assets or
