@@ -189,6 +189,7 @@ void Session::takeScreenshots(int frame) {
       warnedScreenshot_ = true;
     } else if (!screenshotWriter(r.file, &why)) {
       engine::Log::error("Screenshot '" + r.file + "' not written: " + why);
+      noteWriteFailed();
     } else {
       engine::Trace::record("screenshot", {{"file", r.file}});
     }
@@ -207,9 +208,10 @@ int Session::finish() {
   summary_.stop();
   engine::PlayerPrefs::Save();
   engine::Audio::shutdown();
-  engine::Trace::close();
+  // A short trace or a missing screenshot is a failed run: whoever reads them next must not be fooled.
+  const bool traceWritten = engine::Trace::close();
   started_ = false;
-  return kExitOk;
+  return traceWritten && !writeFailed_ ? kExitOk : kExitFailure;
 }
 
 }  // namespace app

@@ -45,8 +45,11 @@ class Session {
   // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
   void frame(float realDt);
   bool finished() const;
-  // Saves the settings, closes the trace, prints the summary (--summary); the process exit code.
+  // Saves the settings, closes the trace, prints the summary (--summary); the process exit code
+  // (kExitFailure when the trace or a screenshot could not be written).
   int finish();
+  // A file the run was asked to write was not written (logged by the caller).
+  void noteWriteFailed() { writeFailed_ = true; }
 
   void requestQuit() { quit_ = true; }
   const Options& options() const { return options_; }
@@ -74,6 +77,7 @@ class Session {
   bool quit_ = false;
   bool warnedScreenshot_ = false;
   bool inputsRead_ = false;
+  bool writeFailed_ = false;
   Script script_;  // read by readInputs, handed to the player by start
 };
 

@@ -181,9 +181,11 @@ int runWindowed(const Options& options) {
       for (const std::string& file : pendingShots) {
         if (renderer->saveScreenshot(file))
           engine::Trace::record("screenshot", {{"file", file}});
-        else
+        else {
           engine::Log::error("Screenshot '" + file +
                              "' not written: check the folder exists and is writable");
+          session.noteWriteFailed();
+        }
       }
       pendingShots.clear();
       window->swap();

@@ -68,6 +68,12 @@ class InputFiles : public ::testing::Test {
   fs::path dir_;
 };
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 TEST_F(InputFiles, ScriptsPastALimitOrNotAFileAreRefusedWithTwo) {
   fs::create_directories(path("folder.txt"));
   write("long.txt", "0 axis Vertical 1\n# fine\n30 press Pick # " + std::string(5000, 'x') + "\n");
@@ -143,6 +149,19 @@ TEST_F(InputFiles, OutputPathsThatCannotBeWrittenAreRefusedUpFront) {
   }
   // Nothing is left behind by a refused run.
   EXPECT_FALSE(fs::exists(path("gone")));
+}
+
+TEST_F(InputFiles, ATraceOnAFullDeviceFailsTheRunOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // One frame fits in the write buffer (the fault shows at the close); a
+  // long run fills it many times over (the fault shows at a write).
+  for (const char* frames : {"1", "600"}) {
+    Result r = run({"--headless", "--scene", "2", "--frames", frames, "--trace", "/dev/full"});
+    EXPECT_EQ(r.code, 1) << frames << " frames\n" << r.output;
+    EXPECT_EQ(count(r.output, "Trace file '/dev/full' could not be written (No space left on device)"), 1u)
+        << frames << " frames\n"
+        << r.output;
+  }
 }
 
 }  // namespace
