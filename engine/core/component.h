@@ -127,6 +127,7 @@ class Behaviour : public Component {
   bool isInvoking(MethodKey key) const;
   bool started_ = false;
   bool startQueued_ = false;
+  size_t slot_ = 0;  // index in the World's behaviour list
 };
 
 }  // namespace engine

@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -139,7 +140,13 @@ class RoutineScheduler {
   void resume(RoutineEntry& e);
   void cancelTree(uint64_t id);
 
+  void added(const RoutineEntry& e) { ++perOwner_[e.ownerId]; }
+  void removed(const RoutineEntry& e);
+
   std::vector<std::unique_ptr<RoutineEntry>> entries_;
+  // How many entries each owner has: stopAll of an owner with none (most
+  // destroyed components) costs nothing.
+  std::unordered_map<uint64_t, size_t> perOwner_;
   uint64_t nextId_ = 1;
 };
 

@@ -31,7 +31,9 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   g->name = std::move(name);
   g->template_ = templ;
   if (templ) g->bundle_ = parent->gameObject()->bundle_;
-  (templ ? templates_ : objects_).push_back(std::move(go));
+  auto& list = templ ? templates_ : objects_;
+  g->slot_ = list.size();
+  list.push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   g->transform_ = t.get();
   t->gameObject_ = g;
@@ -39,6 +41,7 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   if (parent) g->transform_->linkParent(parent);
   g->refreshActive(false);
   if (inBatch()) {
+    g->batched_ = true;
     batchObjects_.push_back(g);
   } else if (g->activeInHierarchy()) {
     activationChanged(g, true);
@@ -52,6 +55,7 @@ GameObject* World::createTemplate(std::string name, uint64_t bundle) {
   g->name = std::move(name);
   g->template_ = true;
   g->bundle_ = bundle;
+  g->slot_ = templates_.size();
   templates_.push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   g->transform_ = t.get();
@@ -63,11 +67,16 @@ GameObject* World::createTemplate(std::string name, uint64_t bundle) {
 void World::componentAdded(Component* c) {
   GameObject* go = c->gameObject();
   if (go->isTemplate()) return;  // templates are data: no callbacks, not in the behaviour list
-  if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    b->slot_ = behaviours_.size();
+    behaviours_.push_back(b);
+  }
   if (inBatch()) {
     // An object made before the batch gets its new component's callbacks at endBatch too.
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end())
+    if (!go->batched_) {
+      go->batched_ = true;
       batchObjects_.push_back(go);
+    }
     return;
   }
   if (!go->activeInHierarchy()) return;
@@ -96,7 +105,7 @@ void World::enableComponent(Component* c) {
   c->OnEnable();
   if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->started_ && !b->startQueued_) {
     b->startQueued_ = true;
-    pendingStarts_.push_back(b);
+    pendingStarts_.emplace_back(b, b->instanceId());
   }
 }
 
@@ -107,8 +116,10 @@ void World::disableComponent(Component* c) {
 
 void World::activationChanged(GameObject* go, bool nowActive) {
   if (inBatch()) {
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end())
+    if (!go->batched_) {
+      go->batched_ = true;
       batchObjects_.push_back(go);
+    }
     return;
   }
   if (nowActive) {
@@ -153,6 +164,8 @@ void World::endBatch() {
   std::vector<uint64_t> ids;
   for (GameObject* g : batch) ids.push_back(g->instanceId());
   auto alive = [](uint64_t id) { return static_cast<GameObject*>(Object::find(id)); };
+  for (uint64_t id : ids)
+    if (GameObject* g = alive(id)) g->batched_ = false;
   for (uint64_t id : ids)
     if (GameObject* g = alive(id); g && g->activeInHierarchy()) wake(g);
   for (uint64_t id : ids) {
@@ -205,6 +218,7 @@ StaticGeometry World::staticGeometry() const {
 
 template <class F>
 void World::eachBehaviour(F&& f) {
+  if (!walking_ && behaviourHoles_) compactLists();
   walking_ = true;
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -216,9 +230,10 @@ void World::eachBehaviour(F&& f) {
 
 void World::runPendingStarts() {
   while (!pendingStarts_.empty()) {
-    std::vector<Behaviour*> list;
+    std::vector<std::pair<Behaviour*, uint64_t>> list;
     list.swap(pendingStarts_);
-    for (Behaviour* b : list) {
+    for (auto [b, id] : list) {
+      if (!Object::isAlive(id)) continue;  // destroyed while it waited
       b->startQueued_ = false;
       if (b->destroyQueued_ || b->started_) continue;
       if (!b->live_) continue;  // disabled again before it started: Start waits for the next enable
@@ -285,14 +300,14 @@ void World::tick(float realDt) {
   float alpha = fixed > 0 ? static_cast<float>(accumulator_ / fixed) : 0.0f;
   for (System* s : systems_) s->render(alpha);
 
-  for (auto it = timedDestroy_.begin(); it != timedDestroy_.end();) {
-    if (timeD_ + kDueSlack >= it->due) {
-      if (Object* o = Object::find(it->id)) destroy(o);
-      it = timedDestroy_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<uint64_t> due;
+  std::erase_if(timedDestroy_, [&](const TimedDestroy& t) {
+    if (timeD_ + kDueSlack < t.due) return false;
+    due.push_back(t.id);
+    return true;
+  });
+  for (uint64_t id : due)
+    if (Object* o = Object::find(id)) destroy(o);
   flushDestroyed();
   SceneManager::endOfFrame();
   for (System* s : systems_) s->endFrame();
@@ -380,8 +395,8 @@ void World::destroyComponentNow(Component* c) {
   if (c->live_) disableComponent(c);
   if (c->awoken_) c->OnDestroy();
   routineScheduler().stopAll(c->instanceId());
-  cancelInvokes(c->instanceId(), nullptr);
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), c), behaviours_.end());
+  // Its delayed calls are dropped when they come due: runInvokes skips an owner that is gone.
+  dropBehaviour(c);
   GameObject* go = c->gameObject();
   auto& list = go->components_;
   list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
@@ -406,21 +421,61 @@ void World::destroyNow(GameObject* root) {
     for (auto& c : g->components_) {
       if (c->awoken_) c->OnDestroy();
       routineScheduler().stopAll(c->instanceId());
-      cancelInvokes(c->instanceId(), nullptr);
+      dropBehaviour(c.get());
     }
-  std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyQueued_; });
-  std::erase_if(pendingStarts_, [](Behaviour* b) { return b->destroyQueued_; });
   if (root->transform_->parent_) root->transform_->linkParent(nullptr);
-  auto gone = [](const std::unique_ptr<GameObject>& p) { return p->destroyQueued_; };
-  // Children first so each transform detaches from a live parent.
+  // Children first (the tree is parents first) so each transform detaches from a live parent.
   std::vector<std::unique_ptr<GameObject>> doomed;
-  for (auto* list : {&objects_, &templates_}) {
-    for (auto& p : *list)
-      if (gone(p)) doomed.push_back(std::move(p));
-    std::erase_if(*list, [](const std::unique_ptr<GameObject>& p) { return !p; });
+  for (auto g = tree.rbegin(); g != tree.rend(); ++g) {
+    auto& list = (*g)->template_ ? templates_ : objects_;
+    const size_t slot = (*g)->slot_;
+    if (slot >= list.size() || list[slot].get() != *g) continue;  // OnDestroy destroyed it already
+    doomed.push_back(std::move(list[slot]));
+    ++((*g)->template_ ? templateHoles_ : objectHoles_);
   }
-  std::reverse(doomed.begin(), doomed.end());
   doomed.clear();
+}
+
+void World::dropBehaviour(Component* c) {
+  auto* b = dynamic_cast<Behaviour*>(c);
+  if (!b || b->slot_ >= behaviours_.size() || behaviours_[b->slot_] != b) return;
+  behaviours_[b->slot_] = nullptr;
+  ++behaviourHoles_;
+}
+
+namespace {
+// Closes up the empty slots in order; `moved` learns each survivor's new slot.
+template <class P, class F>
+void closeUp(std::vector<P>& list, F&& moved) {
+  size_t out = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) continue;
+    if (out != i) list[out] = std::move(list[i]);
+    moved(list[out], out);
+    ++out;
+  }
+  list.resize(out);
+}
+}  // namespace
+
+void World::compactObjects() const {
+  auto setSlot = [](const std::unique_ptr<GameObject>& g, size_t slot) { g->slot_ = slot; };
+  if (objectHoles_) closeUp(objects_, setSlot);
+  if (templateHoles_) closeUp(templates_, setSlot);
+  objectHoles_ = templateHoles_ = 0;
+}
+
+void World::compactLists() {
+  compactObjects();
+  // Not while a pass walks the list by index: the next pass closes it up.
+  if (walking_ || !behaviourHoles_) return;
+  closeUp(behaviours_, [](Behaviour* b, size_t slot) { b->slot_ = slot; });
+  behaviourHoles_ = 0;
+}
+
+const std::vector<std::unique_ptr<GameObject>>& World::objects() const {
+  compactObjects();
+  return objects_;
 }
 
 void World::flushDestroyed() {
@@ -437,6 +492,7 @@ void World::flushDestroyed() {
       }
     }
   }
+  compactLists();
   routineScheduler().sweep();
 }
 
@@ -453,6 +509,7 @@ void World::markDontDestroyOnLoad(GameObject* go) {
 }
 
 void World::unloadScene(uint64_t keepBundle) {
+  compactLists();
   std::vector<GameObject*> roots;
   for (auto& p : objects_)
     if (!p->transform_->parent_ && !p->dontDestroyOnLoad_ && !p->destroyQueued_) roots.push_back(p.get());
@@ -461,6 +518,7 @@ void World::unloadScene(uint64_t keepBundle) {
       roots.push_back(p.get());
   for (GameObject* g : roots)
     if (Object::isAlive(g->instanceId()) && !g->destroyQueued_) destroyNow(g);
+  compactLists();
   pendingDestroy_.clear();
   timedDestroy_.erase(std::remove_if(timedDestroy_.begin(), timedDestroy_.end(),
                                      [](const TimedDestroy& t) { return !Object::isAlive(t.id); }),
@@ -475,6 +533,7 @@ void World::reset() {
   objects_.clear();
   templates_.clear();
   behaviours_.clear();
+  objectHoles_ = templateHoles_ = behaviourHoles_ = 0;
   pendingStarts_.clear();
   pendingDestroy_.clear();
   timedDestroy_.clear();
@@ -493,7 +552,7 @@ void World::reset() {
 
 size_t World::liveObjectCount() const {
   size_t n = 0;
-  for (auto& p : objects_)
+  for (auto& p : objects())
     if (!p->destroyQueued_) ++n;
   return n;
 }
@@ -522,10 +581,12 @@ GameObject* World::copyAsTemplate(const GameObject* original, Transform* parent,
 }
 
 void World::destroyBundle(uint64_t bundle) {
+  compactLists();
   std::vector<GameObject*> roots;
   for (auto& p : templates_)
     if (p->bundle_ == bundle && !p->transform_->parent_) roots.push_back(p.get());
   for (GameObject* g : roots) destroyNow(g);
+  compactLists();
 }
 
 std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots, bool cloneNames,
