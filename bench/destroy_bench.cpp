@@ -3,8 +3,9 @@
 //
 // For each N (10 000, 100 000, 300 000 by default), in a fresh world:
 //   create    - N root objects, each with a behaviour that counts its
-//               Updates and a box collider (static, so it sits in the
-//               physics world), then one tick so every Start has run;
+//               Updates and a plain component with a field (with
+//               --colliders, a static box collider too, so each also sits in
+//               the physics world), then one tick so every Start has run;
 //   destroy   - Destroy on every one of them, and the one tick that removes
 //               them all at its end;
 //   load      - a generated scene file of N such roots loaded as the game
@@ -15,7 +16,7 @@
 // of each step (per-object cost at the largest N / at the smallest): about 1
 // is linear, about largest/smallest (30) is quadratic.
 //
-//   build/release/bench/destroy_bench [N ...]
+//   build/release/bench/destroy_bench [--colliders] [N ...]
 
 #include <unistd.h>
 
@@ -48,6 +49,12 @@ struct Ticker : Behaviour {
   void Update() override { gUpdates += step; }
 };
 
+struct Label : Component {
+  std::string text;
+};
+
+bool gColliders = false;
+
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -63,7 +70,8 @@ void writeScene(const std::filesystem::path& file, int n) {
   for (int i = 0; i < n; ++i) {
     out << (i ? "," : "") << R"({"name": "Box)" << i << R"(", "transform": {"position": [)" << (i % 100) * 2
         << ", 0, " << (i / 100) * 2
-        << R"(]}, "components": [{"type": "Ticker", "step": 1}, {"type": "BoxCollider"}]})";
+        << R"(]}, "components": [{"type": "Ticker", "step": 1}, {"type": "Label", "text": "box"})"
+        << (gColliders ? R"(, {"type": "BoxCollider"})" : "") << "]}";
   }
   out << "]}\n";
 }
@@ -87,7 +95,8 @@ Row measure(int n, const std::filesystem::path& dir) {
     GameObject* g = World::get().createObject("Box" + std::to_string(i));
     g->transform()->localPosition = Vec3(static_cast<float>(i % 100) * 2, 0, static_cast<float>(i / 100) * 2);
     g->AddComponent<Ticker>();
-    g->AddComponent<BoxCollider>();
+    g->AddComponent<Label>()->text = "box";
+    if (gColliders) g->AddComponent<BoxCollider>();
     made.push_back(g);
   }
   World::get().tick(kFrame);
@@ -139,9 +148,13 @@ Row measure(int n, const std::filesystem::path& dir) {
 int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--colliders") {
+      gColliders = true;
+      continue;
+    }
     int n = std::atoi(argv[i]);
     if (n <= 0) {
-      std::fprintf(stderr, "usage: destroy_bench [N ...] (object counts > 0)\n");
+      std::fprintf(stderr, "usage: destroy_bench [--colliders] [N ...] (object counts > 0)\n");
       return 2;
     }
     sizes.push_back(n);
@@ -151,6 +164,7 @@ int main(int argc, char** argv) {
   Log::setQuiet(true);
   registerPhysicsComponents();
   registry().add<Ticker>("Ticker").field("step", &Ticker::step);
+  registry().add<Label>("Label").field("text", &Label::text);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("nh_destroy_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
@@ -158,6 +172,7 @@ int main(int argc, char** argv) {
   data::installSceneLoader();
 
   std::vector<Row> rows;
+  std::printf("each object: a behaviour and a plain component%s\n", gColliders ? " and a box collider" : "");
   std::printf("%10s %12s %12s %12s %12s   (microseconds per object)\n", "objects", "create", "destroy",
               "load", "unload");
   for (int n : sizes) {
