@@ -19,6 +19,7 @@ class AnimationSystem : public System {
 
   int order() const override { return kOrder; }
   void advance(float dt) override;
+  void endFrame() override;
   void sceneUnloaded() override;
 
   void add(Animator* a) { change(Op{true, a, nullptr}); }
@@ -40,10 +41,14 @@ class AnimationSystem : public System {
   AnimationSystem() = default;
   void change(const Op& op);
   void apply(const Op& op);
+  void sweep();
 
   std::vector<Ref<Animator>> animators_;
   std::vector<Ref<RigWeight>> rigs_;
   std::vector<Op> queued_;
+  // Entries of destroyed components, left in place (a search for each would
+  // make destroying many objects quadratic) and swept once a frame.
+  size_t stale_ = 0;
   bool walking_ = false;
 };
 
