@@ -1,7 +1,12 @@
 #include "app/command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -183,6 +188,44 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   return r;
 }
 
+namespace {
+
+// Why `file` cannot be written without creating folders; "" when it can.
+// Nothing is created or truncated here: the run opens the file when it writes.
+std::string cannotWrite(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path(file);
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) return "it is a folder, not a file";
+  if (fs::exists(status)) return ::access(file.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
+  if (::access(folder.c_str(), W_OK) != 0)
+    return "the folder '" + folder.string() + "' is not writable (" + std::strerror(errno) + ")";
+  return "";
+}
+
+}  // namespace
+
+std::string checkFileOptions(const Options& o) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!o.traceFile.empty())
+    if (std::string why = cannotWrite(o.traceFile); !why.empty())
+      return "cannot open trace file '" + o.traceFile + "' for writing: " + why;
+  for (const ScreenshotRequest& r : o.screenshots)
+    if (std::string why = cannotWrite(r.file); !why.empty())
+      return "option '--screenshot' cannot write '" + r.file + "': " + why;
+  // A folder that does not exist yet is made by the store; a read-only one is
+  // the store's to report (it keeps the settings for the run and says so).
+  if (!o.dataDir.empty() && fs::exists(o.dataDir, ec) && !fs::is_directory(o.dataDir, ec))
+    return "option '--data-dir' names a file, not a folder: '" + o.dataDir + "'";
+  if (!o.scriptFile.empty() && fs::is_directory(o.scriptFile, ec))
+    return "cannot read script '" + o.scriptFile + "': it is a folder, not a file";
+  return "";
+}
+
 std::optional<int64_t> frameLimit(const Options& o) {
   std::optional<int64_t> limit = o.frames;
   if (o.seconds) {
@@ -222,8 +265,8 @@ std::string usageText() {
          "  --version              print the version\n"
          "  --help                 print this help\n"
          "\n"
-         "Exit codes: 0 done, 1 failure (validator faults, a refused scene), 2 bad command line,\n"
-         "script or trace path.\n";
+         "Exit codes: 0 done, 1 failure (validator faults, a refused scene, a trace or screenshot\n"
+         "that could not be written), 2 bad command line, script, trace or screenshot path.\n";
 }
 
 }  // namespace app

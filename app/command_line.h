@@ -1,7 +1,8 @@
 #pragma once
 // The game's command line. Parsing only checks the words themselves (numbers,
-// ranges, missing values); files are opened by the run itself, which reports
-// an unreadable script or trace path with the same exit code.
+// ranges, missing values); checkFileOptions then looks at the paths before
+// the run starts (a folder where a file belongs, a file that cannot be
+// written), and the run reports a script it cannot read with the same exit code.
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,9 @@ struct ParseResult {
 };
 
 ParseResult parseCommandLine(const std::vector<std::string>& args);  // args without argv[0]
+// The paths of a run: "" when each can be used, else the first fault. Writes
+// and creates nothing (the trace and screenshots are written by the run).
+std::string checkFileOptions(const Options& o);
 std::string usageText();
 const char* versionString();
 

@@ -1,10 +1,12 @@
 #include "app/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace app {
 
@@ -211,16 +213,66 @@ bool parseScript(std::string_view text, Script* script, std::string* error) {
   return true;
 }
 
-bool loadScriptFile(const std::string& path, Script* script, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read script '" + path + "'";
+bool readScriptText(const std::string& path, std::string* text, std::string* error) {
+  text->clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = "cannot read script '" + path + "': it is a folder, not a file";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // stdio rather than a stream: a read error is told apart from the end.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = "cannot read script '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  // A device or a pipe has no size to check first: the limits hold while reading,
+  // so /dev/zero or an endless pipe stops at the first line or byte past them.
+  auto refuse = [&](size_t line, const std::string& why) {
+    *error = path + ":" + std::to_string(line) + ": " + why;
+    text->clear();
+    std::fclose(f);
+    return false;
+  };
+  size_t line = 1;
+  size_t lineBytes = 0;
+  char chunk[64 * 1024];
+  for (;;) {
+    size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    for (size_t i = 0; i < n; ++i) {
+      if (line > kMaxScriptLines)
+        return refuse(line, "the script is longer than " + std::to_string(kMaxScriptLines) +
+                                " lines (the limit of a script)");
+      if (chunk[i] == '\n') {
+        lineBytes = 0;
+        ++line;
+      } else if (++lineBytes > kMaxScriptLineBytes) {
+        return refuse(line, "the line is longer than " + std::to_string(kMaxScriptLineBytes) +
+                                " bytes (the limit of a script line)");
+      }
+    }
+    if (text->size() + n > kMaxScriptBytes)
+      return refuse(line, "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                              " MiB (the limit of a script)");
+    text->append(chunk, n);
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(f)) {
+    const int why = errno;
+    text->clear();
+    std::fclose(f);
+    *error = "cannot read script '" + path + "': " + std::strerror(why);
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool loadScriptFile(const std::string& path, Script* script, std::string* error) {
+  std::string text;
+  if (!readScriptText(path, &text, error)) return false;
   std::string why;
-  if (!parseScript(ss.str(), script, &why)) {
+  if (!parseScript(text, script, &why)) {
     // "line 12: ..." becomes "FILE:12: ...", the form editors jump to.
     *error = path + ":" + why.substr(5);
     return false;

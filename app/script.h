@@ -20,6 +20,7 @@
 // axis; with a range it holds it over the range and lets go afterwards. Of
 // several axis steps covering a frame the one that started last wins.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,7 +57,18 @@ bool parseScriptLine(std::string_view line, int lineNumber, std::optional<Script
                      std::string* error);
 // A whole script; a fault reads "line N: ...". Lines may end in \n or \r\n.
 bool parseScript(std::string_view text, Script* script, std::string* error);
-// Reads and parses a file; a fault reads "FILE:N: ..." or "cannot read script 'FILE'".
+// What a script may hold. A script is typed or generated, never streamed: a
+// line or a file past these is a mistake (a device, an endless pipe, the
+// wrong file), refused before it fills the memory.
+constexpr size_t kMaxScriptLineBytes = 4096;
+constexpr size_t kMaxScriptLines = 1'000'000;
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+
+// Reads a script's text within the limits above; a fault reads "FILE:N: ..."
+// (the line past a limit) or "cannot read script 'FILE': why" (missing, a
+// folder, unreadable).
+bool readScriptText(const std::string& path, std::string* text, std::string* error);
+// Reads and parses a file; a fault reads "FILE:N: ..." or "cannot read script 'FILE': why".
 bool loadScriptFile(const std::string& path, Script* script, std::string* error);
 
 // Where the script's input goes: the engine input's script source.

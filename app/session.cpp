@@ -89,6 +89,18 @@ std::string chooseAssetRoot(const Options& options) {
   return root;
 }
 
+int Session::readInputs(const Options& options, std::string* error) {
+  inputsRead_ = true;
+  if (std::string fault = checkFileOptions(options); !fault.empty()) {
+    *error = fault;
+    return kExitUsage;
+  }
+  if (!options.scriptFile.empty() && (!loadScriptFile(options.scriptFile, &script_, error) ||
+                                      !checkScriptNames(script_, options.scriptFile, error)))
+    return kExitUsage;
+  return kExitOk;
+}
+
 int Session::start(const Options& options, std::string* error) {
   options_ = options;
   engine::Application::setHeadless(options.headless);
@@ -100,10 +112,7 @@ int Session::start(const Options& options, std::string* error) {
   std::string assets = chooseAssetRoot(options);
 
   // Command-line faults first (exit 2), before anything is written.
-  Script script;
-  if (!options.scriptFile.empty() && (!loadScriptFile(options.scriptFile, &script, error) ||
-                                      !checkScriptNames(script, options.scriptFile, error)))
-    return kExitUsage;
+  if (!inputsRead_ && readInputs(options, error) != kExitOk) return kExitUsage;
   // The store opens before the trace: its log names the folder, which differs
   // between machines, and a trace must not.
   if (!engine::PlayerPrefs::open(options.dataDir)) {
@@ -169,7 +178,7 @@ int Session::start(const Options& options, std::string* error) {
   engine::InputSystem::instance().reset();
   engine::World::get().addSystem(&engine::InputSystem::instance());
   player_ =
-      std::make_unique<ScriptPlayer>(std::move(script), scriptInput ? scriptInput : &engineScriptInput(),
+      std::make_unique<ScriptPlayer>(std::move(script_), scriptInput ? scriptInput : &engineScriptInput(),
                                      [](const std::string& line) { engine::console().execute(line); });
   scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
   engine::World::get().addSystem(scriptSystem_.get());
@@ -202,6 +211,7 @@ void Session::takeScreenshots(int frame) {
       warnedScreenshot_ = true;
     } else if (!screenshotWriter(r.file, &why)) {
       engine::Log::error("Screenshot '" + r.file + "' not written: " + why);
+      noteWriteFailed();
     } else {
       engine::Trace::record("screenshot", {{"file", r.file}});
     }
@@ -225,8 +235,10 @@ int Session::finish() {
   summary_.stop();
   engine::PlayerPrefs::Save();
   engine::Audio::shutdown();
-  engine::Trace::close();
+  // A short trace or a missing screenshot is a failed run: whoever reads them next must not be fooled.
+  const bool traceWritten = engine::Trace::close();
   started_ = false;
+  if (!traceWritten || writeFailed_) return kExitFailure;
   return signal != 0 ? kExitSignalBase + signal : kExitOk;
 }
 

@@ -10,7 +10,8 @@
 //   }
 //   return s.finish();
 //
-// start() seeds Random, opens the settings store, reads the script, opens the
+// start() seeds Random, checks the file options and reads the script (unless
+// readInputs did), opens the settings store, opens the
 // trace, registers every component type and console command, reads the build
 // table and loads the start scene, then applies the script's frame 0.
 
@@ -39,6 +40,10 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // Checks the file options and reads the script: kExitOk, or kExitUsage with
+  // `error` naming the fault. start() does it when it was not done; a
+  // windowed run calls it first, so a bad file is refused before the window opens.
+  int readInputs(const Options& options, std::string* error);
   // kExitOk, or the exit code with `error` naming the fault.
   int start(const Options& options, std::string* error);
   // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
@@ -47,8 +52,11 @@ class Session {
   // frame limit, or SIGTERM, SIGINT or SIGHUP (engine::QuitSignals).
   bool finished() const;
   // Saves the settings, closes the trace, prints the summary (--summary); the
-  // process exit code (kExitSignalBase + N after signal N).
+  // process exit code (kExitSignalBase + N after signal N, kExitFailure when
+  // the trace or a screenshot could not be written).
   int finish();
+  // A file the run was asked to write was not written (logged by the caller).
+  void noteWriteFailed() { writeFailed_ = true; }
 
   void requestQuit() { quit_ = true; }
   const Options& options() const { return options_; }
@@ -75,6 +83,9 @@ class Session {
   bool started_ = false;
   bool quit_ = false;
   bool warnedScreenshot_ = false;
+  bool inputsRead_ = false;
+  bool writeFailed_ = false;
+  Script script_;  // read by readInputs, handed to the player by start
 };
 
 // Sets the asset root from --assets, else <NH_SOURCE_DIR>/assets, ./assets or

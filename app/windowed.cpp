@@ -74,13 +74,19 @@ void feedInput(const engine::WindowEvent& e) {
 }  // namespace
 
 int runWindowed(const Options& options) {
+  std::string error;
+  // A bad script or path is refused before a window opens.
+  Session session;
+  if (int code = session.readInputs(options, &error); code != kExitOk) {
+    std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
+    return code;
+  }
   if (!hasDisplay()) {
     std::fprintf(stderr,
                  "nappy-havoc: no display found (DISPLAY and WAYLAND_DISPLAY are not set): "
                  "run with --headless, or start it from a desktop session\n");
     return kExitFailure;
   }
-  std::string error;
   engine::WindowDesc desc;  // "Nappy Havoc", 1280x720, resizable
   // Screenshot runs are checked by tests: no waiting on a display refresh.
   desc.vsync = options.screenshots.empty();
@@ -111,7 +117,6 @@ int runWindowed(const Options& options) {
   renderSystem.traceRects = [&ui] { return ui.recordRects(); };
   renderSystem.drawOverlay = [&consoleLine](engine::UiPainter& p, engine::Vec2 s) { consoleLine.draw(p, s); };
 
-  Session session;
   session.screenshotWriter = [&renderer](const std::string& file, std::string* why) {
     if (renderer->saveScreenshot(file)) return true;
     *why = "the PNG could not be written (check the folder exists and is writable)";
@@ -176,9 +181,11 @@ int runWindowed(const Options& options) {
       for (const std::string& file : pendingShots) {
         if (renderer->saveScreenshot(file))
           engine::Trace::record("screenshot", {{"file", file}});
-        else
+        else {
           engine::Log::error("Screenshot '" + file +
                              "' not written: check the folder exists and is writable");
+          session.noteWriteFailed();
+        }
       }
       pendingShots.clear();
       window->swap();

@@ -32,18 +32,37 @@ void AnimationSystem::change(const Op& op) {
 }
 
 void AnimationSystem::apply(const Op& op) {
+  // A component that is being destroyed (or is gone) drops out at the next
+  // sweep: its entry reads as empty by then and the walks skip it.
+  auto leaving = [](const Component* c) { return !c || c->destroyQueued(); };
   if (op.animator.id()) {
-    if (!op.add)
+    if (op.add) {
+      if (Animator* a = op.animator.get()) addOnce(animators_, a);
+    } else if (leaving(op.animator.get())) {
+      ++stale_;
+    } else {
       removeId(animators_, op.animator.id());
-    else if (Animator* a = op.animator.get())
-      addOnce(animators_, a);
+    }
   }
   if (op.rig.id()) {
-    if (!op.add)
+    if (op.add) {
+      if (RigWeight* r = op.rig.get()) addOnce(rigs_, r);
+    } else if (leaving(op.rig.get())) {
+      ++stale_;
+    } else {
       removeId(rigs_, op.rig.id());
-    else if (RigWeight* r = op.rig.get())
-      addOnce(rigs_, r);
+    }
   }
+}
+
+void AnimationSystem::sweep() {
+  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+  std::erase_if(rigs_, [](const Ref<RigWeight>& r) { return !r; });
+  stale_ = 0;
+}
+
+void AnimationSystem::endFrame() {
+  if (stale_) sweep();
 }
 
 void AnimationSystem::advance(float dt) {
@@ -62,9 +81,8 @@ void AnimationSystem::advance(float dt) {
   for (size_t i = 0; i < queued_.size(); ++i) apply(queued_[i]);
   queued_.clear();
   prepareOne();
-  // Entries whose component is gone without an OnDisable (never expected) are dropped.
-  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
-  std::erase_if(rigs_, [](const Ref<RigWeight>& r) { return !r; });
+  // Entries whose component is gone: destroyed ones, and any that left without an OnDisable.
+  sweep();
 }
 
 void AnimationSystem::prepareOne() {
@@ -95,9 +113,6 @@ void AnimationSystem::sceneLoaded() {
   prepareDelay_ = 1;
 }
 
-void AnimationSystem::sceneUnloaded() {
-  std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
-  std::erase_if(rigs_, [](const Ref<RigWeight>& r) { return !r; });
-}
+void AnimationSystem::sceneUnloaded() { sweep(); }
 
 }  // namespace engine

@@ -25,6 +25,7 @@ class AnimationSystem : public System {
 
   int order() const override { return kOrder; }
   void advance(float dt) override;
+  void endFrame() override;
   void sceneUnloaded() override;
   void sceneLoaded() override;
 
@@ -50,10 +51,14 @@ class AnimationSystem : public System {
   void change(const Op& op);
   void apply(const Op& op);
   void prepareOne();
+  void sweep();
 
   std::vector<Ref<Animator>> animators_;
   std::vector<Ref<RigWeight>> rigs_;
   std::vector<Op> queued_;
+  // Entries of destroyed components, left in place (a search for each would
+  // make destroying many objects quadratic) and swept once a frame.
+  size_t stale_ = 0;
   bool walking_ = false;
   std::vector<Ref<Animator>> preparing_;  // the scene's Animators at its load
   size_t nextPrepared_ = 0;               // preparing_[i < this] are ready (or gone)

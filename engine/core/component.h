@@ -56,6 +56,9 @@ class Component : public Object {
   bool awoken() const { return awoken_; }
   // True between OnEnable and OnDisable.
   bool enabledInWorld() const { return live_; }
+  // True from the moment its destroy is carried out (before its OnDisable and
+  // OnDestroy): a system may then leave its entry to be swept once it is gone.
+  bool destroyQueued() const { return destroyQueued_; }
 
  private:
   friend class GameObject;
@@ -127,6 +130,7 @@ class Behaviour : public Component {
   bool isInvoking(MethodKey key) const;
   bool started_ = false;
   bool startQueued_ = false;
+  size_t slot_ = 0;  // index in the World's behaviour list
 };
 
 }  // namespace engine

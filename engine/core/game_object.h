@@ -93,6 +93,8 @@ class GameObject : public Object {
   bool dontDestroyOnLoad_ = false;
   bool destroyQueued_ = false;
   uint64_t bundle_ = 0;
+  size_t slot_ = 0;       // index in the World's object or template list
+  bool batched_ = false;  // listed for the current batch's callbacks
 };
 
 }  // namespace engine

@@ -135,6 +135,7 @@ RoutineHandle RoutineScheduler::start(uint64_t ownerId, Routine routine) {
   entry->handle = h;
   h.promise().entry = entry.get();
   RoutineEntry* e = entry.get();
+  added(*e);
   entries_.push_back(std::move(entry));
   resume(*e);
   return RoutineHandle{e->id};
@@ -153,6 +154,7 @@ RoutineEntry* RoutineScheduler::startChild(RoutineEntry* parent, Routine::Handle
   entry->handle = h;
   h.promise().entry = entry.get();
   RoutineEntry* e = entry.get();
+  added(*e);
   entries_.push_back(std::move(entry));
   resume(*e);
   return e;
@@ -165,6 +167,7 @@ void RoutineScheduler::releaseFinished(uint64_t id) {
     if (e->id != id) continue;
     if (e->running || !e->handle.done()) return;
     e->handle.destroy();
+    removed(*e);
     spare_.push_back(std::move(entries_[i]));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     return;
@@ -256,7 +259,13 @@ void RoutineScheduler::stop(RoutineHandle handle) {
   if (handle.id) cancelTree(handle.id);
 }
 
+void RoutineScheduler::removed(const RoutineEntry& e) {
+  auto it = perOwner_.find(e.ownerId);
+  if (it != perOwner_.end() && --it->second == 0) perOwner_.erase(it);
+}
+
 void RoutineScheduler::stopAll(uint64_t ownerId) {
+  if (!perOwner_.count(ownerId)) return;
   for (auto& e : entries_)
     if (e->ownerId == ownerId) e->cancelled = true;
 }
@@ -269,6 +278,7 @@ void RoutineScheduler::sweep() {
     std::unique_ptr<RoutineEntry>& e = entries_[i];
     if (!e->running && (e->cancelled || e->handle.done())) {
       e->handle.destroy();
+      removed(*e);
       spare_.push_back(std::move(e));
       continue;
     }

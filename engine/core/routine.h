@@ -25,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -147,9 +148,14 @@ class RoutineScheduler {
   void cancelTree(uint64_t id);
 
   std::unique_ptr<RoutineEntry> newEntry();
+  void added(const RoutineEntry& e) { ++perOwner_[e.ownerId]; }
+  void removed(const RoutineEntry& e);
 
   std::vector<std::unique_ptr<RoutineEntry>> entries_;
   std::vector<std::unique_ptr<RoutineEntry>> spare_;  // swept entries, for reuse
+  // How many entries each owner has: stopAll of an owner with none (most
+  // destroyed components) costs nothing.
+  std::unordered_map<uint64_t, size_t> perOwner_;
   uint64_t nextId_ = 1;
 };
 

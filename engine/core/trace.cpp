@@ -1,8 +1,10 @@
 #include "engine/core/trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -12,6 +14,8 @@ namespace engine {
 namespace {
 struct State {
   FILE* file = nullptr;
+  std::string path;
+  bool writeFailed = false;  // since open(): the record on disk is short
   bool capture = false;
   std::vector<TraceEvent> events;
   std::vector<std::pair<int, Trace::Observer>> observers;
@@ -33,6 +37,16 @@ void installLogSink() {
     st().inLog = false;
   });
 }
+// Reported once: after the first failed write the file is closed and the
+// rest of the run goes on without it.
+void failWrite(int err) {
+  if (st().writeFailed) return;
+  st().writeFailed = true;
+  if (st().file) std::fclose(st().file);
+  st().file = nullptr;
+  Log::error("Trace file '" + st().path + "' could not be written (" + std::strerror(err) +
+             "): the record is incomplete.");
+}
 }  // namespace
 
 const TraceValue* TraceEvent::get(std::string_view key) const {
@@ -47,19 +61,32 @@ std::string TraceEvent::str(std::string_view key) const {
 
 bool Trace::open(const std::string& path, std::string* error) {
   close();
+  st().writeFailed = false;
+  st().path = path;
   st().file = std::fopen(path.c_str(), "w");
   if (!st().file) {
-    if (error) *error = "cannot open trace file '" + path + "' for writing";
+    if (error) *error = "cannot open trace file '" + path + "' for writing: " + std::strerror(errno);
     return false;
   }
   installLogSink();
   return true;
 }
 
-void Trace::close() {
-  if (st().file) std::fclose(st().file);
-  st().file = nullptr;
+bool Trace::close() {
+  if (FILE* f = st().file) {
+    // The buffered tail is written here: a full disk often shows first at the flush.
+    errno = 0;
+    const bool flushed = std::fflush(f) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(f) == 0;
+    const int closeError = errno;
+    st().file = nullptr;
+    if (!flushed || !closed) failWrite(!flushed ? flushError : closeError);
+  }
+  return !st().writeFailed;
 }
+
+bool Trace::writeFailed() { return st().writeFailed; }
 
 bool Trace::active() { return st().file || st().capture || !st().observers.empty(); }
 
@@ -112,8 +139,8 @@ void Trace::record(std::string_view type, std::vector<TraceField> fields) {
   TraceEvent e{Time::frameCount, static_cast<double>(Time::time), std::string(type), std::move(fields)};
   if (st().file) {
     std::string line = toJsonLine(e);
-    std::fputs(line.c_str(), st().file);
-    std::fputc('\n', st().file);
+    line += '\n';
+    if (std::fwrite(line.data(), 1, line.size(), st().file) != line.size()) failWrite(errno);
   }
   // A copy: an observer that adds or removes observers does not upset the walk.
   if (!st().observers.empty()) {

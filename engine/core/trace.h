@@ -31,7 +31,11 @@ class Trace {
  public:
   // Starts writing to a file; false (with a message) when it cannot be opened.
   static bool open(const std::string& path, std::string* error);
-  static void close();
+  // Flushes and closes the file. False when any write since open() failed (a
+  // full disk, /dev/full): the first failure is logged once and the file is
+  // dropped, so the run goes on but its exit code should say so.
+  static bool close();
+  static bool writeFailed();
   static void record(std::string_view type, std::vector<TraceField> fields = {});
   // Keeps events in memory too (tests read them back).
   static void setCapture(bool on);

@@ -22,7 +22,9 @@ Transform::~Transform() {
 }
 
 void Transform::detachChild(Transform* child) {
-  children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+  // From the back: a destroyed tree frees its children last first, so each is found at once.
+  auto it = std::find(children_.rbegin(), children_.rend(), child);
+  if (it != children_.rend()) children_.erase(std::next(it).base());
 }
 
 void Transform::linkParent(Transform* parent) {

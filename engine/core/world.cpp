@@ -31,7 +31,9 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   g->name = std::move(name);
   g->template_ = templ;
   if (templ) g->bundle_ = parent->gameObject()->bundle_;
-  (templ ? templates_ : objects_).push_back(std::move(go));
+  auto& list = templ ? templates_ : objects_;
+  g->slot_ = list.size();
+  list.push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   g->transform_ = t.get();
   t->gameObject_ = g;
@@ -39,6 +41,7 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   if (parent) g->transform_->linkParent(parent);
   g->refreshActive(false);
   if (inBatch()) {
+    g->batched_ = true;
     batchObjects_.push_back(g);
   } else if (g->activeInHierarchy()) {
     activationChanged(g, true);
@@ -52,6 +55,7 @@ GameObject* World::createTemplate(std::string name, uint64_t bundle) {
   g->name = std::move(name);
   g->template_ = true;
   g->bundle_ = bundle;
+  g->slot_ = templates_.size();
   templates_.push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   g->transform_ = t.get();
@@ -63,11 +67,16 @@ GameObject* World::createTemplate(std::string name, uint64_t bundle) {
 void World::componentAdded(Component* c) {
   GameObject* go = c->gameObject();
   if (go->isTemplate()) return;  // templates are data: no callbacks, not in the behaviour list
-  if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    b->slot_ = behaviours_.size();
+    behaviours_.push_back(b);
+  }
   if (inBatch()) {
     // An object made before the batch gets its new component's callbacks at endBatch too.
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end())
+    if (!go->batched_) {
+      go->batched_ = true;
       batchObjects_.push_back(go);
+    }
     return;
   }
   if (!go->activeInHierarchy()) return;
@@ -96,7 +105,7 @@ void World::enableComponent(Component* c) {
   c->OnEnable();
   if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->started_ && !b->startQueued_) {
     b->startQueued_ = true;
-    pendingStarts_.push_back(b);
+    pendingStarts_.emplace_back(b, b->instanceId());
   }
 }
 
@@ -107,8 +116,10 @@ void World::disableComponent(Component* c) {
 
 void World::activationChanged(GameObject* go, bool nowActive) {
   if (inBatch()) {
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), go) == batchObjects_.end())
+    if (!go->batched_) {
+      go->batched_ = true;
       batchObjects_.push_back(go);
+    }
     return;
   }
   if (nowActive) {
@@ -153,6 +164,8 @@ void World::endBatch() {
   std::vector<uint64_t> ids;
   for (GameObject* g : batch) ids.push_back(g->instanceId());
   auto alive = [](uint64_t id) { return static_cast<GameObject*>(Object::find(id)); };
+  for (uint64_t id : ids)
+    if (GameObject* g = alive(id)) g->batched_ = false;
   for (uint64_t id : ids)
     if (GameObject* g = alive(id); g && g->activeInHierarchy()) wake(g);
   for (uint64_t id : ids) {
@@ -205,6 +218,7 @@ StaticGeometry World::staticGeometry() const {
 
 template <class F>
 void World::eachBehaviour(F&& f) {
+  if (!walking_ && behaviourHoles_) compactLists();
   walking_ = true;
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -216,9 +230,10 @@ void World::eachBehaviour(F&& f) {
 
 void World::runPendingStarts() {
   while (!pendingStarts_.empty()) {
-    std::vector<Behaviour*> list;
+    std::vector<std::pair<Behaviour*, uint64_t>> list;
     list.swap(pendingStarts_);
-    for (Behaviour* b : list) {
+    for (auto [b, id] : list) {
+      if (!Object::isAlive(id)) continue;  // destroyed while it waited
       b->startQueued_ = false;
       if (b->destroyQueued_ || b->started_) continue;
       if (!b->live_) continue;  // disabled again before it started: Start waits for the next enable
@@ -285,14 +300,14 @@ void World::tick(float realDt) {
   float alpha = fixed > 0 ? static_cast<float>(accumulator_ / fixed) : 0.0f;
   for (System* s : systems_) s->render(alpha);
 
-  for (auto it = timedDestroy_.begin(); it != timedDestroy_.end();) {
-    if (timeD_ + kDueSlack >= it->due) {
-      if (Object* o = Object::find(it->id)) destroy(o);
-      it = timedDestroy_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<uint64_t> due;
+  std::erase_if(timedDestroy_, [&](const TimedDestroy& t) {
+    if (timeD_ + kDueSlack < t.due) return false;
+    due.push_back(t.id);
+    return true;
+  });
+  for (uint64_t id : due)
+    if (Object* o = Object::find(id)) destroy(o);
   flushDestroyed();
   SceneManager::endOfFrame();
   for (System* s : systems_) s->endFrame();
@@ -349,155 +364,6 @@ void World::runInvokes() {
       invocations_.end());
 }
 
-// ---- destruction ----------------------------------------------------------
-
-void World::destroy(Object* target, float delay) {
-  if (!target) return;
-  if (delay > 0) {
-    timedDestroy_.push_back({target->instanceId(), timeD_ + delay});
-    return;
-  }
-  if (auto* go = dynamic_cast<GameObject*>(target)) {
-    if (go->destroyQueued_) return;
-  } else if (auto* c = dynamic_cast<Component*>(target)) {
-    if (c->destroyQueued_) return;
-    if (dynamic_cast<Transform*>(c)) {
-      Log::error("Destroy on a Transform is refused: destroy its GameObject instead.");
-      return;
-    }
-  }
-  pendingDestroy_.push_back(target->instanceId());
-}
-
-void World::collectTree(GameObject* go, std::vector<GameObject*>& out) {
-  out.push_back(go);
-  for (Transform* c : go->transform_->children()) collectTree(c->gameObject(), out);
-}
-
-void World::destroyComponentNow(Component* c) {
-  if (c->destroyQueued_) return;
-  c->destroyQueued_ = true;
-  if (c->live_) disableComponent(c);
-  if (c->awoken_) c->OnDestroy();
-  routineScheduler().stopAll(c->instanceId());
-  cancelInvokes(c->instanceId(), nullptr);
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), c), behaviours_.end());
-  GameObject* go = c->gameObject();
-  auto& list = go->components_;
-  list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
-}
-
-void World::destroyNow(GameObject* root) {
-  std::vector<GameObject*> tree;
-  collectTree(root, tree);
-  for (GameObject* g : tree) {
-    if (g->destroyQueued_) continue;
-    g->destroyQueued_ = true;
-  }
-  // OnDisable for the whole tree first, then OnDestroy.
-  for (GameObject* g : tree) {
-    for (auto& c : g->components_) {
-      c->destroyQueued_ = true;
-      if (c->live_) disableComponent(c.get());
-    }
-    g->activeInHierarchy_ = false;
-  }
-  for (GameObject* g : tree)
-    for (auto& c : g->components_) {
-      if (c->awoken_) c->OnDestroy();
-      routineScheduler().stopAll(c->instanceId());
-      cancelInvokes(c->instanceId(), nullptr);
-    }
-  std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyQueued_; });
-  std::erase_if(pendingStarts_, [](Behaviour* b) { return b->destroyQueued_; });
-  if (root->transform_->parent_) root->transform_->linkParent(nullptr);
-  auto gone = [](const std::unique_ptr<GameObject>& p) { return p->destroyQueued_; };
-  // Children first so each transform detaches from a live parent.
-  std::vector<std::unique_ptr<GameObject>> doomed;
-  for (auto* list : {&objects_, &templates_}) {
-    for (auto& p : *list)
-      if (gone(p)) doomed.push_back(std::move(p));
-    std::erase_if(*list, [](const std::unique_ptr<GameObject>& p) { return !p; });
-  }
-  std::reverse(doomed.begin(), doomed.end());
-  doomed.clear();
-}
-
-void World::flushDestroyed() {
-  while (!pendingDestroy_.empty()) {
-    std::vector<uint64_t> ids;
-    ids.swap(pendingDestroy_);
-    for (uint64_t id : ids) {
-      Object* o = Object::find(id);
-      if (!o) continue;
-      if (auto* go = dynamic_cast<GameObject*>(o)) {
-        if (!go->destroyQueued_) destroyNow(go);
-      } else if (auto* c = dynamic_cast<Component*>(o)) {
-        destroyComponentNow(c);
-      }
-    }
-  }
-  routineScheduler().sweep();
-}
-
-void World::markDontDestroyOnLoad(GameObject* go) {
-  if (!go) return;
-  Transform* root = go->transform()->root();
-  if (root != go->transform()) {
-    Log::warning("DontDestroyOnLoad works on root objects only; '" + go->name + "' has a parent.");
-    return;
-  }
-  std::vector<GameObject*> tree;
-  collectTree(go, tree);
-  for (GameObject* g : tree) g->dontDestroyOnLoad_ = true;
-}
-
-void World::unloadScene(uint64_t keepBundle) {
-  std::vector<GameObject*> roots;
-  for (auto& p : objects_)
-    if (!p->transform_->parent_ && !p->dontDestroyOnLoad_ && !p->destroyQueued_) roots.push_back(p.get());
-  for (auto& p : templates_)
-    if (!p->transform_->parent_ && !p->dontDestroyOnLoad_ && (keepBundle == 0 || p->bundle_ != keepBundle))
-      roots.push_back(p.get());
-  for (GameObject* g : roots)
-    if (Object::isAlive(g->instanceId()) && !g->destroyQueued_) destroyNow(g);
-  pendingDestroy_.clear();
-  timedDestroy_.erase(std::remove_if(timedDestroy_.begin(), timedDestroy_.end(),
-                                     [](const TimedDestroy& t) { return !Object::isAlive(t.id); }),
-                      timedDestroy_.end());
-  routineScheduler().sweep();
-  for (System* s : systems_) s->sceneUnloaded();
-}
-
-void World::reset() {
-  for (auto& p : objects_) p->dontDestroyOnLoad_ = false;
-  unloadScene();
-  objects_.clear();
-  templates_.clear();
-  behaviours_.clear();
-  pendingStarts_.clear();
-  pendingDestroy_.clear();
-  timedDestroy_.clear();
-  invocations_.clear();
-  batchObjects_.clear();
-  batchDepth_ = 0;
-  routineScheduler().clear();
-  accumulator_ = timeD_ = unscaledD_ = fixedTimeD_ = 0;
-  Time::deltaTime = Time::unscaledDeltaTime = Time::time = Time::unscaledTime = Time::fixedTime = 0;
-  Time::timeScale = 1;
-  Time::frameCount = 0;
-  Time::preciseTime = Time::preciseUnscaledTime = 0;
-  Time::inFixedStep = false;
-  onLateFrame = nullptr;
-}
-
-size_t World::liveObjectCount() const {
-  size_t n = 0;
-  for (auto& p : objects_)
-    if (!p->destroyQueued_) ++n;
-  return n;
-}
-
 // ---- instantiate ----------------------------------------------------------
 
 GameObject* World::instantiate(const GameObject* original, std::optional<Vec3> position,
@@ -519,13 +385,6 @@ GameObject* World::copyAsTemplate(const GameObject* original, Transform* parent,
   auto made =
       copyTrees({const_cast<GameObject*>(original)}, false, parent, std::nullopt, std::nullopt, bundle);
   return made.empty() ? nullptr : made.front();
-}
-
-void World::destroyBundle(uint64_t bundle) {
-  std::vector<GameObject*> roots;
-  for (auto& p : templates_)
-    if (p->bundle_ == bundle && !p->transform_->parent_) roots.push_back(p.get());
-  for (GameObject* g : roots) destroyNow(g);
 }
 
 std::vector<GameObject*> World::copyTrees(const std::vector<GameObject*>& roots, bool cloneNames,

@@ -109,7 +109,9 @@ class World {
   // the navigation builds its mesh without knowing physics.
   StaticGeometry staticGeometry() const;
 
-  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  // Every live object in creation order (the slots a destroy left empty are
+  // closed up first, so a walk sees no gaps).
+  const std::vector<std::unique_ptr<GameObject>>& objects() const;
   size_t liveObjectCount() const;
   // Applies queued destroys now (tests and the end of each frame).
   void flushDestroyed();
@@ -138,14 +140,23 @@ class World {
   void destroyNow(GameObject* go);
   void destroyComponentNow(Component* c);
   void collectTree(GameObject* go, std::vector<GameObject*>& out);
+  // Destroying is linear in what is destroyed: each object and behaviour
+  // knows its slot, a destroy empties the slot, and the lists are closed up
+  // once per flush (order is kept: it is the order of every callback pass).
+  void dropBehaviour(Component* c);
+  void compactObjects() const;
+  void compactLists();
 
   template <class F>
   void eachBehaviour(F&& f);
 
-  std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<std::unique_ptr<GameObject>> templates_;
-  std::vector<Behaviour*> behaviours_;
-  std::vector<Behaviour*> pendingStarts_;
+  mutable std::vector<std::unique_ptr<GameObject>> objects_;
+  mutable std::vector<std::unique_ptr<GameObject>> templates_;
+  mutable size_t objectHoles_ = 0, templateHoles_ = 0;  // empty slots of destroyed objects
+  std::vector<Behaviour*> behaviours_;                  // null: destroyed since the last close-up
+  size_t behaviourHoles_ = 0;
+  // With the id: a behaviour destroyed before its Start is skipped, not looked for.
+  std::vector<std::pair<Behaviour*, uint64_t>> pendingStarts_;
   std::vector<uint64_t> pendingDestroy_;
   struct TimedDestroy {
     uint64_t id;

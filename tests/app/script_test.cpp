@@ -126,7 +126,7 @@ TEST(ScriptParser, FileFaultsNameTheFileAndLine) {
   EXPECT_FALSE(loadScriptFile(path, &s, &error));
   EXPECT_EQ(error, path + ":2: hold needs a name, like: 30 hold Pick");
   EXPECT_FALSE(loadScriptFile((dir / "missing.txt").string(), &s, &error));
-  EXPECT_EQ(error, "cannot read script '" + (dir / "missing.txt").string() + "'");
+  EXPECT_EQ(error, "cannot read script '" + (dir / "missing.txt").string() + "': No such file or directory");
   std::filesystem::remove_all(dir);
 }
 
