@@ -265,17 +265,43 @@ void PrefsStore::load() {
     text = ss.str();
   }
 
+  if (!readEntries(text, file.string())) return moveAside("is not valid JSON");
+  if (report_.droppedEntries == 0) return;
+
+  // Keep the original for whoever wants to look at it, then write the clean
+  // file now so the same damage is not reported (and copied) on every start.
+  fs::path aside = freeAsidePath(file, "damaged");
+  fs::copy_file(file, aside, ec);
+  if (ec) {
+    Log::error(std::string(kTag) + "could not keep a copy of the damaged " + file.string() + " (" +
+               ec.message() + "); leaving it as it is until the next save.");
+    return;
+  }
+  report_.asidePath = aside;
+  Log::warning(std::string(kTag) + "kept the damaged original as " + aside.string());
+  flush();
+}
+
+bool PrefsStore::loadText(std::string_view text) {
+  values_.clear();
+  report_ = {};
+  report_.fileFound = true;
+  report_.unreadable = !readEntries(std::string(text), "the settings text");
+  return !report_.unreadable;
+}
+
+bool PrefsStore::readEntries(const std::string& text, const std::string& where) {
   json doc;
   try {
     doc = json::parse(quoteOverflowingNumbers(text), nullptr, /*allow_exceptions=*/false);
   } catch (...) {  // allocation failure on a hostile file, or anything else
     doc = json(json::value_t::discarded);
   }
-  if (doc.is_discarded()) return moveAside("is not valid JSON");
+  if (doc.is_discarded()) return false;
 
   int dropped = 0;
   if (!doc.is_object()) {
-    Log::warning(std::string(kTag) + file.string() + " holds a " + doc.type_name() +
+    Log::warning(std::string(kTag) + where + " holds a " + doc.type_name() +
                  " instead of an object of keys; no entry can be kept.");
     dropped = 1;
   } else {
@@ -290,20 +316,7 @@ void PrefsStore::load() {
     }
   }
   report_.droppedEntries = dropped;
-  if (dropped == 0) return;
-
-  // Keep the original for whoever wants to look at it, then write the clean
-  // file now so the same damage is not reported (and copied) on every start.
-  fs::path aside = freeAsidePath(file, "damaged");
-  fs::copy_file(file, aside, ec);
-  if (ec) {
-    Log::error(std::string(kTag) + "could not keep a copy of the damaged " + file.string() + " (" +
-               ec.message() + "); leaving it as it is until the next save.");
-    return;
-  }
-  report_.asidePath = aside;
-  Log::warning(std::string(kTag) + "kept the damaged original as " + aside.string());
-  flush();
+  return true;
 }
 
 int32_t PrefsStore::getInt(std::string_view key, int32_t defaultValue) const {

@@ -65,6 +65,12 @@ class PrefsStore {
   std::filesystem::path filePath() const;
   const PrefsLoadReport& lastLoad() const { return report_; }
 
+  // Reads settings text as open() reads the file, replacing every value held
+  // so far, without touching the disk (tests, fuzzing): false when the text
+  // is not JSON. Damaged entries are dropped with a warning and counted in
+  // lastLoad(); nothing is moved aside or rewritten.
+  bool loadText(std::string_view text);
+
   int32_t getInt(std::string_view key, int32_t defaultValue) const;
   float getFloat(std::string_view key, float defaultValue) const;
   bool hasKey(std::string_view key) const;
@@ -86,6 +92,9 @@ class PrefsStore {
  private:
   using Value = std::variant<int32_t, float>;
   void load();
+  // Fills values_ from the file's text; false when it is not JSON. `where`
+  // names the text in warnings.
+  bool readEntries(const std::string& text, const std::string& where);
 
   std::map<std::string, Value, std::less<>> values_;
   std::filesystem::path dir_;
