@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Safe to run again: it only
 # calls apt when something is missing.
+#
+#   scripts/setup.sh          what building, testing and playing the game need
+#   scripts/setup.sh --fuzz   that and the fuzz build's compiler (scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang clang-format libclang-rt-14-dev
+  clang-format
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libogg-dev libgles-dev libegl-dev
   libbullet-dev librecast-dev libimgui-dev libstb-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +16,15 @@ packages=(
   fonts-quicksand fonts-dejavu-core
   python3
 )
+# clang with libFuzzer and the sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
+
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *) echo "setup: unknown option $arg (try --fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
