@@ -17,6 +17,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::show("scene loaded");
     engine::World::get().destroyBundle(p.bundle);
   }
-  engine::World::get().reset();
   return 0;
 }

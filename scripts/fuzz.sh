@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every reader at once: builds the libFuzzer targets with clang (the
 # `fuzz` preset) and runs each for SECONDS (default 600), one process a
-# target, each pinned to a core of its own. New inputs that add coverage are
-# merged into fuzz/corpus/<target>; crash, timeout and out-of-memory inputs
+# target, each pinned to a core of its own. New inputs that reach new edges
+# are merged into fuzz/corpus/<target>; crash, timeout and out-of-memory inputs
 # are kept in build/fuzz/findings/<target>/. At the end it prints each
 # target's executions, coverage (cov and ft from libFuzzer's last stats) and
 # the inputs that crashed.
@@ -63,19 +63,34 @@ done
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 
-printf '\n%-12s %12s %8s %8s %8s %8s %s\n' target executions exec/s cov ft added crashes
+printf '\n%-12s %12s %8s %8s %8s %8s %s\n' target executions exec/s cov ft corpus+ crashes
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
-  before=$(ls "fuzz/corpus/$t" | wc -l)
-  taskset -c "${cpus[$i]}" "build/fuzz/fuzz/fuzz_$t" -merge=1 -max_len="${max_len[$t]}" -rss_limit_mb=2048 \
-    -timeout=10 "fuzz/corpus/$t" "$out/$t/new" >"$out/$t/merge.log" 2>&1 || status=1
-  added=$(($(ls "fuzz/corpus/$t" | wc -l) - before))
+  # The corpus keeps its named inputs (seed-*, crash-*) and a smallest set of
+  # found ones (hash names) that reaches every edge the found ones reach: the
+  # old finds and this run's are merged anew, so the corpus does not grow
+  # with every run.
+  corpus=fuzz/corpus/$t
+  before=$(find "$corpus" -type f | wc -l)
+  rm -rf "$out/$t/merged"
+  mkdir -p "$out/$t/merged" "$out/$t/old"
+  find "$corpus" -type f \( -name 'seed-*' -o -name 'crash-*' \) -exec cp -t "$out/$t/merged" {} +
+  find "$corpus" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec mv -t "$out/$t/old" {} +
+  if taskset -c "${cpus[$i]}" "build/fuzz/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len="${max_len[$t]}" \
+    -rss_limit_mb=2048 -timeout=10 "$out/$t/merged" "$out/$t/old" "$out/$t/new" >"$out/$t/merge.log" 2>&1; then
+    find "$out/$t/merged" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec cp -t "$corpus" {} +
+  else
+    echo "fuzz: merging $t failed (see $out/$t/merge.log); its corpus keeps the old finds" >&2
+    find "$out/$t/old" -type f -exec mv -t "$corpus" {} +
+    status=1
+  fi
+  added=$(($(find "$corpus" -type f | wc -l) - before))
   # The fork-mode status lines: "#N: cov: C ft: F corp: ... exec/s E oom/timeout/crash: a/b/c time: ...".
   last=$(grep -E '^#[0-9]+: cov: ' "$out/$t/log" | tail -1 || true)
   execs=$(sed -nE 's/^#([0-9]+): .*/\1/p' <<<"$last")
   cov=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$last")
-  rate=$(sed -nE 's/.* exec\/s: ?([0-9]+) .*/\1/p' <<<"$last")
+  rate=$(sed -nE 's/.* exec\/s:? ([0-9]+) .*/\1/p' <<<"$last")
   bad=$(sed -nE 's/.* oom\/timeout\/crash: ([0-9]+\/[0-9]+\/[0-9]+) .*/\1/p' <<<"$last")
   printf '%-12s %12s %8s %8s %8s %8s %s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$added" \
     "${bad:-?} (oom/timeout/crash)"
