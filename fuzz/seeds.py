@@ -128,6 +128,8 @@ def main():
         strings_of(doc, words, r"[A-Za-z_]\w{0,40}|@[^\s\"]{1,60}|prefab:[\w/.]+|prefabs/[\w/.]+")
         name = f.parent.name + "-" + f.name
         if not write(folder, "prefab", name, compact(doc)):
+            # A large prefab: its root without children, then each child.
+            write(folder, "prefab", name + "-root", compact({k: v for k, v in doc.items() if k != "children"}))
             for i, part in enumerate(doc.get("children", [])):
                 write(folder, "prefab", "%s-%02d" % (name, i), compact(part))
     write_dict("prefab", words, JSON_TOKENS)

@@ -76,8 +76,11 @@ for i in "${!targets[@]}"; do
   mkdir -p "$out/$t/merged" "$out/$t/old"
   find "$corpus" -type f \( -name 'seed-*' -o -name 'crash-*' \) -exec cp -t "$out/$t/merged" {} +
   find "$corpus" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec mv -t "$out/$t/old" {} +
+  # Known crashes among the named inputs crash here too: their artifacts go
+  # to the run folder, not the findings.
   if taskset -c "${cpus[$i]}" "build/fuzz/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len="${max_len[$t]}" \
-    -rss_limit_mb=2048 -timeout=10 "$out/$t/merged" "$out/$t/old" "$out/$t/new" >"$out/$t/merge.log" 2>&1; then
+    -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$out/$t/merge-" \
+    "$out/$t/merged" "$out/$t/old" "$out/$t/new" >"$out/$t/merge.log" 2>&1; then
     find "$out/$t/merged" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec cp -t "$corpus" {} +
   else
     echo "fuzz: merging $t failed (see $out/$t/merge.log); its corpus keeps the old finds" >&2
