@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed inputs and dictionaries from the game's own files.
 
-Seeds are named seed-*; everything else in a corpus folder was found by the
-fuzzer (hash names) or kept as a crash (crash-*), and is left alone. Run it
+Seeds are named seed-*; everything else in a corpus folder is left alone:
+cases written by hand (case-*, and the scripts' seed-test-*), inputs found by
+the fuzzer (hash names) and crashes kept (crash-*). Run it
 again after the game's files change:
 
     python3 fuzz/seeds.py

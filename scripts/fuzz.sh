@@ -66,25 +66,15 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 printf '\n%-12s %12s %8s %8s %8s %8s %s\n' target executions exec/s cov ft corpus+ crashes
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
-  # The corpus keeps its named inputs (seed-*, crash-*) and a smallest set of
-  # found ones (hash names) that reaches every edge the found ones reach: the
-  # old finds and this run's are merged anew, so the corpus does not grow
-  # with every run.
+  # Only inputs that reach edges the corpus does not are added (edges, not
+  # hit counts, so that the corpus stays small). Known crashes in the corpus
+  # crash here too: their artifacts go to the run folder, not the findings.
   corpus=fuzz/corpus/$t
   before=$(find "$corpus" -type f | wc -l)
-  rm -rf "$out/$t/merged"
-  mkdir -p "$out/$t/merged" "$out/$t/old"
-  find "$corpus" -type f \( -name 'seed-*' -o -name 'crash-*' \) -exec cp -t "$out/$t/merged" {} +
-  find "$corpus" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec mv -t "$out/$t/old" {} +
-  # Known crashes among the named inputs crash here too: their artifacts go
-  # to the run folder, not the findings.
-  if taskset -c "${cpus[$i]}" "build/fuzz/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len="${max_len[$t]}" \
+  if ! taskset -c "${cpus[$i]}" "build/fuzz/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len="${max_len[$t]}" \
     -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$out/$t/merge-" \
-    "$out/$t/merged" "$out/$t/old" "$out/$t/new" >"$out/$t/merge.log" 2>&1; then
-    find "$out/$t/merged" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec cp -t "$corpus" {} +
-  else
-    echo "fuzz: merging $t failed (see $out/$t/merge.log); its corpus keeps the old finds" >&2
-    find "$out/$t/old" -type f -exec mv -t "$corpus" {} +
+    "$corpus" "$out/$t/new" >"$out/$t/merge.log" 2>&1; then
+    echo "fuzz: merging $t failed (see $out/$t/merge.log)" >&2
     status=1
   fi
   added=$(($(find "$corpus" -type f | wc -l) - before))
