@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Safe to run again: it only
 # calls apt when something is missing.
+#
+#   scripts/setup.sh          what building, testing and playing the game need
+#   scripts/setup.sh --fuzz   that and the fuzz build's compiler (scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang clang-format libclang-rt-14-dev
+  clang-format
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libogg-dev libflac-dev libgles-dev libegl-dev
   libbullet-dev librecast-dev libimgui-dev libstb-dev libtinygltf-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,9 +16,18 @@ packages=(
   fonts-quicksand fonts-dejavu-core
   python3
 )
-# Extra packages a tool of the project needs now and then, named on the
-# command line: scripts/setup.sh vorbis-tools
-packages+=("$@")
+# clang with libFuzzer and the sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
+
+# --fuzz adds those; any other name is an extra package a tool of the
+# project needs now and then (scripts/setup.sh vorbis-tools).
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    -*) echo "setup: unknown option $arg (try --fuzz, or name a package)" >&2; exit 2 ;;
+    *) packages+=("$arg") ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

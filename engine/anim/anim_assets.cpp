@@ -92,14 +92,25 @@ std::shared_ptr<const AnimationClip> loadClipAsset(const std::string& path, std:
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& path, std::string* error) {
   std::string file = animAssetFile(path);
   if (auto it = cache().controllers.find(file); it != cache().controllers.end()) return it->second;
+  std::string text, why;
+  if (!readTextFile(file, &text, &why)) {
+    if (error) *error = file + ": cannot read the controller file (" + why + ")";
+    return nullptr;
+  }
+  auto asset = controllerAssetFromText(text, path, error);
+  if (asset) cache().controllers.emplace(file, asset);
+  return asset;
+}
+
+std::shared_ptr<const ControllerAsset> controllerAssetFromText(const std::string& text,
+                                                               const std::string& path, std::string* error) {
+  std::string file = animAssetFile(path);
   std::string why;
   auto fail = [&](std::string message) {
     if (error) *error = std::move(message);
     return nullptr;
   };
 
-  std::string text;
-  if (!readTextFile(file, &text, &why)) return fail(file + ": cannot read the controller file (" + why + ")");
   json j;
   JsonFault fault;
   if (!parseJson(text, &j, &fault)) return fail(file + ": " + fault.text());
@@ -120,7 +131,8 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& pa
     if (cache().clips.count(animAssetFile(clipPath)) || !fs::is_regular_file(animAssetFile(clipPath), ec)) {
       if (auto clip = controllerClip(file, name, clipPath)) library->add(std::move(clip));
     } else {
-      library->addDeferred(name, [file, name, clipPath] { return controllerClip(file, name, clipPath); });
+      library->addDeferred(
+          name, [file, name = name, clipPath = clipPath] { return controllerClip(file, name, clipPath); });
     }
   }
 
@@ -128,7 +140,6 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& pa
   asset->path = path;
   asset->controller = std::make_shared<const AnimatorController>(std::move(controller));
   asset->clips = std::move(library);
-  cache().controllers.emplace(file, asset);
   return asset;
 }
 

@@ -42,6 +42,11 @@ std::string animAssetFile(const std::string& path);
 // or parsed. Successes are cached; failures are not (a fixed file loads later).
 std::shared_ptr<const AnimationClip> loadClipAsset(const std::string& path, std::string* error);
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& path, std::string* error);
+// The same from the controller file's text, as if read from `path` (its clips
+// are still looked up beside it); neither cached nor looked up in the cache.
+// For fuzzing and tests.
+std::shared_ptr<const ControllerAsset> controllerAssetFromText(const std::string& text,
+                                                               const std::string& path, std::string* error);
 
 // Forgets every cached file (tests; a hot reload). Holders keep their copies.
 void clearAnimAssetCache();

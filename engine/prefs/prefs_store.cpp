@@ -300,14 +300,43 @@ void PrefsStore::load() {
     text = ss.str();
   }
 
+  std::string fault;
+  if (!readEntries(text, file.string(), &fault)) return moveAside("is not valid JSON (" + fault + ")");
+  if (report_.droppedEntries == 0 || report_.readOnly) return;
+
+  // Keep the original for whoever wants to look at it, then write the clean
+  // file now so the same damage is not reported (and copied) on every start.
+  fs::path aside = freeAsidePath(file, "damaged");
+  fs::copy_file(file, aside, ec);
+  if (ec) {
+    Log::error(std::string(kTag) + "could not keep a copy of the damaged " + file.string() + " (" +
+               ec.message() + "); leaving it as it is until the next save.");
+    return;
+  }
+  report_.asidePath = aside;
+  Log::warning(std::string(kTag) + "kept the damaged original as " + aside.string());
+  flush();
+}
+
+bool PrefsStore::loadText(std::string_view text) {
+  values_.clear();
+  report_ = {};
+  report_.fileFound = true;
+  report_.unreadable = !readEntries(std::string(text), "the settings text", nullptr);
+  return !report_.unreadable;
+}
+
+bool PrefsStore::readEntries(const std::string& text, const std::string& where, std::string* fault) {
   json doc;
-  JsonFault fault;
-  if (!parseJson(quoteOverflowingNumbers(text), &doc, &fault))
-    return moveAside("is not valid JSON (" + fault.text() + ")");
+  JsonFault parseFault;
+  if (!parseJson(quoteOverflowingNumbers(text), &doc, &parseFault)) {
+    if (fault) *fault = parseFault.text();
+    return false;
+  }
 
   int dropped = 0;
   if (!doc.is_object()) {
-    Log::warning(std::string(kTag) + file.string() + " holds a " + doc.type_name() +
+    Log::warning(std::string(kTag) + where + " holds a " + doc.type_name() +
                  " instead of an object of keys; no entry can be kept.");
     dropped = 1;
   } else {
@@ -322,20 +351,7 @@ void PrefsStore::load() {
     }
   }
   report_.droppedEntries = dropped;
-  if (dropped == 0 || report_.readOnly) return;
-
-  // Keep the original for whoever wants to look at it, then write the clean
-  // file now so the same damage is not reported (and copied) on every start.
-  fs::path aside = freeAsidePath(file, "damaged");
-  fs::copy_file(file, aside, ec);
-  if (ec) {
-    Log::error(std::string(kTag) + "could not keep a copy of the damaged " + file.string() + " (" +
-               ec.message() + "); leaving it as it is until the next save.");
-    return;
-  }
-  report_.asidePath = aside;
-  Log::warning(std::string(kTag) + "kept the damaged original as " + aside.string());
-  flush();
+  return true;
 }
 
 void PrefsStore::warnWrongType(std::string_view key, const Value& stored, const char* wanted) const {

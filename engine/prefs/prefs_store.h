@@ -88,6 +88,12 @@ class PrefsStore {
   std::filesystem::path filePath() const;
   const PrefsLoadReport& lastLoad() const { return report_; }
 
+  // Reads settings text as open() reads the file, replacing every value held
+  // so far, without touching the disk (tests, fuzzing): false when the text
+  // is not JSON. Damaged entries are dropped with a warning and counted in
+  // lastLoad(); nothing is moved aside or rewritten.
+  bool loadText(std::string_view text);
+
   int32_t getInt(std::string_view key, int32_t defaultValue) const;
   float getFloat(std::string_view key, float defaultValue) const;
   bool hasKey(std::string_view key) const;
@@ -116,6 +122,9 @@ class PrefsStore {
   void load();
   void takeFolder();
   void warnWrongType(std::string_view key, const Value& stored, const char* wanted) const;
+  // Fills values_ from the file's text; false when it is not JSON, with
+  // `fault` (when given) saying where. `where` names the text in warnings.
+  bool readEntries(const std::string& text, const std::string& where, std::string* fault);
 
   std::map<std::string, Value, std::less<>> values_;
   std::filesystem::path dir_;

@@ -249,6 +249,25 @@ TEST_P(PrefsDamagedFileTest, KeepsSoundEntriesAndTheOriginal) {
   for (const auto& [key, value] : c.keptInts) EXPECT_EQ(again.getInt(key, -1), value) << key;
 }
 
+// The same text given to loadText() (fuzzing reads through it) keeps and
+// drops what open() does, and leaves the disk alone.
+TEST_P(PrefsDamagedFileTest, TextIsReadAsTheFileIs) {
+  const DamagedCase& c = GetParam();
+  PrefsStore store;
+  store.setInt("Before", 1);
+  EXPECT_EQ(store.loadText(c.text), !c.unparseable);
+  EXPECT_EQ(store.lastLoad().unreadable, c.unparseable);
+  EXPECT_FALSE(store.hasKey("Before")) << "the text replaces what the store held";
+  for (const auto& [key, value] : c.keptInts) EXPECT_EQ(store.getInt(key, -1), value) << key;
+  for (const char* key : c.dropped) EXPECT_FALSE(store.hasKey(key)) << key;
+  if (!c.unparseable && !c.dropped.empty()) {
+    EXPECT_EQ(store.lastLoad().droppedEntries, static_cast<int>(c.dropped.size()));
+    EXPECT_GE(warnings, 1) << "the damage must be reported";
+  }
+  EXPECT_TRUE(store.lastLoad().asidePath.empty());
+  EXPECT_TRUE(fs::is_empty(root));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, PrefsDamagedFileTest,
     ::testing::Values(

@@ -1,5 +1,0 @@
-#include "tests/fuzz/fuzz_entries.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::sceneText(data, size);
-}
