@@ -2,6 +2,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/build_table.h"
 #include "app/modes.h"
@@ -24,19 +26,26 @@ std::string lowerExtension(const fs::path& p) {
   return ext;
 }
 
-// Every sound file under the assets, opened as a scene's clip field opens it
-// (a sound no scene names yet may be named by the next edit).
-void checkSounds(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
+// The files under `root` with one of `extensions` (lower case, with the
+// dot), as paths relative to it, sorted so the faults come in a fixed order.
+std::vector<std::string> filesEndingIn(const fs::path& root,
+                                       std::initializer_list<std::string_view> extensions) {
   std::error_code ec;
   std::vector<std::string> files;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string ext = lowerExtension(it->path());
-    if (ext == ".wav" || ext == ".ogg" || ext == ".flac")
+    const std::string ext = lowerExtension(it->path());
+    if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
       files.push_back(fs::relative(it->path(), root).string());
   }
   std::sort(files.begin(), files.end());
-  for (const std::string& rel : files) {
+  return files;
+}
+
+// Every sound file under the assets, opened as a scene's clip field opens it
+// (a sound no scene names yet may be named by the next edit).
+void checkSounds(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
+  for (const std::string& rel : filesEndingIn(root, {".wav", ".ogg", ".flac"})) {
     std::string why;
     engine::ClipHandle clip = engine::loadClip(rel, &why);
     if (!clip) {
@@ -53,19 +62,10 @@ void checkSounds(const fs::path& root, std::vector<engine::data::LoadError>* fau
 
 // Every model under the assets, read as a scene's mesh field reads it.
 void checkModels(const fs::path& root, std::vector<engine::data::LoadError>* faults) {
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::string ext = lowerExtension(it->path());
-    if (ext == ".gltf" || ext == ".glb") files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
+  for (const std::string& rel : filesEndingIn(root, {".gltf", ".glb"})) {
     engine::Model model;
     std::string why;
-    const std::string rel = fs::relative(file, root).string();
-    if (!engine::readModel(file, &model, &why)) {
+    if (!engine::readModel(root / rel, &model, &why)) {
       faults->push_back(engine::data::LoadError{rel, "", why});
       continue;
     }
