@@ -22,7 +22,6 @@ SimpleProgram simple(GLuint id) {
   p.offset = gl::uniform(id, "uOffset");
   p.proj = gl::uniform(id, "uProj");
   p.tex = gl::uniform(id, "uTex");
-  p.instanced = gl::uniform(id, "uInstanced");
   p.cameraPos = gl::uniform(id, "uCameraPos");
   p.pull = gl::uniform(id, "uPull");
   return p;
@@ -32,13 +31,10 @@ LitProgram litProgram(GLuint id) {
   LitProgram p;
   p.id = id;
   auto u = [id](const char* n) { return gl::uniform(id, n); };
-  p.model = u("uModel");
-  p.normalMat = u("uNormalMat");
   p.viewProj = u("uViewProj");
   p.uvScaleOffset = u("uUvScaleOffset");
   p.mainTex = u("uMainTex");
   p.shadowMap = u("uShadowMap");
-  p.color = u("uColor");
   p.lightDir = u("uLightDir");
   p.lightColor = u("uLightColor");
   p.ambient = u("uAmbient");
@@ -56,7 +52,6 @@ LitProgram litProgram(GLuint id) {
   p.fogOn = u("uFogOn");
   p.fogColor = u("uFogColor");
   p.fogRange = u("uFogRange");
-  p.instanced = u("uInstanced");
   return p;
 }
 
@@ -131,12 +126,17 @@ bool Renderer::Impl::init(std::string* error) {
   uiProg = simple(uiId);
   if (!uiId) return false;
 
-  const uint8_t white[4] = {255, 255, 255, 255};
+  // Sampled like a material's own texture (mipmapped, bilinear, repeating):
+  // a software GL compiles a fragment shader per sampler state it meets, and
+  // untextured and textured materials then share one.
+  const uint8_t white[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                    255, 255, 255, 255, 255, 255, 255, 255};
   glGenTextures(1, &whiteTex);
   glBindTexture(GL_TEXTURE_2D, whiteTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
   glGenVertexArrays(1, &streamVao);
   glGenBuffers(1, &streamVbo);

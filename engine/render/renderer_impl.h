@@ -24,15 +24,14 @@ struct GpuTexture {
 
 struct LitProgram {
   GLuint id = 0;
-  GLint model, normalMat, viewProj, uvScaleOffset, mainTex, shadowMap, color, lightDir, lightColor, ambient,
-      cameraPos, specular, shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel,
-      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange, instanced;
+  GLint viewProj, uvScaleOffset, mainTex, shadowMap, lightDir, lightColor, ambient, cameraPos, specular,
+      shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel, shadowNormalOffset, shadowBias,
+      shadowStrength, fogOn, fogColor, fogRange;
 };
 
 struct SimpleProgram {
   GLuint id = 0;
-  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, instanced = -1,
-        cameraPos = -1, pull = -1;
+  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, cameraPos = -1, pull = -1;
 };
 
 struct DrawItem {
@@ -124,7 +123,8 @@ struct Renderer::Impl {
   // Renders the queued draws as one view (clearing first as it says) and empties the queues.
   void renderView();
   void shadowPass(Mat4* lightViewProj, float* texelWorld);
-  // Draws `items` (same mesh) in one instanced call with their model matrices.
+  // Draws `items` (same mesh) in one instanced call with their model matrices
+  // and colours; the lit and depth programs draw nothing any other way.
   void drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items);
   void meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended);
   // With uniformsOnly, sets the draw's material uniforms and draws nothing.
