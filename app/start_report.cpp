@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace app {
 namespace {
 
@@ -15,11 +17,23 @@ std::chrono::steady_clock::time_point& mainStart() {
 struct Phase {
   const char* name;
   long long us;
+  long long rssKb;  // resident memory then, -1 where the system does not say
 };
 // Steps of a start, in the order they happen; a few at most.
 Phase phases[8];
 int phaseCount = 0;
 bool reported = false;
+
+// Resident set now, in KiB, from /proc (Linux); -1 elsewhere.
+long long residentKb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long long pages = 0, resident = -1;
+  if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = -1;
+  std::fclose(f);
+  const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+  return resident < 0 ? -1 : resident * pageKb;
+}
 
 long long sinceMain() {
   using namespace std::chrono;
@@ -35,7 +49,7 @@ void noteStartPhase(const char* name) {
   for (int i = 0; i < phaseCount; ++i)
     if (std::strcmp(phases[i].name, name) == 0) return;
   if (phaseCount < static_cast<int>(sizeof phases / sizeof phases[0]))
-    phases[phaseCount++] = {name, sinceMain()};
+    phases[phaseCount++] = {name, sinceMain(), residentKb()};
 }
 
 void reportFirstFrame(bool on) {
@@ -48,6 +62,9 @@ void reportFirstFrame(bool on) {
   std::fprintf(stderr, "START_PHASES");
   for (int i = 0; i < phaseCount; ++i) std::fprintf(stderr, " %s=%lld", phases[i].name, phases[i].us);
   std::fprintf(stderr, " present=%lld\n", mainUs);
+  std::fprintf(stderr, "START_RSS_KB");
+  for (int i = 0; i < phaseCount; ++i) std::fprintf(stderr, " %s=%lld", phases[i].name, phases[i].rssKb);
+  std::fprintf(stderr, " present=%lld\n", residentKb());
   std::fflush(stderr);
 }
 

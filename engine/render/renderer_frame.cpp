@@ -270,7 +270,7 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
 void Renderer::Impl::outlinePass() {
   bool any =
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.visible && d.flags.outline; });
-  if (!any) return;
+  if (!any || !ensureOutlineProgram()) return;
   glUseProgram(outline.id);
   setMat4(outline.viewProj, proj * view);
   glUniform3f(outline.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
@@ -333,6 +333,8 @@ void Renderer::Impl::renderView() {
 
   Mat4 lightViewProj;
   float texelWorld = 0;
+  if (shadows.enabled && shadowSize != std::clamp(shadows.mapSize, kMinShadowMapSize, kMaxShadowMapSize))
+    ensureShadowMap(shadows.mapSize);
   const bool shadowOn =
       shadows.enabled && shadowTex &&
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.flags.castShadow; });
