@@ -13,6 +13,7 @@ int runHeadless(const Options& options) {
     std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
     return code;
   }
+  noteStartPhase("scene");
   while (!session.finished()) {
     session.frame(options.frameTime);
     reportFirstFrame(options.reportStart);

@@ -98,11 +98,13 @@ int runWindowed(const Options& options) {
     std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
     return kExitFailure;
   }
+  noteStartPhase("window");
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::create(*window, &error);
   if (!renderer) {
     std::fprintf(stderr, "nappy-havoc: %s: run with --headless\n", error.c_str());
     return kExitFailure;
   }
+  noteStartPhase("renderer");
   WindowHooks& hooks = windowHooks();
   if (hooks.onWindowCreated) hooks.onWindowCreated(*window, *renderer);
 
@@ -139,6 +141,7 @@ int runWindowed(const Options& options) {
   });
 
   int code = session.start(options, &error);
+  noteStartPhase("scene");
   if (code != kExitOk) {
     std::fprintf(stderr, "nappy-havoc: %s\n", error.c_str());
   } else {
@@ -177,6 +180,7 @@ int runWindowed(const Options& options) {
       firstFrame = false;
       last = now;
       session.frame(std::min(std::max(dt, 0.0f), kMaxFrameSeconds));
+      noteStartPhase("frame");
 
       for (const std::string& file : pendingShots) {
         if (renderer->saveScreenshot(file))

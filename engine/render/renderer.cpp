@@ -22,7 +22,6 @@ SimpleProgram simple(GLuint id) {
   p.offset = gl::uniform(id, "uOffset");
   p.proj = gl::uniform(id, "uProj");
   p.tex = gl::uniform(id, "uTex");
-  p.instanced = gl::uniform(id, "uInstanced");
   p.cameraPos = gl::uniform(id, "uCameraPos");
   p.pull = gl::uniform(id, "uPull");
   return p;
@@ -32,13 +31,10 @@ LitProgram litProgram(GLuint id) {
   LitProgram p;
   p.id = id;
   auto u = [id](const char* n) { return gl::uniform(id, n); };
-  p.model = u("uModel");
-  p.normalMat = u("uNormalMat");
   p.viewProj = u("uViewProj");
   p.uvScaleOffset = u("uUvScaleOffset");
   p.mainTex = u("uMainTex");
   p.shadowMap = u("uShadowMap");
-  p.color = u("uColor");
   p.lightDir = u("uLightDir");
   p.lightColor = u("uLightColor");
   p.ambient = u("uAmbient");
@@ -56,7 +52,6 @@ LitProgram litProgram(GLuint id) {
   p.fogOn = u("uFogOn");
   p.fogColor = u("uFogColor");
   p.fogRange = u("uFogRange");
-  p.instanced = u("uInstanced");
   return p;
 }
 
@@ -117,26 +112,26 @@ Renderer::Impl::~Impl() {
 
 bool Renderer::Impl::init(std::string* error) {
   using namespace shaders;
+  // What nearly every frame draws with; the rest waits for its first use.
   GLuint litId = gl::buildProgram(kLitVs, kLitFs, "lit", error);
   GLuint depthId = litId ? gl::buildProgram(kDepthVs, kDepthFs, "shadow depth", error) : 0;
-  GLuint outlineId = depthId ? gl::buildProgram(kOutlineVs, kFlatFs, "outline", error) : 0;
-  GLuint lineId = outlineId ? gl::buildProgram(kLineVs, kLineFs, "line", error) : 0;
-  GLuint particleId = lineId ? gl::buildProgram(kParticleVs, kParticleFs, "particle", error) : 0;
-  GLuint uiId = particleId ? gl::buildProgram(kUiVs, kUiFs, "ui", error) : 0;
+  GLuint uiId = depthId ? gl::buildProgram(kUiVs, kUiFs, "ui", error) : 0;
   lit = litProgram(litId);
   depth = simple(depthId);
-  outline = simple(outlineId);
-  line = simple(lineId);
-  particle = simple(particleId);
   uiProg = simple(uiId);
   if (!uiId) return false;
 
-  const uint8_t white[4] = {255, 255, 255, 255};
+  // Sampled like a material's own texture (mipmapped, bilinear, repeating):
+  // a software GL compiles a fragment shader per sampler state it meets, and
+  // untextured and textured materials then share one.
+  const uint8_t white[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                    255, 255, 255, 255, 255, 255, 255, 255};
   glGenTextures(1, &whiteTex);
   glBindTexture(GL_TEXTURE_2D, whiteTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
   glGenVertexArrays(1, &streamVao);
   glGenBuffers(1, &streamVbo);
@@ -146,7 +141,9 @@ bool Renderer::Impl::init(std::string* error) {
   glGenBuffers(1, &uiIbo);
 
   // The sampler must always have a depth texture behind it, shadows or not.
-  if (!ensureShadowMap(shadows.mapSize)) {
+  // The smallest will do until a view casts shadows: the size the settings
+  // ask for is made then, not a default size first and the chosen one after.
+  if (!ensureShadowMap(kMinShadowMapSize)) {
     if (error) *error = "could not create the shadow map framebuffer";
     return false;
   }
@@ -154,8 +151,35 @@ bool Renderer::Impl::init(std::string* error) {
   return true;
 }
 
+namespace {
+
+bool ensureProgram(SimpleProgram* p, const char* vs, const char* fs, const char* name) {
+  if (p->id) return true;
+  if (p->failed) return false;
+  std::string error;
+  if (GLuint id = gl::buildProgram(vs, fs, name, &error)) {
+    *p = simple(id);
+    return true;
+  }
+  p->failed = true;
+  Log::error("renderer: " + error + "; what it draws is skipped");
+  return false;
+}
+
+}  // namespace
+
+bool Renderer::Impl::ensureOutlineProgram() {
+  return ensureProgram(&outline, shaders::kOutlineVs, shaders::kFlatFs, "outline");
+}
+bool Renderer::Impl::ensureLineProgram() {
+  return ensureProgram(&line, shaders::kLineVs, shaders::kLineFs, "line");
+}
+bool Renderer::Impl::ensureParticleProgram() {
+  return ensureProgram(&particle, shaders::kParticleVs, shaders::kParticleFs, "particle");
+}
+
 bool Renderer::Impl::ensureShadowMap(int size) {
-  size = std::clamp(size, 256, 4096);
+  size = std::clamp(size, kMinShadowMapSize, kMaxShadowMapSize);
   if (size == shadowSize && shadowTex) return true;
   if (!shadowTex) glGenTextures(1, &shadowTex);
   if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
@@ -199,7 +223,7 @@ std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
     return nullptr;
   }
   std::unique_ptr<Renderer> r(new Renderer(std::move(impl)));
-  r->impl_->painter = createUiPainter(*r, &err);
+  r->impl_->painter = createUiPainter(*r, *r->impl_, &err);
   if (!r->impl_->painter) {
     Log::error("renderer: " + err);
     if (error) *error = err;
@@ -306,6 +330,28 @@ TextureId Renderer::createTexture(const PixelImage& image, const TextureDesc& de
     return {};
   }
   return createTexture(image.width, image.height, image.rgba.data(), desc);
+}
+
+TextureId Renderer::Impl::createCoverageTexture(int width, int height, const uint8_t* alpha) {
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide || !alpha) return {};
+  GpuTexture t{0, width, height};
+  glGenTextures(1, &t.tex);
+  glBindTexture(GL_TEXTURE_2D, t.tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+  gl::checkErrors("createCoverageTexture");
+  TextureId id{nextTexture++};
+  textures[id.value] = t;
+  return id;
 }
 
 void Renderer::destroyTexture(TextureId id) {

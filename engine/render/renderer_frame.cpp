@@ -18,15 +18,6 @@ void setMat4(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.
 
 void setColor(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
 
-// Inverse transpose of the model's 3x3, so normals survive non-uniform scale.
-void setNormalMatrix(GLint loc, const Mat4& model) {
-  Mat4 inv = model.inverse();
-  float n[9];
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) n[c * 3 + r] = inv.at(c, r);
-  glUniformMatrix3fv(loc, 1, GL_FALSE, n);
-}
-
 void worldCorners(const Bounds& b, const Mat4& model, std::vector<Vec3>* out) {
   for (int i = 0; i < 8; ++i) {
     Vec3 p{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
@@ -117,23 +108,11 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depth.id);
   setMat4(depth.viewProj, *lightViewProj);
-  glUniform1i(depth.instanced, 0);
   for (const auto& group :
        groupDraws(draws, casts, [](const DrawItem&a, const DrawItem&b) { return a.mesh == b.mesh; })) {
-    if (group.size() > 1) {
-      std::vector<const DrawItem*> items;
-      for (size_t i : group) items.push_back(&draws[i]);
-      glUniform1i(depth.instanced, 1);
-      drawInstanced(items.front()->mesh, items);
-      glUniform1i(depth.instanced, 0);
-      continue;
-    }
-    const DrawItem& d = draws[group.front()];
-    setMat4(depth.model, d.model);
-    glBindVertexArray(d.mesh->vao);
-    glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
-    triangles += d.mesh->indexCount / 3;
+    std::vector<const DrawItem*> items;
+    for (size_t i : group) items.push_back(&draws[i]);
+    drawInstanced(items.front()->mesh, items);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer());
@@ -184,9 +163,6 @@ void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawIt
 
 void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   const Material& m = d.material;
-  setMat4(lit.model, d.model);
-  setNormalMatrix(lit.normalMat, d.model);
-  setColor(lit.color, m.color);
   glUniform4f(lit.uvScaleOffset, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
   glUniform1f(lit.specular, mathf::clamp01(m.specular));
   glUniform1f(lit.shininess, mathf::clamp(m.shininess, 1.0f, 256.0f));
@@ -200,10 +176,10 @@ void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
     glStencilMask(0x00);
   }
   if (uniformsOnly) return;
-  glBindVertexArray(d.mesh->vao);
-  glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-  ++drawCalls;
-  triangles += d.mesh->indexCount / 3;
+  // A single draw is an instanced draw of one: the same vertex layout as the
+  // batches (its model matrix and colour go with the instance).
+  const DrawItem* one = &d;
+  drawInstanced(d.mesh, {one});
 }
 
 void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended) {
@@ -244,7 +220,6 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, 0xFF);
     glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
-    glUniform1i(lit.instanced, 0);
     std::vector<bool> plain(draws.size());
     for (size_t i = 0; i < draws.size(); ++i) {
       if (!draws[i].visible) continue;
@@ -274,9 +249,7 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
       drawMesh(first, /*uniformsOnly=*/true);
       std::vector<const DrawItem*> items;
       for (size_t i : group) items.push_back(&draws[i]);
-      glUniform1i(lit.instanced, 1);
       drawInstanced(first.mesh, items);
-      glUniform1i(lit.instanced, 0);
     }
     glStencilMask(0xFF);
     glDisable(GL_STENCIL_TEST);
@@ -290,7 +263,6 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  glUniform1i(lit.instanced, 0);
   for (const DrawItem* d : order) drawMesh(*d);
   glDepthMask(GL_TRUE);
 }
@@ -298,7 +270,7 @@ void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool 
 void Renderer::Impl::outlinePass() {
   bool any =
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.visible && d.flags.outline; });
-  if (!any) return;
+  if (!any || !ensureOutlineProgram()) return;
   glUseProgram(outline.id);
   setMat4(outline.viewProj, proj * view);
   glUniform3f(outline.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
@@ -361,6 +333,8 @@ void Renderer::Impl::renderView() {
 
   Mat4 lightViewProj;
   float texelWorld = 0;
+  if (shadows.enabled && shadowSize != std::clamp(shadows.mapSize, kMinShadowMapSize, kMaxShadowMapSize))
+    ensureShadowMap(shadows.mapSize);
   const bool shadowOn =
       shadows.enabled && shadowTex &&
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.flags.castShadow; });

@@ -24,15 +24,15 @@ struct GpuTexture {
 
 struct LitProgram {
   GLuint id = 0;
-  GLint model, normalMat, viewProj, uvScaleOffset, mainTex, shadowMap, color, lightDir, lightColor, ambient,
-      cameraPos, specular, shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel,
-      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange, instanced;
+  GLint viewProj, uvScaleOffset, mainTex, shadowMap, lightDir, lightColor, ambient, cameraPos, specular,
+      shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel, shadowNormalOffset, shadowBias,
+      shadowStrength, fogOn, fogColor, fogRange;
 };
 
 struct SimpleProgram {
   GLuint id = 0;
-  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, instanced = -1,
-        cameraPos = -1, pull = -1;
+  bool failed = false;  ///< built on first use and refused: its pass is skipped
+  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, cameraPos = -1, pull = -1;
 };
 
 struct DrawItem {
@@ -58,6 +58,8 @@ struct Particle {
   Color colour;
   float depth;
 };
+
+inline constexpr int kMinShadowMapSize = 256, kMaxShadowMapSize = 4096;
 
 struct Renderer::Impl {
   Window* window = nullptr;
@@ -113,6 +115,12 @@ struct Renderer::Impl {
   ~Impl();
   bool init(std::string* error);
   bool ensureShadowMap(int size);
+  // The outline, line and particle programs are built the first time a pass
+  // needs them, not before the first frame; false (logged once) if the
+  // driver refuses one.
+  bool ensureOutlineProgram();
+  bool ensureLineProgram();
+  bool ensureParticleProgram();
   // Makes the multisampled target match msaaWanted and the framebuffer size.
   void ensureMsaaTarget();
   void releaseMsaaTarget();
@@ -120,11 +128,15 @@ struct Renderer::Impl {
   // Copies the multisampled views into the window's framebuffer.
   void resolveMsaa();
   GLuint glTexture(TextureId id) const;
+  // A one-channel texture read as white with that channel as alpha (the UI's
+  // glyph atlas: a quarter of the memory of the same atlas in RGBA).
+  TextureId createCoverageTexture(int width, int height, const uint8_t* alpha);
 
   // Renders the queued draws as one view (clearing first as it says) and empties the queues.
   void renderView();
   void shadowPass(Mat4* lightViewProj, float* texelWorld);
-  // Draws `items` (same mesh) in one instanced call with their model matrices.
+  // Draws `items` (same mesh) in one instanced call with their model matrices
+  // and colours; the lit and depth programs draw nothing any other way.
   void drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items);
   void meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended);
   // With uniformsOnly, sets the draw's material uniforms and draws nothing.
@@ -135,7 +147,7 @@ struct Renderer::Impl {
 };
 
 // UI drawing, in ui_painter.cpp.
-std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, std::string* error);
+std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, Renderer::Impl& impl, std::string* error);
 void uiBeginFrame(UiPainter& p, int width, int height);
 // Renders the queued UI with `prog`, looking textures up through `impl`.
 void uiEndFrame(UiPainter& p, Renderer::Impl& impl);

@@ -43,7 +43,7 @@ void Renderer::Impl::linePass() {
       push(strip[i + 2]);
     }
   }
-  if (verts.empty()) return;
+  if (verts.empty() || !ensureLineProgram()) return;
   glUseProgram(line.id);
   setMat4(line.viewProj, vp);
   glBindVertexArray(streamVao);
@@ -69,7 +69,7 @@ void Renderer::Impl::linePass() {
 }
 
 void Renderer::Impl::particlePass() {
-  if (particles.empty()) return;
+  if (particles.empty() || !ensureParticleProgram()) return;
   for (Particle& p : particles) p.depth = view.transformPoint(p.position).z;
   std::stable_sort(particles.begin(), particles.end(),
                    [](const Particle& a, const Particle& b) { return a.depth > b.depth; });

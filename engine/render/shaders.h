@@ -11,26 +11,23 @@ inline constexpr const char* kLitVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-// Per instance when uInstanced: the model matrix, its normal matrix and the colour.
+// Per instance, a single draw too: the model matrix, its normal matrix and
+// the colour. One vertex layout for every draw means one compiled vertex
+// stage where a software GL compiles one per layout it meets.
 layout(location = 3) in mat4 aInstanceModel;
 layout(location = 7) in mat3 aInstanceNormal;
 layout(location = 10) in vec4 aInstanceColor;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform vec4 uUvScaleOffset;
-uniform vec4 uColor;
-uniform bool uInstanced;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-  mat4 model = uInstanced ? aInstanceModel : uModel;
-  vec4 wp = model * vec4(aPos, 1.0);
+  vec4 wp = aInstanceModel * vec4(aPos, 1.0);
   vWorldPos = wp.xyz;
-  vNormal = (uInstanced ? aInstanceNormal : uNormalMat) * aNormal;
-  vColor = uInstanced ? aInstanceColor : uColor;
+  vNormal = aInstanceNormal * aNormal;
+  vColor = aInstanceColor;
   vUv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
   gl_Position = uViewProj * wp;
 }
@@ -114,11 +111,9 @@ void main() {
 
 inline constexpr const char* kDepthVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
-layout(location = 3) in mat4 aInstanceModel;  // per instance when uInstanced
-uniform mat4 uModel;
+layout(location = 3) in mat4 aInstanceModel;  // per instance, as in the lit shader
 uniform mat4 uViewProj;
-uniform bool uInstanced;
-void main() { gl_Position = uViewProj * (uInstanced ? aInstanceModel : uModel) * vec4(aPos, 1.0); }
+void main() { gl_Position = uViewProj * aInstanceModel * vec4(aPos, 1.0); }
 )";
 
 inline constexpr const char* kDepthFs = R"(#version 300 es

@@ -77,7 +77,7 @@ ImVec2 rayToRect(float cx, float cy, float hw, float hh, float dx, float dy) {
 
 }  // namespace
 
-std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, std::string* error) {
+std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, Renderer::Impl& gpu, std::string* error) {
   auto impl = std::make_unique<UiPainter::Impl>();
   impl->renderer = &renderer;
   IMGUI_CHECKVERSION();
@@ -110,8 +110,9 @@ std::unique_ptr<UiPainter> createUiPainter(Renderer& renderer, std::string* erro
   }
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  impl->atlas = renderer.createTexture(w, h, pixels, TextureDesc{false, false});
+  // Glyphs are coverage only: one byte a texel, drawn as white with it as alpha.
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  impl->atlas = gpu.createCoverageTexture(w, h, pixels);
   if (!impl->atlas) {
     if (error) *error = "could not upload the UI font atlas";
     ImGui::DestroyContext(impl->ctx);

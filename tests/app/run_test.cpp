@@ -395,7 +395,11 @@ TEST_F(AppRun, ReportStartSaysOnceWhenTheFirstFrameIsDone) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(count(r.output), 1u) << r.output;
   EXPECT_NE(r.output.find(" main_us="), std::string::npos) << r.output;
+  // The phases of the start, each with the memory resident then.
+  EXPECT_NE(r.output.find("START_PHASES scene="), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("START_RSS_KB scene="), std::string::npos) << r.output;
   EXPECT_EQ(count(plain.output), 0u) << "only when asked for";
+  EXPECT_EQ(plain.output.find("START_PHASES"), std::string::npos) << "only when asked for";
   EXPECT_EQ(plain.traceText, r.traceText);
   fs::remove_all(path("data"));
   EXPECT_EQ(count(run({"--headless", "--frames", "0", "--report-start"}).output), 0u) << "no frame, no line";
