@@ -101,8 +101,10 @@ const std::map<std::string, ValueParser>& valueOptions() {
          if (at == std::string::npos || at == 0)
            return "expects FILE@FRAME (a PNG path, '@', a frame number), got '" + v + "'";
          int frame = 0;
-         if (!parseInteger(v.substr(at + 1), &frame) || frame < 0)
-           return "expects a frame number >= 0 after '@', got '" + v.substr(at + 1) + "'";
+         // Frame 0 is before anything is drawn: its picture would be empty.
+         if (!parseInteger(v.substr(at + 1), &frame) || frame < 1)
+           return "expects a frame number >= 1 after '@' (1 is the first drawn frame), got '" +
+                  v.substr(at + 1) + "'";
          o.screenshots.push_back(ScreenshotRequest{v.substr(0, at), frame});
          return "";
        }},

@@ -49,7 +49,7 @@ TEST(CommandLine, ReadsEveryOption) {
                          "t.jsonl",
                          "--screenshot",
                          "a@b.png@12",
-                         "--screenshot=c.png@0",
+                         "--screenshot=c.png@1",
                          "--assets",
                          "/x/assets"});
   ASSERT_TRUE(r.ok()) << r.error;
@@ -67,7 +67,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.screenshots[0].file, "a@b.png");  // the last '@' splits
   EXPECT_EQ(o.screenshots[0].frame, 12);
   EXPECT_EQ(o.screenshots[1].file, "c.png");
-  EXPECT_EQ(o.screenshots[1].frame, 0);
+  EXPECT_EQ(o.screenshots[1].frame, 1);
   EXPECT_EQ(o.assetsDir, "/x/assets");
   // --seconds 1.5 at 0.02 s is 75 frames, fewer than --frames 100.
   EXPECT_EQ(*frameLimit(o), 75);
@@ -110,7 +110,10 @@ TEST(CommandLine, BadLinesNameTheirFault) {
       {{"--seed", "99999999999999999999"}, "option '--seed'"},
       {{"--screenshot", "shot.png"}, "option '--screenshot' expects FILE@FRAME"},
       {{"--screenshot", "@3"}, "option '--screenshot' expects FILE@FRAME"},
-      {{"--screenshot", "a.png@x"}, "expects a frame number >= 0 after '@', got 'x'"},
+      {{"--screenshot", "a.png@x"},
+       "expects a frame number >= 1 after '@' (1 is the first drawn frame), got 'x'"},
+      {{"--screenshot", "a.png@0"},
+       "expects a frame number >= 1 after '@' (1 is the first drawn frame), got '0'"},
       {{"--scene="}, "option '--scene' needs a non-empty value"},
       {{"--headless=yes"}, "option '--headless' takes no value"},
       {{"--fullscreen"}, "unknown option '--fullscreen' (see --help)"},
