@@ -155,10 +155,10 @@ const WakeCase kWakeCases[] = {
                d.type = BodyType::Dynamic;
                d.position = w.getTransform(c.body).position + Vec3{-0.45f, 0, 0};
                d.useGravity = false;
-               const BodyId ball = w.createBody(d);
-               w.addCollider(ball, boxCollider({0.1f, 0.1f, 0.1f}));
-               w.setMass(ball, 3);
-               w.setVelocity(ball, {6, 0, 0});
+               const BodyId thrown = w.createBody(d);
+               w.addCollider(thrown, boxCollider({0.1f, 0.1f, 0.1f}));
+               w.setMass(thrown, 3);
+               w.setVelocity(thrown, {6, 0, 0});
              },
              0.05f},
     WakeCase{"ItsLayerChangedAndPushed",
