@@ -13,8 +13,9 @@
 //            restitution (Bullet's defaults, which the engine keeps), sleep
 //            thresholds (read from PhysicsWorld::tuning()), CCD from each
 //            body's size, the default solver and its iterations, the dbvt
-//            broadphase without forced bounds updates, and the pair filter
-//            that drops static-static pairs.
+//            broadphase without forced bounds updates, the pair filter
+//            that drops static-static pairs, and deep sleep with the
+//            manifold points a sleeper's new pairs get back when it wakes.
 // What the bare twin leaves out is the engine's own work: components,
 // transforms, the push before and the write-back after each step, the
 // pre-step velocity record and the contact events.
@@ -49,6 +50,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -232,7 +234,24 @@ class TwinFilter : public btOverlapFilterCallback {
   }
 };
 
+struct Twin;
+
+// The engine's dispatcher: Bullet's narrowphase for a pair, then the points
+// a woken deep sleeper's manifold had put back into its new one.
+struct TwinDispatcher : btCollisionDispatcher {
+  TwinDispatcher(btCollisionConfiguration* config, Twin* twin) : btCollisionDispatcher(config), twin(twin) {}
+  Twin* twin;
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+};
+
 struct Twin {
+  // As the engine holds them: a manifold's points from the step its body
+  // went into deep sleep.
+  struct Held {
+    const btCollisionObject* objects[2] = {nullptr, nullptr};
+    int count = 0;
+    btManifoldPoint points[MANIFOLD_CACHE_SIZE];
+  };
   struct Body {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btDefaultMotionState> motion;
@@ -252,7 +271,7 @@ struct Twin {
   static constexpr int kMask = -1;
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  TwinDispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -269,8 +288,11 @@ struct Twin {
   uint32_t nextGroup = 0;
   std::vector<size_t> wake;
   std::vector<std::pair<int, size_t>> ready;
+  std::vector<std::pair<uint32_t, Held>> held;  // by group
+  std::vector<Held> waking;                     // of groups woken for the coming step
 
   Twin(const Layout& l, Vec3 g, float angularDrag) : layout(l), gravity(bt(g)), angularDamping(angularDrag) {
+    dispatcher.setNearCallback(TwinDispatcher::nearCallback);
     world.setGravity(gravity);
     gDeactivationTime = tuning.sleepAfter;  // Bullet's global: the engine sets the same
     world.setForceUpdateAllAabbs(false);
@@ -389,6 +411,45 @@ struct Twin {
       world.addRigidBody(b.rigid.get(), kGroup, kMask);
       b.rigid->setGravity(gravity);
     }
+    for (auto it = held.begin(); it != held.end();) {
+      if (it->first != group) {
+        ++it;
+        continue;
+      }
+      waking.push_back(it->second);
+      it = held.erase(it);
+    }
+  }
+
+  void restoreHeld(btBroadphasePair& pair) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    btManifoldArray fresh;
+    for (Held& h : waking) {
+      if (h.count == 0 ||
+          !((h.objects[0] == a && h.objects[1] == b) || (h.objects[0] == b && h.objects[1] == a)))
+        continue;
+      if (fresh.size() == 0) pair.m_algorithm->getAllContactManifolds(fresh);
+      if (fresh.size() != 1) continue;  // single shapes: one manifold a pair
+      btPersistentManifold* into = fresh[0];
+      const bool swapped = into->getBody0() != h.objects[0];
+      for (int p = 0; p < h.count; ++p) {
+        btManifoldPoint pt = h.points[p];
+        if (swapped) {
+          std::swap(pt.m_localPointA, pt.m_localPointB);
+          std::swap(pt.m_positionWorldOnA, pt.m_positionWorldOnB);
+          std::swap(pt.m_partId0, pt.m_partId1);
+          std::swap(pt.m_index0, pt.m_index1);
+          pt.m_normalWorldOnB = -pt.m_normalWorldOnB;
+          pt.m_lateralFrictionDir1 = -pt.m_lateralFrictionDir1;
+          pt.m_lateralFrictionDir2 = -pt.m_lateralFrictionDir2;
+        }
+        if (into->getCacheEntry(pt) < 0) into->addManifoldPoint(pt);
+      }
+      into->refreshContactPoints(into->getBody0()->getWorldTransform(),
+                                 into->getBody1()->getWorldTransform());
+      h.count = 0;
+    }
   }
 
   // Before the step: deep sleepers a moving body may reach in it wake.
@@ -473,6 +534,29 @@ struct Twin {
       const auto [tag, i] = ready[k];
       if (k == 0 || tag != lastTag || tag < 0) ++nextGroup;
       lastTag = tag;
+      bodies[i].deepGroup = nextGroup;
+    }
+    if (!ready.empty()) {
+      // Their manifolds' points, before the first leaves the world.
+      const int n = dispatcher.getNumManifolds();
+      for (int m = 0; m < n; ++m) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        if (manifold->getNumContacts() == 0) continue;
+        uint32_t kept = 0;
+        for (const btCollisionObject* o : {manifold->getBody0(), manifold->getBody1()}) {
+          auto* b = static_cast<const Body*>(o->getUserPointer());
+          if (!b || b->deepGroup == 0 || o->isStaticObject() || b->deepGroup == kept) continue;
+          kept = b->deepGroup;
+          Held h;
+          h.objects[0] = manifold->getBody0();
+          h.objects[1] = manifold->getBody1();
+          h.count = manifold->getNumContacts();
+          for (int p = 0; p < h.count; ++p) h.points[p] = manifold->getContactPoint(p);
+          held.emplace_back(kept, h);
+        }
+      }
+    }
+    for (const auto& [tag, i] : ready) {
       btRigidBody& r = *bodies[i].rigid;
       world.removeRigidBody(&r);
       r.setLinearVelocity(btVector3(0, 0, 0));
@@ -481,7 +565,6 @@ struct Twin {
       r.setMassProps(0, btVector3(0, 0, 0));
       r.updateInertiaTensor();
       world.addRigidBody(&r, kGroup, kMask);
-      bodies[i].deepGroup = nextGroup;
       ++deepCount;
     }
   }
@@ -503,6 +586,7 @@ struct Twin {
       }
     }
     world.stepSimulation(kDt, 0, kDt);
+    waking.clear();
     for (Body* b : halfKick) {
       btRigidBody& r = *b->rigid;
       if (r.isActive()) r.setLinearVelocity(r.getLinearVelocity() + gravity * (0.5f * kDt));
@@ -539,6 +623,13 @@ struct Twin {
     }));
   }
 };
+
+void TwinDispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                                  const btDispatcherInfo& info) {
+  btCollisionDispatcher::defaultNearCallback(pair, d, info);
+  Twin* twin = static_cast<TwinDispatcher&>(d).twin;
+  if (!twin->waking.empty() && pair.m_algorithm) twin->restoreHeld(pair);
+}
 
 // --- timing -------------------------------------------------------------------
 

@@ -129,6 +129,7 @@ void PhysicsWorld::Impl::removeRigidFromWorld(BodyRec& b) {
   b.rigid->getAabb(mn, mx);
   world->removeRigidBody(b.rigid.get());
   b.inWorld = false;
+  dropHeldContacts(b.rigid.get());
   if (b.deepGroup != 0) {
     // Leaves its group; every way back in sets its mass again.
     if (auto it = deepGroups.find(b.deepGroup); it != deepGroups.end()) {
@@ -309,6 +310,10 @@ void PhysicsWorld::setTransform(BodyId id, Vec3 position, Quat rotation) {
     oldMin.setMin(newMin);
     oldMax.setMax(newMax);
     I.wakeAround(oldMin, oldMax);
+    // A deep sleeper resting on it may lie a hair above its bounds, and has
+    // no pair with it through which Bullet would notice.
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    I.wakeSleepersAround(oldMin - margin, oldMax + margin, true);
   }
 }
 

@@ -123,6 +123,7 @@ void PhysicsWorld::Impl::cleanPairsOf(const ColliderRec& c) {
   if (!obj && b.isRigid() && b.inWorld && c.childIndex >= 0) obj = b.rigid.get();
   if (!obj) return;
   broadphase->getOverlappingPairCache()->cleanProxyFromPairs(obj->getBroadphaseHandle(), dispatcher.get());
+  dropHeldContacts(obj);
   if (b.type == BodyType::Dynamic && b.inWorld) b.rigid->activate(true);
 }
 
@@ -133,6 +134,7 @@ void PhysicsWorld::Impl::syncCollider(uint32_t slot) {
     btVector3 mn, mx;
     c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), mn, mx);
     world->removeCollisionObject(c.object.get());
+    dropHeldContacts(c.object.get());
     // A support taken away: what slept on it falls.
     const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     if (!c.desc.isTrigger) wakeSleepersAround(mn - margin, mx + margin);

@@ -9,7 +9,9 @@
 // as the same dynamic body (mass, inertia, gravity, zero speeds), together
 // with every body it fell asleep with, as soon as anything could move it:
 // a moving body's bounds for the coming step reach it, code writes to it or
-// its colliders, or something it may rest on goes away. Bullet's own wakes
+// its colliders, or something it may rest on goes away. Its new pairs get
+// back the contact points its old manifolds held (see HeldManifold), so a
+// body woken where it lies keeps touching what it touched. Bullet's own wakes
 // (activate) do nothing to a static object, so every write path wakes
 // through wakeBody, and a deep sleeper that something activated anyway is
 // woken properly before the next step.
@@ -19,6 +21,8 @@
 // ever. A kinematic body that is not moved in a step is put to sleep for it.
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "engine/physics/physics_world.h"
 #include "engine/physics/sleep_settings.h"
@@ -100,6 +104,99 @@ void PhysicsWorld::Impl::leaveDeepSleep(uint32_t slot) {
     m->inWorld = false;
     // The exact dynamic body again: mass, inertia, flags, gravity, awake.
     addRigidToWorld(*m);
+  }
+  // Its pairs are new; their manifolds get the points they had in the next
+  // narrowphase, so a body at rest stays on what holds it up.
+  if (auto held = heldContacts.find(group); held != heldContacts.end()) {
+    wakingContacts.insert(wakingContacts.end(), held->second.begin(), held->second.end());
+    heldContacts.erase(held);
+  }
+}
+
+void PhysicsWorld::Impl::holdContacts() {
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int m = 0; m < manifolds; ++m) {
+    const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+    if (manifold->getNumContacts() == 0) continue;
+    uint32_t kept = 0;
+    for (const btCollisionObject* obj : {manifold->getBody0(), manifold->getBody1()}) {
+      // Going in now: a group of this step, and not yet handed over as static.
+      if (!deepSleeper(obj) || obj->isStaticObject()) continue;
+      const uint32_t group = bodies[obj->getUserIndex2()].deepGroup;
+      if (group == kept) continue;
+      kept = group;
+      HeldManifold& h = heldContacts[group].emplace_back();
+      h.objects[0] = manifold->getBody0();
+      h.objects[1] = manifold->getBody1();
+      h.count = manifold->getNumContacts();
+      for (int p = 0; p < h.count; ++p) h.points[p] = manifold->getContactPoint(p);
+    }
+  }
+}
+
+void PhysicsWorld::Impl::dropHeldContacts(const btCollisionObject* obj) {
+  if (heldContacts.empty() && wakingContacts.empty()) return;
+  auto holds = [obj](const HeldManifold& h) { return h.objects[0] == obj || h.objects[1] == obj; };
+  for (auto it = heldContacts.begin(); it != heldContacts.end();) {
+    std::erase_if(it->second, holds);
+    it = it->second.empty() ? heldContacts.erase(it) : std::next(it);
+  }
+  std::erase_if(wakingContacts, holds);
+}
+
+void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                      const btDispatcherInfo& info) {
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  Impl* impl = static_cast<WorldDispatcher&>(dispatcher).impl;
+  if (!impl->wakingContacts.empty() && pair.m_algorithm) impl->restoreHeldContacts(pair);
+}
+
+void PhysicsWorld::Impl::restoreHeldContacts(btBroadphasePair& pair) {
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  auto joins = [a, b](const HeldManifold& h) {
+    return h.count > 0 &&
+           ((h.objects[0] == a && h.objects[1] == b) || (h.objects[0] == b && h.objects[1] == a));
+  };
+  if (std::none_of(wakingContacts.begin(), wakingContacts.end(), joins)) return;
+  btManifoldArray& fresh = manifoldScratch;
+  fresh.resize(0);
+  pair.m_algorithm->getAllContactManifolds(fresh);
+  for (HeldManifold& h : wakingContacts) {
+    if (!joins(h)) continue;
+    // A compound pair has a manifold for each pair of parts: the one whose
+    // points join the same parts, or the only one there is.
+    btPersistentManifold* into = fresh.size() == 1 ? fresh[0] : nullptr;
+    for (int m = 0; m < fresh.size() && !into; ++m) {
+      const bool same = fresh[m]->getBody0() == h.objects[0];
+      for (int p = 0; p < fresh[m]->getNumContacts() && !into; ++p) {
+        const btManifoldPoint& pt = fresh[m]->getContactPoint(p);
+        if ((same ? pt.m_index0 : pt.m_index1) == h.points[0].m_index0 &&
+            (same ? pt.m_index1 : pt.m_index0) == h.points[0].m_index1)
+          into = fresh[m];
+      }
+    }
+    if (!into) continue;
+    const bool swapped = into->getBody0() != h.objects[0];
+    for (int p = 0; p < h.count; ++p) {
+      btManifoldPoint pt = h.points[p];
+      if (swapped) {
+        // The new pair may list the two the other way round.
+        std::swap(pt.m_localPointA, pt.m_localPointB);
+        std::swap(pt.m_positionWorldOnA, pt.m_positionWorldOnB);
+        std::swap(pt.m_partId0, pt.m_partId1);
+        std::swap(pt.m_index0, pt.m_index1);
+        pt.m_normalWorldOnB = -pt.m_normalWorldOnB;
+        pt.m_lateralFrictionDir1 = -pt.m_lateralFrictionDir1;
+        pt.m_lateralFrictionDir2 = -pt.m_lateralFrictionDir2;
+      }
+      // What the fresh query found where a held point was stays.
+      if (into->getCacheEntry(pt) < 0) into->addManifoldPoint(pt);
+    }
+    // Whatever moved since (the other side, say) drops the points that no
+    // longer hold, as Bullet does every step.
+    into->refreshContactPoints(into->getBody0()->getWorldTransform(), into->getBody1()->getWorldTransform());
+    h.count = 0;
   }
 }
 
@@ -228,6 +325,11 @@ void PhysicsWorld::Impl::afterStep(float dt) {
     const auto [tag, slot] = ready[k];
     if (k == 0 || tag != lastTag || tag < 0) group = ++nextDeepGroup == 0 ? ++nextDeepGroup : nextDeepGroup;
     lastTag = tag;
+    bodies[slot].deepGroup = group;
+  }
+  // Before the first of them leaves the world and takes its manifolds along.
+  holdContacts();
+  for (const auto& [tag, slot] : ready) {
     BodyRec& b = bodies[slot];
     btRigidBody& r = *b.rigid;
     world->removeRigidBody(&r);
@@ -238,9 +340,8 @@ void PhysicsWorld::Impl::afterStep(float dt) {
     r.updateInertiaTensor();
     const int layer = bodyLayer(b);
     world->addRigidBody(&r, groupOf(layer), maskOf(layer));  // static: Bullet holds it asleep
-    b.deepGroup = group;
     ++deepCount;
-    deepGroups[group].push_back(bodyIdOf(slot));
+    deepGroups[b.deepGroup].push_back(bodyIdOf(slot));
   }
 }
 

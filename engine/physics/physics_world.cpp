@@ -62,7 +62,8 @@ std::string describe(ColliderId id) {
 
 PhysicsWorld::Impl::Impl() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  dispatcher = std::make_unique<WorldDispatcher>(config.get(), this);
+  dispatcher->setNearCallback(nearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -258,6 +259,8 @@ void PhysicsWorld::step(float dt) {
   }
 
   I.world->stepSimulation(dt, 0, dt);
+  // Held contacts not met in this narrowphase have no pair any more.
+  I.wakingContacts.clear();
 
   for (uint32_t i : halfKick) {
     btRigidBody& r = *I.bodies[i].rigid;

@@ -116,12 +116,30 @@ struct TouchingPair {
   uint32_t enterSlot = 0;  // ... and its event's place in enters then
 };
 
+// A manifold's points as they stood when one of its bodies went into deep
+// sleep. Taking a body out of Bullet's world drops its manifolds, and a new
+// one starts from a single fresh query, which for boxes at rest (touching by
+// a hair, not overlapping) finds nothing: the sleeper would lose its support
+// for a step on waking. Handed back to the new manifold, they carry on.
+struct HeldManifold {
+  const btCollisionObject* objects[2] = {nullptr, nullptr};  // the manifold's body0 and body1
+  int count = 0;
+  btManifoldPoint points[MANIFOLD_CACHE_SIZE];
+};
+
+// Bullet's dispatcher, with a way back to the world for the near callback.
+struct WorldDispatcher : btCollisionDispatcher {
+  WorldDispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* impl)
+      : btCollisionDispatcher(config), impl(impl) {}
+  PhysicsWorld::Impl* impl;
+};
+
 struct PhysicsWorld::Impl {
   Impl();
   ~Impl();
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<WorldDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -162,6 +180,11 @@ struct PhysicsWorld::Impl {
   uint32_t nextDeepGroup = 0;
   int deepCount = 0;
   std::vector<uint32_t> wakeScratch;
+  // Contacts of deep sleepers by group, kept from the step they went in,
+  // and those of groups woken since the last step, for its narrowphase.
+  std::unordered_map<uint32_t, std::vector<HeldManifold>> heldContacts;
+  std::vector<HeldManifold> wakingContacts;
+  btManifoldArray manifoldScratch;
   std::vector<std::pair<int, uint32_t>> settleScratch;  // island tag, body slot
   // Query scratch, cleared on each use and kept so a query every step does
   // not allocate. No query runs inside another.
@@ -240,6 +263,17 @@ struct PhysicsWorld::Impl {
   void wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax, bool deepOnly = false);
   void leaveDeepSleep(uint32_t slot);
   bool deepSleeper(const btCollisionObject* obj) const;
+  // Keeps the contacts of bodies about to go into deep sleep (their
+  // deepGroup set, still dynamic) under their groups.
+  void holdContacts();
+  // Forgets held contacts of an object leaving the world or changing shape:
+  // its points would no longer describe it.
+  void dropHeldContacts(const btCollisionObject* obj);
+  // Bullet's narrowphase for one pair, then the held points of a group woken
+  // for this step put back into the pair's new manifold.
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info);
+  void restoreHeldContacts(btBroadphasePair& pair);
   // Before Bullet's step: idle kinematic bodies stop waking what they touch,
   // and deep sleepers that a moving body could reach in the step wake.
   void beforeStep(float dt);

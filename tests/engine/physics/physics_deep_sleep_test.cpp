@@ -19,6 +19,20 @@ using DeepSleep = PhysicsFixture;
 constexpr int kSecond = 50;  // steps of kDt
 const Vec3 kHalf{0.25f, 0.25f, 0.25f};
 
+size_t exitsOf(const std::vector<ContactEvent>& list, ColliderId a, ColliderId b) {
+  size_t n = 0;
+  for (const auto& e : list)
+    n += (e.colliderA == a && e.colliderB == b) || (e.colliderA == b && e.colliderB == a);
+  return n;
+}
+
+ColliderDesc boxCollider(Vec3 half) {
+  ColliderDesc c;
+  c.shape.type = ShapeType::Box;
+  c.shape.halfExtents = half;
+  return c;
+}
+
 bool samePose(const Pose& a, const Pose& b) {
   return std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
          std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0;
@@ -75,64 +89,174 @@ TEST_P(DeepSleepWake, WakesAndMoves) {
   EXPECT_GT(farthest, GetParam().minMove);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DeepSleep, DeepSleepWake,
-    ::testing::Values(
-        WakeCase{"SupportDestroyed",
-                 [](PhysicsWorld& w, const Placed&, const Placed& s) { w.destroyBody(s.body); }, 0.5f},
-        WakeCase{"SupportColliderRemoved",
-                 [](PhysicsWorld& w, const Placed&, const Placed& s) { w.removeCollider(s.collider); }, 0.5f},
-        WakeCase{"SupportDisabled",
-                 [](PhysicsWorld& w, const Placed&, const Placed& s) { w.setEnabled(s.body, false); }, 0.5f},
-        WakeCase{"SupportMovedAway",
-                 [](PhysicsWorld& w, const Placed&, const Placed& s) {
-                   w.setTransform(s.body, {0, 0.5f, 5}, Quat::identity());
-                 },
-                 0.5f},
-        WakeCase{"Force",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.addForce(c.body, {0, 400, 0});
-                 },
-                 0.05f},
-        WakeCase{"ImpulseAtAPoint",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.addForceAtPosition(c.body, {0, 4, 0}, {0.2f, 1.25f, 0}, ForceMode::Impulse);
-                 },
-                 0.05f},
-        WakeCase{"Torque",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.addTorque(c.body, {0, 0, 30}, ForceMode::VelocityChange);
-                 },
-                 0.01f},
-        WakeCase{"Explosion",
-                 [](PhysicsWorld& w, const Placed&, const Placed&) {
-                   w.explode(300, {0, 0.8f, 0}, 3);
-                 },
-                 0.05f},
-        WakeCase{"Velocity",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.setVelocity(c.body, {0, 3, 0});
-                 },
-                 0.05f},
-        WakeCase{"TeleportOffTheShelf",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.setTransform(c.body, {3, 1.25f, 0}, Quat::identity());
-                 },
-                 0.5f},
-        WakeCase{"TurnedKinematicAndBack",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.setKinematic(c.body, true);
-                   w.setKinematic(c.body, false);
-                   w.setVelocity(c.body, {0, 3, 0});
-                 },
-                 0.05f},
-        WakeCase{"ItsLayerChangedAndPushed",
-                 [](PhysicsWorld& w, const Placed& c, const Placed&) {
-                   w.setColliderLayer(c.collider, 4);
-                   w.setVelocity(c.body, {0, 3, 0});
-                 },
-                 0.05f}),
-    [](const ::testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });
+const WakeCase kWakeCases[] = {
+    WakeCase{"SupportDestroyed",
+             [](PhysicsWorld& w, const Placed&, const Placed& s) { w.destroyBody(s.body); }, 0.5f},
+    WakeCase{"SupportColliderRemoved",
+             [](PhysicsWorld& w, const Placed&, const Placed& s) { w.removeCollider(s.collider); }, 0.5f},
+    WakeCase{"SupportDisabled",
+             [](PhysicsWorld& w, const Placed&, const Placed& s) { w.setEnabled(s.body, false); }, 0.5f},
+    WakeCase{"SupportMovedAway",
+             [](PhysicsWorld& w, const Placed&, const Placed& s) {
+               w.setTransform(s.body, {0, 0.5f, 5}, Quat::identity());
+             },
+             0.5f},
+    WakeCase{"Force",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.addForce(c.body, {0, 400, 0});
+             },
+             0.05f},
+    WakeCase{"ImpulseAtAPoint",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.addForceAtPosition(c.body, {0, 4, 0}, {0.2f, 1.25f, 0}, ForceMode::Impulse);
+             },
+             0.05f},
+    WakeCase{"Torque",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.addTorque(c.body, {0, 0, 30}, ForceMode::VelocityChange);
+             },
+             0.01f},
+    WakeCase{"Explosion",
+             [](PhysicsWorld& w, const Placed&, const Placed&) {
+               w.explode(300, {0, 0.8f, 0}, 3);
+             },
+             0.05f},
+    WakeCase{"Velocity",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.setVelocity(c.body, {0, 3, 0});
+             },
+             0.05f},
+    WakeCase{"TeleportOffTheShelf",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.setTransform(c.body, {3, 1.25f, 0}, Quat::identity());
+             },
+             0.5f},
+    WakeCase{"TurnedKinematicAndBack",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.setKinematic(c.body, true);
+               w.setKinematic(c.body, false);
+               w.setVelocity(c.body, {0, 3, 0});
+             },
+             0.05f},
+    WakeCase{"KinematicBodyMovedIntoIt",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               const Vec3 at = w.getTransform(c.body).position;
+               BodyDesc d;
+               d.type = BodyType::Kinematic;
+               d.position = at + Vec3{-0.6f, 0, 0};
+               const BodyId pusher = w.createBody(d);
+               w.addCollider(pusher, boxCollider(kHalf));
+               w.moveKinematic(pusher, at + Vec3{-0.4f, 0, 0}, Quat::identity());
+             },
+             0.05f},
+    WakeCase{"ThrownBodyHitsIt",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               BodyDesc d;
+               d.type = BodyType::Dynamic;
+               d.position = w.getTransform(c.body).position + Vec3{-0.45f, 0, 0};
+               d.useGravity = false;
+               const BodyId thrown = w.createBody(d);
+               w.addCollider(thrown, boxCollider({0.1f, 0.1f, 0.1f}));
+               w.setMass(thrown, 3);
+               w.setVelocity(thrown, {6, 0, 0});
+             },
+             0.05f},
+    WakeCase{"ItsLayerChangedAndPushed",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.setColliderLayer(c.collider, 4);
+               w.setVelocity(c.body, {0, 3, 0});
+             },
+             0.05f}};
+
+std::string wakeCaseName(const ::testing::TestParamInfo<WakeCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(DeepSleep, DeepSleepWake, ::testing::ValuesIn(kWakeCases), wakeCaseName);
+
+// However a long-sleeping stack is woken, a pair that stays together does
+// not part and meet again: game code takes an enter for an impact. A pair
+// stays together while neither side is taken away and each body keeps its
+// place relative to the other. Two crates stacked on the shelf; the case's
+// crate is the top one.
+class DeepSleepWakeContacts : public PhysicsFixture, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(DeepSleepWakeContacts, PairsThatStayTogetherSeeNoEvent) {
+  Placed ground = floor();
+  Placed shelf = add(BodyType::Static, {0, 0.5f, 0}, box({1, 0.5f, 1}), 3);
+  Placed low = add(BodyType::Dynamic, {0, 1.25f, 0}, box(kHalf), 4);
+  Placed high = add(BodyType::Dynamic, {0, 1.75f, 0}, box(kHalf), 5);
+  run(3 * kSecond);
+  ASSERT_TRUE(world.isSleeping(low.body));
+  ASSERT_TRUE(world.isSleeping(high.body));
+  ASSERT_EQ(world.counters().broadphasePairs, 0) << "the stack is out of the step's work";
+  ASSERT_TRUE(exits.empty());
+
+  struct Pair {
+    const Placed* a;
+    const Placed* b;
+    const char* name;
+    Vec3 rest[3];       // b's centre and two of its axes' ends, in a's frame
+    bool still = true;  // both there and never moved against each other
+  };
+  std::vector<Pair> pairs = {{&ground, &low, "floor-low"},
+                             {&ground, &high, "floor-high"},
+                             {&shelf, &low, "shelf-low"},
+                             {&shelf, &high, "shelf-high"},
+                             {&low, &high, "low-high"}};
+  auto relative = [&](const Pair& p, Vec3 out[3]) {
+    const Pose a = world.getTransform(p.a->body), b = world.getTransform(p.b->body);
+    const Quat toA = a.rotation.inverse();
+    out[0] = toA * (b.position - a.position);
+    out[1] = toA * (b.position + b.rotation * Vec3{kHalf.x, 0, 0} - a.position);
+    out[2] = toA * (b.position + b.rotation * Vec3{0, kHalf.y, 0} - a.position);
+  };
+  for (Pair& p : pairs) relative(p, p.rest);
+  auto touching = [&](const Pair& p) {
+    return entersOf(p.a->collider, p.b->collider).size() > exitsOf(exits, p.a->collider, p.b->collider);
+  };
+  for (Pair& p : pairs) p.still = touching(p);
+  ASSERT_TRUE(pairs[2].still && pairs[4].still) << "the stack rests on the shelf";
+
+  const size_t entersBefore = enters.size(), exitsBefore = exits.size();
+  GetParam().act(world, high, shelf);
+  // 0.3 s: the steps right after waking, short of a crate thrown up coming
+  // back down or the stack landing on the floor.
+  bool woke = false;
+  for (int s = 0; s < kSecond * 3 / 10; ++s) {
+    run(1);
+    woke = woke || (!world.isSleeping(low.body) && !world.isSleeping(high.body));
+    for (Pair& p : pairs) {
+      if (!p.still) continue;
+      if (!world.isAlive(p.a->collider) || !world.isEnabled(p.a->body) || !world.isAlive(p.a->body)) {
+        p.still = false;
+        continue;
+      }
+      Vec3 now[3];
+      relative(p, now);
+      for (int k = 0; k < 3; ++k) p.still = p.still && (now[k] - p.rest[k]).magnitude() < 0.005f;
+    }
+  }
+  EXPECT_TRUE(woke) << "the stack wakes as one";
+  size_t checked = 0;
+  for (const Pair& p : pairs) {
+    if (!p.still) continue;
+    ++checked;
+    SCOPED_TRACE(p.name);
+    auto count = [&](const std::vector<ContactEvent>& list, size_t from) {
+      size_t n = 0;
+      for (size_t i = from; i < list.size(); ++i)
+        n += (list[i].colliderA == p.a->collider && list[i].colliderB == p.b->collider) ||
+             (list[i].colliderA == p.b->collider && list[i].colliderB == p.a->collider);
+      return n;
+    };
+    EXPECT_EQ(count(exits, exitsBefore), 0u) << "an exit for a pair that never parted";
+    EXPECT_EQ(count(enters, entersBefore), 0u) << "an enter for a pair already touching";
+  }
+  // Every way of waking leaves at least one pair of the stack as it was:
+  // the bottom crate on its shelf, or the two crates falling together.
+  EXPECT_GE(checked, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepSleep, DeepSleepWakeContacts, ::testing::ValuesIn(kWakeCases), wakeCaseName);
 
 // Woken, a long sleeper is the same dynamic body: it falls under gravity and
 // lands, meets what it lands on, and falls asleep again.
