@@ -26,7 +26,7 @@ struct LitProgram {
   GLuint id = 0;
   GLint model, normalMat, viewProj, uvScaleOffset, mainTex, shadowMap, color, lightDir, lightColor, ambient,
       cameraPos, specular, shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel,
-      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange, instanced;
+      shadowNormalOffset, shadowBias, shadowStrength, fogOn, fogColor, fogRange, instanced, emissive;
 };
 
 struct SimpleProgram {
