@@ -64,7 +64,7 @@ LoadedModel ModelCache::load(const std::string& path) {
   out.file = path;
   Model model;
   if (!readModel(path, &model, &out.error)) return out;
-  for (const std::string& w : model.warnings) Log::warning("model " + path + ": " + w);
+  for (const std::string& w : model.warnings) Log::warning("model: " + w);
   upload(model, &out);
   if (out.ok() && out.parts.empty()) out.error = path + ": no mesh under the default scene's nodes";
   return out;
