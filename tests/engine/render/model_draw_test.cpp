@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
