@@ -17,6 +17,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_loader.h"
+#include "engine/geometry/primitives.h"
 #include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/material.h"
@@ -243,6 +244,43 @@ TEST_F(ModelDrawTest, AMissingTextureIsDrawnAsAChecker) {
   EXPECT_TRUE(da[0].material->mainTexture) << "the checker stands in for the picture";
   ASSERT_EQ(db.size(), 1u);
   EXPECT_EQ(db[0].material->mainTexture, da[0].material->mainTexture);
+}
+
+// Straight through the renderer: what the model materials rely on.
+TEST_F(ModelDrawTest, VertexColoursMultiplyTheColourAndEmissionAdds) {
+  MeshData painted = primitives::cube();
+  // Linear 0.2159 is sRGB 0.5: the colour is multiplied before it turns linear.
+  painted.colors.assign(painted.positions.size(), Color{0.2159f, 1, 0, 1});
+  const MeshId coloured = renderer_->createMesh(painted);
+  const MeshId plain = renderer_->createMesh(primitives::cube());
+  ASSERT_TRUE(coloured);
+  ASSERT_TRUE(plain);
+  Material white;
+  white.unlit = true;
+  Material dark;  // lit black: only its emission shows
+  dark.color = {0, 0, 0, 1};
+  dark.specular = 0;
+  dark.emissive = {0, 0, 1};
+  auto shot = [&](MeshId mesh, const Material& m) {
+    renderer_->beginFrame({0, 0, 0, 1});
+    renderer_->setCamera(Mat4::view({}, Quat::identity()),
+                         Mat4::perspective(60, static_cast<float>(kW) / kH, 0.1f, 100), {});
+    renderer_->setDirectionalLight({0, 0, 1}, Color::white(), 1, {0.2f, 0.2f, 0.2f});
+    renderer_->draw(mesh, m, Mat4::trs({0, 0, 3}, Quat::identity(), Vec3::one()));
+    renderer_->endFrame();
+    return renderer_->readPixels().pixel(kW / 2, kH / 2);
+  };
+  const Color c = shot(coloured, white);
+  EXPECT_NEAR(c.r, 0.5f, 0.03f);
+  EXPECT_GT(c.g, 0.97f);
+  EXPECT_LT(c.b, 0.03f);
+  const Color w = shot(plain, white);
+  EXPECT_GT(w.r + w.g + w.b, 2.9f) << "no vertex colours: the white default";
+  const Color e = shot(plain, dark);
+  EXPECT_GT(e.b, 0.95f);
+  EXPECT_LT(e.r + e.g, 0.05f);
+  renderer_->destroyMesh(coloured);
+  renderer_->destroyMesh(plain);
 }
 
 }  // namespace
