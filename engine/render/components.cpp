@@ -1,11 +1,14 @@
 #include "engine/render/components.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/data/scene_loader.h"
 
 namespace engine {
 namespace {
@@ -19,6 +22,22 @@ Vec3 camPosition(const Camera& c) { return c.transform() ? c.transform()->positi
 Quat camRotation(const Camera& c) { return c.transform() ? c.transform()->rotation() : Quat::identity(); }
 
 }  // namespace
+
+bool isModelFileName(const std::string& mesh) {
+  std::string ext = std::filesystem::path(mesh).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".glb" || ext == ".gltf";
+}
+
+std::string modelFilePath(const std::string& mesh, std::string* why) {
+  namespace fs = std::filesystem;
+  const fs::path rel = fs::path(mesh).lexically_normal();
+  if (rel.is_absolute() || rel.has_root_name() || rel.empty() || *rel.begin() == "..") {
+    if (why) *why = "'" + mesh + "' is not a path inside the assets folder";
+    return "";
+  }
+  return (fs::path(data::assetRoot()) / rel).string();
+}
 
 Camera* Camera::main() {
   for (const auto& go : World::get().objects()) {

@@ -49,9 +49,21 @@ class Camera : public Component {
   Mat4 projection(float aspect) const;
 };
 
+// A mesh name that is a model file (.glb or .gltf, any case) under the assets.
+bool isModelFileName(const std::string& mesh);
+// The file a model name stands for, under data::assetRoot(); empty with
+// `why` set when the name leaves the assets folder.
+std::string modelFilePath(const std::string& mesh, std::string* why);
+
+// Draws one draw a material slot: slot i takes primitive i of a model file
+// (the file's own material when the slot is empty or missing); slots past a
+// mesh's primitives are drawn again over its last one (a second pass, an
+// overlay).
 class MeshRenderer : public Component {
  public:
-  std::string mesh = "cube";  // "cube", "sphere", "capsule", "cylinder", "plane", "cone" or a mesh file
+  // "cube", "sphere", "capsule", "cylinder", "plane", "cone", "quad" or a
+  // model file under the assets ("models/props/vase.glb")
+  std::string mesh = "cube";
   std::vector<MaterialRef> materials;  // slots; read and written back as a whole
   bool castShadows = true;
   bool receiveShadows = true;

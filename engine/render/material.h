@@ -22,6 +22,8 @@ struct Material {
   float specular = 0.2f;     ///< 0..1 highlight strength
   float shininess = 32.0f;   ///< highlight tightness, 1..256
   bool unlit = false;        ///< ignores light, shadow and fog (glows, sky, signs)
+  Vec3 emissive{};           ///< linear light the surface gives off, added after lighting
+  bool doubleSided = false;  ///< both faces drawn (open shells: a cup's inside, a book's pages)
 };
 
 using MaterialRef = std::shared_ptr<Material>;

@@ -1,10 +1,15 @@
 // Registration of the drawing components and the material codec. Data
 // only: headless runs load and keep them.
 
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "engine/core/registry.h"
 #include "engine/data/codecs.h"
+#include "engine/geometry/model.h"
 #include "engine/render/components.h"
 #include "engine/render/materials.h"
 
@@ -59,6 +64,47 @@ bool readClearFlags(const json& j, CameraClearFlags& out, data::LoadContext& ctx
   return false;
 }
 
+// What reading a model file said, while the file stays as it was: a scene
+// names the same prop many times, and scenes may load off the main thread.
+std::string modelFault(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  const auto time = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
+  if (ec) {
+    Model none;
+    std::string why;
+    readModel(path, &none, &why);  // the reader's own words for a missing file
+    return why.empty() ? path + ": cannot be read" : why;
+  }
+  static std::mutex mutex;
+  static std::map<std::string, std::tuple<uintmax_t, fs::file_time_type, std::string>> seen;
+  std::lock_guard lock(mutex);
+  if (auto it = seen.find(path);
+      it != seen.end() && std::get<0>(it->second) == size && std::get<1>(it->second) == time)
+    return std::get<2>(it->second);
+  Model model;
+  std::string why;
+  if (readModel(path, &model, &why)) why.clear();
+  seen[path] = {size, time, why};
+  return why;
+}
+
+// A built-in mesh, or a model file that reads: anything else would draw nothing.
+std::string checkMeshName(const std::string& mesh, std::string*) {
+  if (isModelFileName(mesh)) {
+    std::string why;
+    const std::string path = modelFilePath(mesh, &why);
+    if (path.empty()) return why;
+    return modelFault(path);
+  }
+  for (const char* name : {"cube", "sphere", "capsule", "cylinder", "plane", "cone", "quad"})
+    if (mesh == name) return "";
+  return "no mesh '" + mesh +
+         "': expected cube, sphere, capsule, cylinder, plane, cone, quad or a .glb/.gltf file under the "
+         "assets";
+}
+
 }  // namespace
 
 void registerRenderComponents() {
@@ -72,6 +118,7 @@ void registerRenderComponents() {
       .field("clearFlags", &Camera::clearFlags);
   r.add<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)
+      .checkedBy<std::string>(checkMeshName)
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows);

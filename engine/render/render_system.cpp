@@ -13,6 +13,7 @@
 #include "engine/geometry/primitives.h"
 #include "engine/platform/window.h"
 #include "engine/render/material.h"
+#include "engine/render/model_cache.h"
 #include "engine/render/renderer.h"
 #include "engine/render/textures.h"
 
@@ -78,6 +79,17 @@ const Material& fallbackMaterial() {
   return m;
 }
 
+// What a model that does not read is drawn as: loud, unlit, unmistakable.
+const Material& placeholderMaterial() {
+  static const Material m = [] {
+    Material d;
+    d.color = {1, 0, 1, 1};
+    d.unlit = true;
+    return d;
+  }();
+  return m;
+}
+
 struct OutlinedBox {
   const Outline* outline;
   Vec3 min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
@@ -135,6 +147,7 @@ bool projectBounds(const Mat4& viewProj, Vec3 mn, Vec3 mx, Vec2 screen, Vec2* to
 RenderSystem::RenderSystem(Window& window, Renderer& renderer) : window_(window), renderer_(renderer) {}
 
 RenderSystem::~RenderSystem() {
+  models_.reset();
   for (auto& [name, id] : meshes_)
     if (id) renderer_.destroyMesh(id);
   for (auto& [full, twins] : coarser_)
@@ -143,6 +156,8 @@ RenderSystem::~RenderSystem() {
   for (auto& [name, id] : textures_)
     if (id) renderer_.destroyTexture(id);
 }
+
+size_t RenderSystem::modelsLoaded() const { return models_ ? models_->size() : 0; }
 
 MeshId RenderSystem::meshFor(const std::string& name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
@@ -221,7 +236,66 @@ struct RenderSystem::SceneDraws {
   Vec3 min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
 };
 
+void RenderSystem::addDraw(const MeshRenderer& mr, int slot, MeshId mesh, const Material* material,
+                           const Mat4& model, const Outline* outline, bool placeholder, SceneDraws* scene) {
+  PendingDraw d{mesh, material ? material : &fallbackMaterial(), model, {}, {}, {}};
+  d.flags.castShadow = mr.castShadows;
+  d.flags.receiveShadow = mr.receiveShadows;
+  worldBox(d.model, renderer_.meshBounds(mesh), &d.min, &d.max);
+  grow(&scene->min, &scene->max, d.min, d.max);
+  if (outline) {
+    d.flags.outline = true;
+    d.flags.outlineColor = outline->outlineColor;
+    d.flags.outlineWidth = mathf::clamp(outline->outlineWidth, 1, 32);
+    OutlinedBox& box =
+        scene->outlinedBoxes.try_emplace(outline->instanceId(), OutlinedBox{outline}).first->second;
+    grow(&box.min, &box.max, d.min, d.max);
+  }
+  scene->meshes.push_back(d);
+  drawn_.push_back({&mr, slot, mesh, d.material, placeholder});
+}
+
+void RenderSystem::gatherBuiltin(const MeshRenderer& mr, const Mat4& model, const Outline* outline,
+                                 SceneDraws* scene) {
+  MeshId mesh = meshFor(mr.mesh);
+  if (!mesh) return;
+  ++stats_.meshes;
+  if (outline) ++stats_.outlined;
+  // Every slot draws over the one primitive; no slot draws the default look.
+  const size_t slots = std::max<size_t>(mr.materials.size(), 1);
+  for (size_t i = 0; i < slots; ++i) {
+    Material* m = i < mr.materials.size() ? mr.materials[i].get() : nullptr;
+    if (m) resolveTexture(*m);
+    addDraw(mr, static_cast<int>(i), mesh, m, model, outline, false, scene);
+  }
+}
+
+void RenderSystem::gatherModel(const MeshRenderer& mr, const Mat4& model, const Outline* outline,
+                               SceneDraws* scene) {
+  if (!models_) models_ = std::make_unique<ModelCache>(renderer_);
+  const LoadedModel& file = models_->get(mr.mesh);
+  ++stats_.meshes;
+  if (outline) ++stats_.outlined;
+  if (!file.ok()) {
+    ++stats_.placeholders;
+    if (MeshId cube = meshFor("cube"))
+      addDraw(mr, 0, cube, &placeholderMaterial(), model, outline, true, scene);
+    return;
+  }
+  const size_t slots = std::max(mr.materials.size(), file.parts.size());
+  for (size_t i = 0; i < slots; ++i) {
+    const ModelPart& part = file.parts[std::min(i, file.parts.size() - 1)];
+    const Material* m = i < mr.materials.size() && mr.materials[i] ? mr.materials[i].get()
+                        : i < file.parts.size()                    ? part.material.get()
+                                                                   : nullptr;
+    if (!m) continue;  // an empty slot past the file's primitives adds nothing
+    if (i < mr.materials.size() && mr.materials[i]) resolveTexture(*mr.materials[i]);
+    addDraw(mr, static_cast<int>(i), part.mesh, m, model * part.local, outline, false, scene);
+  }
+}
+
 void RenderSystem::gather(float alpha, SceneDraws* scene) {
+  drawn_.clear();
   for (const auto& go : World::get().objects()) {
     if (go->isTemplate() || !go->activeInHierarchy()) continue;
     if (!scene->light)
@@ -230,29 +304,16 @@ void RenderSystem::gather(float alpha, SceneDraws* scene) {
           scene->light = l;
           break;
         }
+    const Outline* outline = nullptr;
+    bool outlineLooked = false;
     for (MeshRenderer* mr : go->GetComponents<MeshRenderer>()) {
       if (!mr->enabled()) continue;
-      MeshId mesh = meshFor(mr->mesh);
-      if (!mesh) continue;
-      Material* mat = mr->material().get();
-      if (mat) resolveTexture(*mat);
-      PendingDraw d{mesh, mat ? mat : &fallbackMaterial(), drawMatrix(go->transform(), alpha), {}, {}, {}};
-      d.flags.castShadow = mr->castShadows;
-      d.flags.receiveShadow = mr->receiveShadows;
-      Vec3 mn, mx;
-      worldBox(d.model, renderer_.meshBounds(mesh), &mn, &mx);
-      d.min = mn;
-      d.max = mx;
-      grow(&scene->min, &scene->max, mn, mx);
-      if (const Outline* o = outlineOver(go.get())) {
-        d.flags.outline = true;
-        d.flags.outlineColor = o->outlineColor;
-        d.flags.outlineWidth = mathf::clamp(o->outlineWidth, 1, 32);
-        OutlinedBox& box = scene->outlinedBoxes.try_emplace(o->instanceId(), OutlinedBox{o}).first->second;
-        grow(&box.min, &box.max, mn, mx);
-        ++stats_.outlined;
-      }
-      scene->meshes.push_back(d);
+      if (!outlineLooked) outline = outlineOver(go.get()), outlineLooked = true;
+      const Mat4 model = drawMatrix(go->transform(), alpha);
+      if (isModelFileName(mr->mesh))
+        gatherModel(*mr, model, outline, scene);
+      else
+        gatherBuiltin(*mr, model, outline, scene);
     }
     for (const LineRenderer* lr : go->GetComponents<LineRenderer>())
       if (lr->enabled() && lr->positions.size() >= 2) scene->lines.push_back(lr);
@@ -269,7 +330,7 @@ void RenderSystem::gather(float alpha, SceneDraws* scene) {
       stats_.particles += static_cast<int>(out.positions.size());
     }
   }
-  stats_.meshes = static_cast<int>(scene->meshes.size());
+  stats_.draws = static_cast<int>(scene->meshes.size());
   stats_.lines = static_cast<int>(scene->lines.size());
   stats_.particleSystems = static_cast<int>(scene->particles.size());
 }

@@ -21,8 +21,10 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
@@ -35,6 +37,8 @@ namespace engine {
 class Window;
 class Renderer;
 class UiPainter;
+class ModelCache;
+struct Material;
 
 // A particle's colour by the emitter's look: "water" blue, "shock" electric
 // yellow and cyan, "confetti" many colours, "bang" yellow to orange with
@@ -65,8 +69,10 @@ class RenderSystem : public System {
   std::function<bool()> traceRects;
 
   struct FrameStats {
-    int meshes = 0;    ///< MeshRenderers drawn
-    int outlined = 0;  ///< of which outlined
+    int meshes = 0;        ///< MeshRenderers drawn
+    int draws = 0;         ///< their draws: one a material slot (a model file: one a primitive at least)
+    int placeholders = 0;  ///< renderers of a model file that did not read, drawn as a magenta box
+    int outlined = 0;      ///< of which outlined
     int lines = 0;
     int particleSystems = 0;
     int particles = 0;
@@ -74,6 +80,18 @@ class RenderSystem : public System {
     bool camera = false;  ///< at least one camera drew
   };
   const FrameStats& lastFrame() const { return stats_; }
+
+  // The last frame's draws, in gathering order (before culling and batching).
+  struct SlotDraw {
+    const MeshRenderer* renderer;
+    int slot;
+    MeshId mesh;
+    const Material* material;  ///< valid until the renderer or its model changes
+    bool placeholder;          ///< a model file that did not read
+  };
+  const std::vector<SlotDraw>& lastDraws() const { return drawn_; }
+  // Model files read so far (one upload each, shared by every renderer naming it).
+  size_t modelsLoaded() const;
 
   // Shadows fit the whole scene when its drawn objects fit in a box this
   // wide (metres); bigger scenes get shadows around the camera.
@@ -84,6 +102,10 @@ class RenderSystem : public System {
  private:
   struct SceneDraws;
   void gather(float alpha, SceneDraws* scene);
+  void gatherBuiltin(const MeshRenderer& mr, const Mat4& model, const Outline* outline, SceneDraws* scene);
+  void gatherModel(const MeshRenderer& mr, const Mat4& model, const Outline* outline, SceneDraws* scene);
+  void addDraw(const MeshRenderer& mr, int slot, MeshId mesh, const Material* material, const Mat4& model,
+               const Outline* outline, bool placeholder, SceneDraws* scene);
   // One camera's view of the gathered scene; its view-projection matrix.
   Mat4 drawView(const Camera& cam, const SceneDraws& scene, Vec2 screen);
   MeshId meshFor(const std::string& name);
@@ -101,6 +123,8 @@ class RenderSystem : public System {
     float x = 0, y = 0, w = 0, h = 0;
   };
   std::map<uint64_t, TracedRect> tracedRects_;  // by Outline instance id: the last one written
+  std::unique_ptr<ModelCache> models_;          // made on the first model file
+  std::vector<SlotDraw> drawn_;
   FrameStats stats_;
   bool warnedNoCamera_ = false;
 };

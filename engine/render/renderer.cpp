@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -52,6 +53,7 @@ LitProgram litProgram(GLuint id) {
   p.fogOn = u("uFogOn");
   p.fogColor = u("uFogColor");
   p.fogRange = u("uFogRange");
+  p.emissive = u("uEmissive");
   return p;
 }
 
@@ -81,6 +83,8 @@ void uploadMipmaps(int width, int height, const uint8_t* rgba) {
     height = h;
   }
 }
+
+constexpr GLuint kVertexColorLocation = 11;  // aColor in the lit shader
 
 bool finiteMat(const Mat4& m) {
   for (float v : m.m)
@@ -132,6 +136,9 @@ bool Renderer::Impl::init(std::string* error) {
   glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+  // Meshes without vertex colours read this constant instead.
+  glVertexAttrib4f(kVertexColorLocation, 1, 1, 1, 1);
 
   glGenVertexArrays(1, &streamVao);
   glGenBuffers(1, &streamVbo);
@@ -247,12 +254,21 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
     computed = computeSmoothNormals(mesh);
     normals = &computed;
   }
+  // Vertex colours go up as sRGB, like material colours: the shader
+  // multiplies the two before turning them linear, which keeps the product.
+  const bool coloured = !mesh.colors.empty();
+  const int floats = coloured ? 12 : 8;
+  auto srgb = [](float c) { return std::pow(std::max(c, 0.0f), 1.0f / 2.2f); };
   std::vector<float> v;
-  v.reserve(mesh.positions.size() * 8);
+  v.reserve(mesh.positions.size() * floats);
   for (size_t i = 0; i < mesh.positions.size(); ++i) {
     Vec3 p = mesh.positions[i], n = (*normals)[i];
     Vec2 uv = mesh.uvs.empty() ? Vec2{} : mesh.uvs[i];
     v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    if (coloured) {
+      const Color c = mesh.colors[i];
+      v.insert(v.end(), {srgb(c.r), srgb(c.g), srgb(c.b), c.a});
+    }
   }
   GpuMesh g;
   g.indexCount = static_cast<GLsizei>(mesh.indices.size());
@@ -266,13 +282,18 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                mesh.indices.data(), GL_STATIC_DRAW);
-  const GLsizei stride = 8 * sizeof(float);
+  const GLsizei stride = floats * sizeof(float);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  if (coloured) {
+    glEnableVertexAttribArray(kVertexColorLocation);
+    glVertexAttribPointer(kVertexColorLocation, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(8 * sizeof(float)));
+  }
   glBindVertexArray(0);
   gl::checkErrors("createMesh");
   MeshId id{impl_->nextMesh++};

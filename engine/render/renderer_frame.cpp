@@ -38,7 +38,7 @@ bool sameLook(const DrawItem& a, const DrawItem& b) {
   return a.mesh == b.mesh && a.flags.receiveShadow == b.flags.receiveShadow &&
          x.mainTexture.value == y.mainTexture.value && x.textureScale == y.textureScale &&
          x.textureOffset == y.textureOffset && x.specular == y.specular && x.shininess == y.shininess &&
-         x.unlit == y.unlit;
+         x.unlit == y.unlit && x.emissive == y.emissive && x.doubleSided == y.doubleSided;
 }
 
 // Groups of draws for instancing: indexes into `draws`, in first-seen order.
@@ -168,6 +168,11 @@ void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   glUniform1f(lit.shininess, mathf::clamp(m.shininess, 1.0f, 256.0f));
   glUniform1i(lit.unlit, m.unlit ? 1 : 0);
   glUniform1i(lit.receiveShadow, d.flags.receiveShadow ? 1 : 0);
+  glUniform3f(lit.emissive, m.emissive.x, m.emissive.y, m.emissive.z);
+  if (m.doubleSided)
+    glDisable(GL_CULL_FACE);
+  else
+    glEnable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, glTexture(m.mainTexture));
   if (d.flags.outline) {

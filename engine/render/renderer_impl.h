@@ -26,7 +26,7 @@ struct LitProgram {
   GLuint id = 0;
   GLint viewProj, uvScaleOffset, mainTex, shadowMap, lightDir, lightColor, ambient, cameraPos, specular,
       shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel, shadowNormalOffset, shadowBias,
-      shadowStrength, fogOn, fogColor, fogRange;
+      shadowStrength, fogOn, fogColor, fogRange, emissive;
 };
 
 struct SimpleProgram {

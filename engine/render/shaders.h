@@ -17,6 +17,8 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aInstanceModel;
 layout(location = 7) in mat3 aInstanceNormal;
 layout(location = 10) in vec4 aInstanceColor;
+// Per vertex, sRGB; meshes without colours leave it at the white default.
+layout(location = 11) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec4 uUvScaleOffset;
 out vec3 vWorldPos;
@@ -27,7 +29,7 @@ void main() {
   vec4 wp = aInstanceModel * vec4(aPos, 1.0);
   vWorldPos = wp.xyz;
   vNormal = aInstanceNormal * aNormal;
-  vColor = aInstanceColor;
+  vColor = aInstanceColor * aColor;
   vUv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
   gl_Position = uViewProj * wp;
 }
@@ -59,6 +61,7 @@ uniform float uShadowStrength;
 uniform int uFogOn;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+uniform vec3 uEmissive;  // linear
 out vec4 fragColor;
 
 vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
@@ -98,7 +101,7 @@ void main() {
   vec3 light = uLightColor;
   vec3 h = normalize(l + v);
   float spec = ndl > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
-  vec3 col = albedo * (ambient + light * direct) + light * spec * lit;
+  vec3 col = albedo * (ambient + light * direct) + light * spec * lit + uEmissive;
   col = toSrgb(col);
   if (uFogOn != 0) {
     float d = length(uCameraPos - vWorldPos);

@@ -24,6 +24,17 @@ KINDS = {
     "Bottle":    ("cylinder", (0.08, 0.28, 0.08), "#27ae60", 0.6, "crash", "Pickable", "#27ae60"),
 }
 
+# Kinds drawn from a model file (scripts/models/gen_models.py) instead of
+# their primitive: a file fills the unit box, so the size is its scale, and
+# its own materials are its look. Colliders and broken pieces keep the
+# primitive's shape.
+MODELS = {
+    "Vase": "models/props/vase.glb", "Cup": "models/props/cup.glb", "Plate": "models/props/plate.glb",
+    "Book": "models/props/book.glb", "Apple": "models/props/apple.glb", "Can": "models/props/can.glb",
+    "ToyBlock": "models/props/toyblock.glb", "Duck": "models/props/duck.glb",
+    "Bottle": "models/props/bottle.glb",
+}
+
 # (kind, instance name, x, y above its storey floor, z, storey)
 PLACED = [
     ("Vase", "Vase_01", -13.3, 1.0, 6.5, 0), ("Cup", "Cup_01", -13.3, 1.0, 4.0, 0),
@@ -57,6 +68,11 @@ def mesh_part(name, mesh, scale, colour, y=0.0):
             "components": [{"type": "MeshRenderer", "mesh": mesh, "materials": [colour]}]}
 
 
+def model_part(name, model, scale):
+    return {"name": name, "transform": {"position": [0, 0.0, 0], "scale": list(scale)},
+            "components": [{"type": "MeshRenderer", "mesh": model}]}
+
+
 def collider_for(mesh, size):
     sx, sy, sz = size
     if mesh == "sphere":
@@ -76,7 +92,7 @@ def throw_mass(mass):
 def prop_prefab(kind):
     mesh, size, colour, mass, sound, tag, broken = KINDS[kind]
     mass = throw_mass(mass)
-    body = mesh_part("Body", mesh, size, colour)
+    body = model_part("Body", MODELS[kind], size) if kind in MODELS else mesh_part("Body", mesh, size, colour)
     body["components"].append({"type": "Outline", "enabled": False})
     children = [body]
     if kind == "Flower":

@@ -245,6 +245,8 @@ TEST_F(AppRun, ValidatorListsEveryFault) {
                                  {"index": 1, "name": "B", "path": "scenes/gone.json"}])");
   write("assets/scenes/a.json", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
   write("assets/prefabs/p.json", R"({"name": "P", "components": [{"type": "Text", "text": 3}]})");
+  write("assets/prefabs/q.json",
+        R"({"name": "Q", "components": [{"type": "MeshRenderer", "mesh": "models/gone.glb"}]})");
   RunResult bad = run({"--validate", "--assets", path("assets").string()}, false);
   EXPECT_EQ(bad.code, 1) << bad.output;
   EXPECT_NE(bad.output.find("build.json: /1/path: no scene file 'scenes/gone.json'"), std::string::npos)
@@ -254,6 +256,9 @@ TEST_F(AppRun, ValidatorListsEveryFault) {
       << bad.output;
   EXPECT_NE(bad.output.find("prefabs/p.json: /components/0/text: expected a string"), std::string::npos)
       << bad.output;
+  const size_t model = bad.output.find("prefabs/q.json: /components/0/mesh: ");
+  ASSERT_NE(model, std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("gone.glb", model), std::string::npos) << bad.output;
 
   write("assets/build.json", R"([{"index": 0, "name": "A", "path": "scenes/a.json"}])");
   write("assets/scenes/a.json",

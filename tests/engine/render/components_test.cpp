@@ -367,5 +367,36 @@ TEST(ProjectBounds, BoxesAheadCoverTheirPixelsAndBehindNone) {
   EXPECT_EQ(tl.x + size.x, 1280);
 }
 
+TEST_F(RenderComponents, AMeshThatWouldDrawNothingIsALoadErrorNamingTheField) {
+  fs::create_directories(root_ / "models");
+  fs::copy_file(fs::path(oldRoot_) / "models/props/vase.glb", root_ / "models/vase.glb");
+  writeAsset("models/broken.glb", "not a model");
+  struct Case {
+    const char* mesh;
+    const char* expect;  // empty: loads
+  };
+  const Case cases[] = {
+      {"models/vase.glb", ""},
+      {"models/VASE.glb", "VASE.glb"},
+      {"sphere", ""},
+      {"models/nope.glb", "nope.glb"},
+      {"models/broken.glb", "broken.glb"},
+      {"../escape.gltf", "not a path inside the assets"},
+      {"teapot", "no mesh 'teapot'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    const std::string fault = load(R"({"name": "Prop", "components": [{"type": "MeshRenderer", "mesh": ")" +
+                                   std::string(c.mesh) + R"("}]})");
+    if (!*c.expect) {
+      EXPECT_EQ(fault, "");
+      continue;
+    }
+    EXPECT_NE(fault.find("t.json"), std::string::npos) << fault;
+    EXPECT_NE(fault.find("mesh"), std::string::npos) << fault;
+    EXPECT_NE(fault.find(c.expect), std::string::npos) << fault;
+  }
+}
+
 }  // namespace
 }  // namespace engine
