@@ -40,6 +40,12 @@ class Rigidbody : public Component {
   bool isKinematic = false;  // read it through kinematic(); set through setKinematic()
   bool freezeRotation = false;
   bool continuous = false;  // continuous collision detection for small fast objects
+  // Dynamic bodies: the scene places it at rest, so it sleeps from its first
+  // step (costing nothing) until anything wakes it, as any sleeper wakes: an
+  // awake body touching it, a force, a velocity or pose written, its support
+  // taken away, WakeUp(). Read when the body is first made; placed in the
+  // air, it hangs there until woken (the scene's promise that it rests).
+  bool startAsleep = false;
 
   void setKinematic(bool kinematic);
   bool kinematic() const { return isKinematic; }
@@ -76,6 +82,7 @@ class Rigidbody : public Component {
   // Set before the body exists (from Awake, say): applied when it is made.
   std::optional<Vec3> pendingVelocity_, pendingAngularVelocity_;
   Vec3 pendingVelocityChange_;  // m/s, from impulses and velocity changes
+  bool startedAsleep_ = false;  // startAsleep was used: a body made again starts awake
 };
 
 class Collider : public Component {

@@ -199,6 +199,12 @@ BodyId PhysicsWorld::createBody(const BodyDesc& in) {
   b.useGravity = d.useGravity;
   b.freezeRotation = d.freezeRotation;
   b.pose = makeTransform(d.position, d.rotation);
+  if (d.startAsleep && d.type != BodyType::Dynamic) {
+    Log::warning("physics: createBody startAsleep is for dynamic bodies only; ignored");
+  } else if (d.startAsleep) {
+    b.sleepPending = true;
+    I.sleepersPending = true;
+  }
   if (d.type != BodyType::Static) {
     b.motion = std::make_unique<btDefaultMotionState>(b.pose);
     b.compound = std::make_unique<btCompoundShape>();
@@ -581,7 +587,8 @@ bool PhysicsWorld::isSleeping(BodyId id) const {
   const BodyRec* b = impl_->body(id, "isSleeping");
   // An idle kinematic body is held asleep for Bullet only, so it stops
   // waking what it touches; to game code it never sleeps.
-  return b && b->type == BodyType::Dynamic && b->rigid->getActivationState() == ISLAND_SLEEPING;
+  return b && b->type == BodyType::Dynamic &&
+         (b->sleepPending || b->rigid->getActivationState() == ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::setCcd(BodyId id, float motionThreshold, float sweptRadius) {

@@ -17,7 +17,8 @@ void registerPhysicsComponents() {
         .field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic)
         .field("freezeRotation", &Rigidbody::freezeRotation)
-        .field("continuous", &Rigidbody::continuous);
+        .field("continuous", &Rigidbody::continuous)
+        .field("startAsleep", &Rigidbody::startAsleep);
     registry()
         .addAbstract<Collider>("Collider")
         .field("isTrigger", &Collider::isTrigger)

@@ -19,6 +19,11 @@
 // Bullet also wakes whatever an awake kinematic body has a manifold with,
 // moving or not: a character standing in a heap would keep it awake for
 // ever. A kinematic body that is not moved in a step is put to sleep for it.
+//
+// A body made to start asleep (a scene's props at rest where they stand)
+// goes into deep sleep before its first step, with no contacts to hold: it
+// wakes as any deep sleeper does, and its first step awake finds what it
+// rests on.
 
 #include <algorithm>
 #include <iterator>
@@ -68,6 +73,7 @@ bool nearlySame(const btTransform& a, const btTransform& b) {
 
 void PhysicsWorld::Impl::wakeBody(BodyRec& b) {
   if (!b.isRigid() || b.type != BodyType::Dynamic) return;
+  b.sleepPending = false;
   if (b.deepGroup != 0) {
     leaveDeepSleep(static_cast<uint32_t>(b.rigid->getUserIndex2()));
   } else {
@@ -201,6 +207,7 @@ void PhysicsWorld::Impl::restoreHeldContacts(btBroadphasePair& pair) {
 }
 
 void PhysicsWorld::Impl::beforeStep(float dt) {
+  if (sleepersPending) sleepPendingBodies();
   const bool anyDeep = deepCount > 0;
   std::vector<uint32_t>& wake = wakeScratch;
   wake.clear();
@@ -329,19 +336,67 @@ void PhysicsWorld::Impl::afterStep(float dt) {
   }
   // Before the first of them leaves the world and takes its manifolds along.
   holdContacts();
-  for (const auto& [tag, slot] : ready) {
-    BodyRec& b = bodies[slot];
-    btRigidBody& r = *b.rigid;
-    world->removeRigidBody(&r);
-    r.setLinearVelocity(btVector3(0, 0, 0));
-    r.setAngularVelocity(btVector3(0, 0, 0));
-    r.clearForces();
-    r.setMassProps(0, btVector3(0, 0, 0));  // marks it static
-    r.updateInertiaTensor();
-    const int layer = bodyLayer(b);
-    world->addRigidBody(&r, groupOf(layer), maskOf(layer));  // static: Bullet holds it asleep
-    ++deepCount;
-    deepGroups[b.deepGroup].push_back(bodyIdOf(slot));
+  for (const auto& [tag, slot] : ready) enterDeepSleep(slot);
+}
+
+void PhysicsWorld::Impl::enterDeepSleep(uint32_t slot) {
+  BodyRec& b = bodies[slot];
+  btRigidBody& r = *b.rigid;
+  world->removeRigidBody(&r);
+  r.setLinearVelocity(btVector3(0, 0, 0));
+  r.setAngularVelocity(btVector3(0, 0, 0));
+  r.clearForces();
+  r.setMassProps(0, btVector3(0, 0, 0));  // marks it static
+  r.updateInertiaTensor();
+  const int layer = bodyLayer(b);
+  world->addRigidBody(&r, groupOf(layer), maskOf(layer));  // static: Bullet holds it asleep
+  ++deepCount;
+  deepGroups[b.deepGroup].push_back(bodyIdOf(slot));
+}
+
+void PhysicsWorld::Impl::sleepPendingBodies() {
+  sleepersPending = false;
+  std::vector<uint32_t>& pending = pendingScratch;
+  pending.clear();
+  for (size_t i = 1; i < bodies.size(); ++i) {
+    BodyRec& b = bodies[i];
+    if (!b.sleepPending) continue;
+    if (!b.alive || b.type != BodyType::Dynamic || !b.isRigid()) {
+      b.sleepPending = false;
+    } else if (b.inWorld && b.deepGroup == 0) {
+      b.sleepPending = false;
+      pending.push_back(static_cast<uint32_t>(i));
+    } else {
+      sleepersPending = true;  // disabled for now: it sleeps once it is back
+    }
+  }
+  if (pending.empty()) return;
+  // Bodies whose bounds meet (within Bullet's contact margin) share a group,
+  // so a stack wakes as one as an island of Bullet's would. Few bodies, once.
+  std::vector<btVector3> mins(pending.size()), maxs(pending.size());
+  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  for (size_t k = 0; k < pending.size(); ++k) {
+    bodies[pending[k]].rigid->getAabb(mins[k], maxs[k]);
+    mins[k] -= margin;
+    maxs[k] += margin;
+  }
+  std::vector<size_t> root(pending.size());
+  for (size_t k = 0; k < root.size(); ++k) root[k] = k;
+  auto find = [&root](size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  for (size_t a = 0; a < pending.size(); ++a)
+    for (size_t c = a + 1; c < pending.size(); ++c)
+      if (TestAabbAgainstAabb2(mins[a], maxs[a], mins[c], maxs[c])) root[find(c)] = find(a);
+  std::vector<uint32_t> groupOfRoot(pending.size(), 0);
+  for (size_t k = 0; k < pending.size(); ++k) {
+    uint32_t& group = groupOfRoot[find(k)];
+    if (group == 0) group = ++nextDeepGroup == 0 ? ++nextDeepGroup : nextDeepGroup;
+    BodyRec& b = bodies[pending[k]];
+    b.deepGroup = group;
+    b.asleepFor = 0;
+    enterDeepSleep(pending[k]);
   }
 }
 

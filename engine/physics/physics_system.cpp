@@ -150,6 +150,13 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
   d.useGravity = rb->useGravity;
   d.freezeRotation = rb->freezeRotation;
   d.user = rb->instanceId();
+  if (rb->startAsleep && rb->isKinematic) {
+    Log::warning("Rigidbody on '" + rb->gameObject()->path() +
+                 "': startAsleep is for dynamic bodies; a kinematic one never sleeps");
+  } else if (rb->startAsleep && !rb->startedAsleep_) {
+    d.startAsleep = true;
+    rb->startedAsleep_ = true;
+  }
 
   BodyState st;
   st.id = world_->createBody(d);

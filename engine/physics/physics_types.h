@@ -76,6 +76,11 @@ struct BodyDesc {
   bool useGravity = true;
   bool freezeRotation = false;
   bool enabled = true;
+  // Dynamic only: the body is at rest where it is made and sleeps from its
+  // first step, out of the step's work, until anything wakes it (as any
+  // sleeper wakes). The caller's promise: made in the air, it hangs there
+  // until then.
+  bool startAsleep = false;
   uint64_t user = 0;
 };
 

@@ -43,7 +43,8 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       useGravity(o.useGravity),
       isKinematic(o.isKinematic),
       freezeRotation(o.freezeRotation),
-      continuous(o.continuous) {}
+      continuous(o.continuous),
+      startAsleep(o.startAsleep) {}
 
 Rigidbody::~Rigidbody() {
   if (nativeId != 0) sys().removeBody(this, false);

@@ -87,6 +87,9 @@ struct BodyRec {
   // asleep with, which wakes together.
   uint32_t deepGroup = 0;
   float asleepFor = 0;  // seconds Bullet has held it asleep
+  // Made to start asleep and not woken yet: goes into deep sleep before
+  // the next step.
+  bool sleepPending = false;
   bool placed = false;  // kinematic, teleported since the last step
   bool isRigid() const { return rigid != nullptr; }
 };
@@ -186,6 +189,8 @@ struct PhysicsWorld::Impl {
   std::vector<HeldManifold> wakingContacts;
   btManifoldArray manifoldScratch;
   std::vector<std::pair<int, uint32_t>> settleScratch;  // island tag, body slot
+  bool sleepersPending = false;                         // some body may have sleepPending set
+  std::vector<uint32_t> pendingScratch;
   // Query scratch, cleared on each use and kept so a query every step does
   // not allocate. No query runs inside another.
   std::vector<int> overlapFound;
@@ -262,6 +267,11 @@ struct PhysicsWorld::Impl {
   // that went away; deepOnly: only those Bullet cannot wake itself.
   void wakeSleepersAround(const btVector3& aabbMin, const btVector3& aabbMax, bool deepOnly = false);
   void leaveDeepSleep(uint32_t slot);
+  // Hands one dynamic body (its deepGroup set) to Bullet as a static object.
+  void enterDeepSleep(uint32_t slot);
+  // Bodies made to start asleep go into deep sleep, those that touch as one
+  // group (they wake together, as an island would).
+  void sleepPendingBodies();
   bool deepSleeper(const btCollisionObject* obj) const;
   // Keeps the contacts of bodies about to go into deep sleep (their
   // deepGroup set, still dynamic) under their groups.

@@ -38,21 +38,21 @@ MODELS = {
 # (kind, instance name, x, y above its storey floor, z, storey)
 PLACED = [
     ("Vase", "Vase_01", -13.3, 1.0, 6.5, 0), ("Cup", "Cup_01", -13.3, 1.0, 4.0, 0),
-    ("Plate", "Plate_01", -8.8, 0.8, 5.5, 0), ("Plate", "Plate_02", -8.2, 0.8, 5.6, 0),
-    ("Apple", "Apple_01", -8.5, 0.85, 5.2, 0), ("Bottle", "Bottle_01", -13.3, 1.0, 7.0, 0),
-    ("Can", "Can_01", -10.5, 0.1, 3.0, 0),
-    ("Remote", "Remote_01", 2.0, 0.45, 5.2, 0), ("Pillow", "Pillow_01", 1.0, 0.85, 8.0, 0),
-    ("Vase", "Vase_02", 3.3, 0.55, 2.3, 0), ("Book", "Book_01", 2.5, 0.45, 5.6, 0),
-    ("Flower", "Flower_01", 7.2, 0.05, 8.3, 0), ("Flower", "Flower_02", -5.0, 0.05, 2.3, 0),
-    ("Flower", "Flower_03", 0.0, 0.05, -2.2, 0),
-    ("football", "football", 4.0, 0.15, 0.0, 0),
-    ("Teddy", "Teddy_01", -10.0, 0.65, -7.0, 0), ("Shoe", "Shoe_01", 13.0, 0.65, 6.0, 0),
-    ("Shoe", "Shoe_02", -12.0, 0.65, -8.2, 0),
-    ("Plunger", "Plunger_01", 3.0, 0.05, -7.5, 0), ("Duck", "Duck_01", 0.0, 1.0, -8.4, 0),
-    ("ToyBlock", "ToyBlock_01", -6.0, 0.65, 8.3, 1), ("ToyBlock", "ToyBlock_02", -7.0, 0.05, 5.5, 1), ("Duck", "Duck_03", 5.0, 0.65, -7.8, 1),
-    ("Teddy", "Teddy_02", -8.0, 0.05, -3.0, 1),
-    ("Duck", "Duck_02", -11.0, 0.95, 6.0, 1), ("Book", "Book_02", 3.0, 0.8, 8.4, 1),
-    ("Book", "Book_03", 7.4, 2.05, 5.5, 1), ("Cup", "Cup_02", 2.5, 0.8, 8.4, 1),
+    ("Plate", "Plate_01", -8.8, 0.78, 5.5, 0), ("Plate", "Plate_02", -8.2, 0.78, 5.6, 0),
+    ("Apple", "Apple_01", -8.5, 0.78, 5.2, 0), ("Bottle", "Bottle_01", -13.3, 1.0, 7.0, 0),
+    ("Can", "Can_01", -10.5, 0.0, 3.0, 0),
+    ("Remote", "Remote_01", 2.0, 0.4, 5.2, 0), ("Pillow", "Pillow_01", 1.0, 0.8, 8.0, 0),
+    ("Vase", "Vase_02", 3.3, 0.5, 2.3, 0), ("Book", "Book_01", 2.5, 0.4, 5.6, 0),
+    ("Flower", "Flower_01", 7.2, 0.0, 8.3, 0), ("Flower", "Flower_02", -5.0, 0.0, 2.3, 0),
+    ("Flower", "Flower_03", 0.0, 0.0, -2.2, 0),
+    ("football", "football", 4.0, 0.0, 0.0, 0),
+    ("Teddy", "Teddy_01", -10.0, 0.55, -7.0, 0), ("Shoe", "Shoe_01", 13.0, 0.6, 6.0, 0),
+    ("Shoe", "Shoe_02", -12.0, 0.6, -8.2, 0),
+    ("Plunger", "Plunger_01", 3.0, 0.0, -7.5, 0), ("Duck", "Duck_01", 0.0, 0.97, -8.4, 0),
+    ("ToyBlock", "ToyBlock_01", -6.0, 0.6, 8.3, 1), ("ToyBlock", "ToyBlock_02", -7.0, 0.02, 5.5, 1), ("Duck", "Duck_03", 5.0, 0.62, -7.8, 1),
+    ("Teddy", "Teddy_02", -8.0, 0.03, -3.0, 1),
+    ("Duck", "Duck_02", -11.0, 1.02, 6.0, 1), ("Book", "Book_02", 3.0, 0.75, 8.4, 1),
+    ("Book", "Book_03", 7.4, 2.0, 5.5, 1), ("Cup", "Cup_02", 2.5, 0.75, 8.4, 1),
 ]
 
 # The football net (a trigger tagged "FootBallNet") on the porch.
@@ -144,10 +144,12 @@ def placed_instances():
     for kind, name, x, y, z, level in PLACED:
         base = level * fp.STOREY
         # Its crash is heard through the baby's source until someone picks it
-        # up (the picker hands over its own).
+        # up (the picker hands over its own). Each stands where it would come
+        # to rest, so it starts asleep: a scene load steps none of them.
         out.append({"name": name, "prefab": f"prefabs/props/{kind.lower()}.json",
                     "transform": {"position": [x, round(base + y + KINDS[kind][1][1] / 2, 3), z]},
-                    "components": [{"type": "ThrowableObject", "impactSource": "@Player:AudioSource"}]})
+                    "components": [{"type": "Rigidbody", "startAsleep": True},
+                                   {"type": "ThrowableObject", "impactSource": "@Player:AudioSource"}]})
     return out
 
 

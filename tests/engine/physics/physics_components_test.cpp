@@ -305,6 +305,38 @@ TEST_F(PhysicsComponentsTest, VelocitySetBeforeTheBodyExistsIsKept) {
 }
 
 // Asked as the renderer asks: through the World, which hands it to physics.
+// A scene's body at rest starts asleep and stays put, in the air too, until
+// woken; made again (disabled and enabled), it starts awake. A kinematic
+// body cannot sleep: the setting is refused there.
+TEST_F(PhysicsComponentsTest, StartAsleepHoldsTheBodyUntilWokenOnlyWhenFirstMade) {
+  floor();
+  auto asleepBox = [](const char* name, Vec3 at, bool kinematic) {
+    return make(name, at, [kinematic](GameObject* go) {
+      go->AddComponent<BoxCollider>();
+      auto* rb = go->AddComponent<Rigidbody>();
+      rb->startAsleep = true;
+      rb->isKinematic = kinematic;
+    });
+  };
+  GameObject* hanging = asleepBox("Hanging", {0, 3, 0}, false);
+  GameObject* remade = asleepBox("Remade", {3, 3, 0}, false);
+  GameObject* moved = asleepBox("Moved", {-3, 1, 0}, true);
+  auto* rb = hanging->GetComponent<Rigidbody>();
+  EXPECT_TRUE(rb->IsSleeping());
+  seconds(0.5f);
+  EXPECT_TRUE(rb->IsSleeping());
+  EXPECT_EQ(hanging->transform()->position().y, 3.0f);
+  rb->WakeUp();
+  remade->GetComponent<Rigidbody>()->setEnabled(false);
+  remade->GetComponent<Rigidbody>()->setEnabled(true);
+  moved->transform()->setPosition({-3, 2, 0});
+  seconds(2);
+  EXPECT_NEAR(hanging->transform()->position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(remade->transform()->position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(moved->transform()->position().y, 2.0f, 1e-4f) << "kinematic: follows its transform";
+  EXPECT_FALSE(moved->GetComponent<Rigidbody>()->IsSleeping());
+}
+
 TEST_F(PhysicsComponentsTest, InterpolatedPoseLiesBetweenTheLastTwoSteps) {
   GameObject* b = box("Ball", {0, 0, 0}, {1, 1, 1}, true);
   GameObject* tip = make(
@@ -348,7 +380,8 @@ TEST_F(PhysicsComponentsTest, TypesRegisterWithTheirFields) {
   };
   const Case cases[] = {
       {"Rigidbody",
-       {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "freezeRotation", "continuous"}},
+       {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "freezeRotation", "continuous",
+        "startAsleep"}},
       {"BoxCollider", {"isTrigger", "center", "size"}},
       {"SphereCollider", {"isTrigger", "center", "radius"}},
       {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "direction"}},
