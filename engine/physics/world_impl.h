@@ -138,7 +138,8 @@ struct PhysicsWorld::Impl {
   Impl();
   ~Impl();
 
-  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  // Shared by every world of the thread (see sharedCollisionConfig).
+  std::shared_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<WorldDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
