@@ -50,7 +50,10 @@ PhysicsSystem& PhysicsSystem::instance() {
   return *system;
 }
 
-PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>()) {}
+PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>()) {
+  // As many as the world keeps ready, of as many points as it reports.
+  contactPoints_.prepare(64, 8);
+}
 
 // ---- world lifetime ---------------------------------------------------------
 

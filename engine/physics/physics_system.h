@@ -286,6 +286,7 @@ class PhysicsSystem : public System {
   physics::ShapeDesc shapeScratch_;       // sameShape's, kept for its capacity
 
   std::vector<physics::ContactEvent> pendingContacts_;
+  physics::ContactPointStore contactPoints_;  // for pendingContacts_ and deliveringContacts_
   std::vector<physics::ParticleHit> pendingParticleHits_;
   std::vector<physics::ParticleHit> hitScratch_;
 

@@ -99,6 +99,7 @@ PhysicsWorld::Impl::Impl() {
   for (uint32_t& m : layerMasks) m = kAllLayers;
   bodies.resize(1);
   colliders.resize(1);
+  prepareContactBuffers();
 }
 
 PhysicsWorld::Impl::~Impl() {
