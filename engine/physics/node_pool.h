@@ -6,9 +6,14 @@
 // the largest size so far costs one allocation per kBlock nodes; nothing
 // is given back before the pool goes (after its maps: declare it first).
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine::physics {
@@ -71,6 +76,49 @@ struct PoolAllocator {
   bool operator==(const PoolAllocator<U>& o) const noexcept {
     return pool == o.pool;
   }
+};
+
+// Lists by group number whose map nodes and lists are kept when a group
+// goes, for the next group: groups come and go as bodies fall asleep and wake.
+template <class V>
+class GroupLists {
+  using Map = std::unordered_map<uint32_t, std::vector<V>, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                                 PoolAllocator<std::pair<const uint32_t, std::vector<V>>>>;
+
+ public:
+  using iterator = typename Map::iterator;
+  GroupLists() { spare_.reserve(16); }
+  GroupLists(const GroupLists&) = delete;
+  GroupLists& operator=(const GroupLists&) = delete;
+
+  // Keeps `lists` lists of room for `each` ready.
+  void prepare(size_t lists, size_t each) {
+    spare_.reserve(std::max(spare_.capacity(), lists));
+    while (spare_.size() < lists) spare_.emplace_back().reserve(each);
+  }
+  std::vector<V>& operator[](uint32_t group) {
+    auto [it, made] = map_.try_emplace(group);
+    if (made && !spare_.empty()) {
+      it->second = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return it->second;
+  }
+  iterator find(uint32_t group) { return map_.find(group); }
+  iterator begin() { return map_.begin(); }
+  iterator end() { return map_.end(); }
+  bool empty() const { return map_.empty(); }
+  iterator erase(iterator it) {
+    it->second.clear();
+    spare_.push_back(std::move(it->second));
+    return map_.erase(it);
+  }
+
+ private:
+  NodePool nodes_;  // before the map: it outlives it
+  Map map_{0, std::hash<uint32_t>{}, std::equal_to<uint32_t>{},
+           PoolAllocator<std::pair<const uint32_t, std::vector<V>>>(&nodes_)};
+  std::vector<std::vector<V>> spare_;
 };
 
 }  // namespace engine::physics

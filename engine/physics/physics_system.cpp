@@ -53,6 +53,19 @@ PhysicsSystem& PhysicsSystem::instance() {
 PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>()) {
   // As many as the world keeps ready, of as many points as it reports.
   contactPoints_.prepare(64, 8);
+  spareEmitters_.reserve(16);
+  // Two emitters ready for effects switched on in play, with room for a
+  // burst of 64 (an emitter's first use would allocate otherwise).
+  physics::ParticleEmitterDesc roomy;
+  roomy.rate = 0;
+  roomy.burst = 63;
+  for (int i = 0; i < 2; ++i) {
+    EmitterState es;
+    es.applied = roomy;
+    es.emitter = std::make_unique<physics::ParticleEmitter>(roomy, 0);
+    emitters_.emplace(0, std::move(es));
+    spareEmitters_.push_back(emitters_.extract(0));
+  }
 }
 
 // ---- world lifetime ---------------------------------------------------------
@@ -598,11 +611,24 @@ void PhysicsSystem::addEmitter(ParticleSystem* ps) {
   // Stable across runs: where the emitter sits in the scene, and how many
   // came before it since the last reset.
   ps->rng_ = fnv1a(ps->gameObject()->path()) ^ (0x9E3779B97F4A7C15ull * ++emittersMade_);
-  EmitterState es;
-  es.applied = emitterDesc(ps);
-  es.emitter = std::make_unique<physics::ParticleEmitter>(es.applied, ps->instanceId());
-  es.emitter->setPose(ps->transform()->position(), ps->transform()->rotation());
-  emitters_[ps->instanceId()] = std::move(es);
+  const physics::ParticleEmitterDesc desc = emitterDesc(ps);
+  if (spareEmitters_.empty()) {
+    EmitterState es;
+    es.applied = desc;
+    es.emitter = std::make_unique<physics::ParticleEmitter>(desc, ps->instanceId());
+    es.emitter->setPose(ps->transform()->position(), ps->transform()->rotation());
+    emitters_[ps->instanceId()] = std::move(es);
+  } else {
+    auto node = std::move(spareEmitters_.back());
+    spareEmitters_.pop_back();
+    node.key() = ps->instanceId();
+    node.mapped().applied = desc;
+    node.mapped().emitter->reset(desc, ps->instanceId());
+    node.mapped().emitter->setPose(ps->transform()->position(), ps->transform()->rotation());
+    emitters_.insert(std::move(node));
+  }
+  // The component's copy of the particles has room for the emitter's.
+  ps->particles_.reserve(emitters_[ps->instanceId()].emitter->particles().capacity());
   const bool play = ps->playing_ || ps->playOnAwake;
   ps->playing_ = false;
   ps->cycleTime_ = 0;
@@ -611,7 +637,7 @@ void PhysicsSystem::addEmitter(ParticleSystem* ps) {
 
 void PhysicsSystem::removeEmitter(ParticleSystem* ps) {
   if (!ps) return;
-  emitters_.erase(ps->instanceId());
+  if (auto node = emitters_.extract(ps->instanceId())) spareEmitters_.push_back(std::move(node));
   ps->particles_.clear();
   ps->playing_ = false;
   ps->cycleTime_ = 0;

@@ -275,6 +275,9 @@ class PhysicsSystem : public System {
   std::unordered_map<const GameObject*, uint64_t> bodyOwners_;
   std::map<uint64_t, ColliderState> colliders_;
   std::map<uint64_t, EmitterState> emitters_;
+  // Entries of emitters disabled since, emitter and map node kept: an effect
+  // switched on and off in play (a hit's burst) makes no allocation.
+  std::vector<std::map<uint64_t, EmitterState>::node_type> spareEmitters_;
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
 

@@ -100,6 +100,13 @@ PhysicsWorld::Impl::Impl() {
   bodies.resize(1);
   colliders.resize(1);
   prepareContactBuffers();
+  // Deep sleep's scratch, so that a group waking in play does not allocate.
+  wakeScratch.reserve(64);
+  memberScratch.reserve(64);
+  wakingContacts.reserve(32);
+  deepGroups.prepare(32, 8);
+  heldContacts.reserve(32);
+  overlapFound.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {

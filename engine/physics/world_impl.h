@@ -187,13 +187,18 @@ struct PhysicsWorld::Impl {
                                 PoolAllocator<std::pair<const PairKey, Approach>>(&approachNodes)};
   // Deep sleepers by group (bodies that fell asleep in one island), and how
   // many there are; a group wakes as one, as Bullet wakes an island.
-  std::unordered_map<uint32_t, std::vector<BodyId>> deepGroups;
+  GroupLists<BodyId> deepGroups;
   uint32_t nextDeepGroup = 0;
   int deepCount = 0;
   std::vector<uint32_t> wakeScratch;
+  std::vector<BodyId> memberScratch;  // leaveDeepSleep's, kept for its capacity
   // Contacts of deep sleepers by group, kept from the step they went in,
   // and those of groups woken since the last step, for its narrowphase.
-  std::unordered_map<uint32_t, std::vector<HeldManifold>> heldContacts;
+  struct GroupHeld {
+    uint32_t group = 0;
+    HeldManifold contact;
+  };
+  std::vector<GroupHeld> heldContacts;  // in the order kept, of every group
   std::vector<HeldManifold> wakingContacts;
   btManifoldArray manifoldScratch;
   std::vector<std::pair<int, uint32_t>> settleScratch;  // island tag, body slot
