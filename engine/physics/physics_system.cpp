@@ -26,6 +26,8 @@ namespace {
 constexpr float kLocalDrift = 1e-3f;
 constexpr float kLocalTurn = 1e-5f;
 constexpr float kScaleDrift = 1e-4f;  // relative
+// Particle copies kept from destroyed ParticleSystems, at most.
+constexpr size_t kSpareCopies = 16;
 
 bool closeScale(Vec3 a, Vec3 b) {
   for (int i = 0; i < 3; ++i)
@@ -66,6 +68,8 @@ PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>(
     emitters_.emplace(0, std::move(es));
     spareEmitters_.push_back(emitters_.extract(0));
   }
+  spareCopies_.reserve(kSpareCopies);
+  for (int i = 0; i < 2; ++i) spareCopies_.emplace_back().reserve(64);
 }
 
 // ---- world lifetime ---------------------------------------------------------
@@ -628,11 +632,22 @@ void PhysicsSystem::addEmitter(ParticleSystem* ps) {
     emitters_.insert(std::move(node));
   }
   // The component's copy of the particles has room for the emitter's.
-  ps->particles_.reserve(emitters_[ps->instanceId()].emitter->particles().capacity());
+  const size_t room = emitters_[ps->instanceId()].emitter->particles().capacity();
+  if (ps->particles_.capacity() < room && !spareCopies_.empty()) {
+    ps->particles_.swap(spareCopies_.back());
+    spareCopies_.pop_back();
+  }
+  ps->particles_.reserve(room);
   const bool play = ps->playing_ || ps->playOnAwake;
   ps->playing_ = false;
   ps->cycleTime_ = 0;
   if (play) ps->Play();
+}
+
+void PhysicsSystem::keepParticleCopy(std::vector<ParticleSource::Particle>&& copy) {
+  if (copy.capacity() == 0 || spareCopies_.size() >= kSpareCopies) return;
+  copy.clear();
+  spareCopies_.push_back(std::move(copy));
 }
 
 void PhysicsSystem::removeEmitter(ParticleSystem* ps) {
