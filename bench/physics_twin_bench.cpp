@@ -270,7 +270,13 @@ struct Twin {
   static constexpr int kGroup = 1;
   static constexpr int kMask = -1;
 
-  btDefaultCollisionConfiguration config;
+  static btDefaultCollisionConstructionInfo pools(const physics::PhysicsWorld::Tuning& t) {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = t.manifoldPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = t.algorithmPool;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{pools(tuning)};
   TwinDispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

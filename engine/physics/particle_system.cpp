@@ -29,7 +29,10 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
       maxParticles(o.maxParticles),
       look(o.look) {}
 
-ParticleSystem::~ParticleSystem() { sys().removeEmitter(this); }
+ParticleSystem::~ParticleSystem() {
+  sys().removeEmitter(this);
+  sys().keepParticleCopy(std::move(particles_));
+}
 
 void ParticleSystem::OnEnable() { sys().addEmitter(this); }
 void ParticleSystem::OnDisable() { sys().removeEmitter(this); }

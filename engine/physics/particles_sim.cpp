@@ -33,6 +33,17 @@ ParticleEmitter::ParticleEmitter(const ParticleEmitterDesc& desc, uint64_t id) :
   setDesc(desc);
 }
 
+void ParticleEmitter::reset(const ParticleEmitterDesc& desc, uint64_t id) {
+  id_ = id;
+  rng_ = desc.seed;
+  position_ = Vec3{};
+  rotation_ = Quat{};
+  playing_ = false;
+  pending_ = 0;
+  particles_.clear();
+  setDesc(desc);
+}
+
 void ParticleEmitter::setDesc(const ParticleEmitterDesc& in) {
   ParticleEmitterDesc d = in;
   d.rate = clampChecked(d.rate, 0.0f, 1e5f, 0.0f, "rate");
@@ -49,6 +60,10 @@ void ParticleEmitter::setDesc(const ParticleEmitterDesc& in) {
     d.maxParticles = std::clamp(d.maxParticles, 1, kMaxParticlesLimit);
   }
   desc_ = d;
+  // Room for as many as the settings keep alive at once (a burst and a
+  // lifetime's worth of the rate), so that emitting does not allocate.
+  const float alive = static_cast<float>(d.burst) + std::ceil(d.rate * d.lifetime) + 1.0f;
+  particles_.reserve(static_cast<size_t>(std::min(alive, static_cast<float>(d.maxParticles))));
 }
 
 void ParticleEmitter::setRate(float perSecond) {

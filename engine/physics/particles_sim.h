@@ -58,6 +58,8 @@ struct ParticleHit {
 class ParticleEmitter {
  public:
   explicit ParticleEmitter(const ParticleEmitterDesc& desc, uint64_t id = 0);
+  // As if made anew with these settings, keeping only the particle storage.
+  void reset(const ParticleEmitterDesc& desc, uint64_t id);
 
   uint64_t id() const { return id_; }
   const ParticleEmitterDesc& desc() const { return desc_; }

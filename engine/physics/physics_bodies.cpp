@@ -618,8 +618,8 @@ PhysicsWorld::Counters PhysicsWorld::counters() const {
 uint64_t PhysicsWorld::placementCount() const { return impl_->placements; }
 
 PhysicsWorld::Tuning PhysicsWorld::tuning() {
-  return {kSleepLinear,     kSleepAngular,     kTouchDistance,  kSleepAfter,
-          kRollingFriction, kSpinningFriction, kDeepSleepAfter, kWakeReach};
+  return {kSleepLinear,      kSleepAngular,   kTouchDistance, kSleepAfter,   kRollingFriction,
+          kSpinningFriction, kDeepSleepAfter, kWakeReach,     kManifoldPool, kAlgorithmPool};
 }
 
 }  // namespace engine::physics

@@ -34,7 +34,7 @@ void PhysicsSystem::deliverContacts() {
   if (pendingContacts_.empty() && pendingParticleHits_.empty()) return;
   std::vector<physics::ContactEvent> contacts;
   contacts.swap(deliveringContacts_);
-  contacts.clear();
+  contactPoints_.release(contacts);
   contacts.swap(pendingContacts_);
   std::vector<physics::ParticleHit> particleHits;
   particleHits.swap(deliveringHits_);

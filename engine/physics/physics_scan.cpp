@@ -10,6 +10,9 @@ namespace engine::physics {
 namespace {
 
 constexpr size_t kMaxPointsPerEvent = 8;
+// Events a step can report before its lists grow: a scene's first steps,
+// with everything landing on its support at once, make about as many.
+constexpr size_t kReadyEvents = 64;
 
 }  // namespace
 
@@ -84,8 +87,14 @@ void PhysicsWorld::Impl::forgetPairsOf(ColliderId id) {
   std::erase_if(approaching, [&](const auto& a) { return a.first.a == id || a.first.b == id; });
 }
 
+void PhysicsWorld::Impl::prepareContactBuffers() {
+  enters.reserve(kReadyEvents);
+  exits.reserve(kReadyEvents);
+  enterPoints.prepare(kReadyEvents, kMaxPointsPerEvent);
+}
+
 void PhysicsWorld::Impl::scanContacts() {
-  enters.clear();
+  enterPoints.release(enters);
   exits.clear();
   const uint32_t scan = ++scanCount;
   // Bullet leaves the contacts of two sleeping objects as they were, and so
@@ -181,6 +190,7 @@ void PhysicsWorld::Impl::scanContacts() {
         e.bodyUserA = bodies[ca.body].user;
         e.bodyUserB = bodies[cb.body].user;
         e.isTrigger = trigger;
+        e.points = enterPoints.take();
         const btVector3& at = pt.getPositionWorldOnB();
         // The faster of this step's and the previous step's approach: the
         // speed just before the touch, whichever step the solver met it in.

@@ -93,7 +93,8 @@ void PhysicsWorld::Impl::wakeSleepersAround(const btVector3& aabbMin, const btVe
 void PhysicsWorld::Impl::leaveDeepSleep(uint32_t slot) {
   const uint32_t group = bodies[slot].deepGroup;
   if (group == 0) return;
-  std::vector<BodyId> members;
+  std::vector<BodyId>& members = memberScratch;
+  members.clear();
   if (auto it = deepGroups.find(group); it != deepGroups.end()) {
     members.swap(it->second);
     deepGroups.erase(it);
@@ -113,10 +114,17 @@ void PhysicsWorld::Impl::leaveDeepSleep(uint32_t slot) {
   }
   // Its pairs are new; their manifolds get the points they had in the next
   // narrowphase, so a body at rest stays on what holds it up.
-  if (auto held = heldContacts.find(group); held != heldContacts.end()) {
-    wakingContacts.insert(wakingContacts.end(), held->second.begin(), held->second.end());
-    heldContacts.erase(held);
+  // In the order they were kept; the rest keep theirs.
+  size_t kept = 0;
+  for (size_t i = 0; i < heldContacts.size(); ++i) {
+    if (heldContacts[i].group == group) {
+      wakingContacts.push_back(heldContacts[i].contact);
+    } else {
+      if (kept != i) heldContacts[kept] = heldContacts[i];
+      ++kept;
+    }
   }
+  heldContacts.resize(kept);
 }
 
 void PhysicsWorld::Impl::holdContacts() {
@@ -131,7 +139,8 @@ void PhysicsWorld::Impl::holdContacts() {
       const uint32_t group = bodies[obj->getUserIndex2()].deepGroup;
       if (group == kept) continue;
       kept = group;
-      HeldManifold& h = heldContacts[group].emplace_back();
+      HeldManifold& h = heldContacts.emplace_back().contact;
+      heldContacts.back().group = group;
       h.objects[0] = manifold->getBody0();
       h.objects[1] = manifold->getBody1();
       h.count = manifold->getNumContacts();
@@ -143,10 +152,7 @@ void PhysicsWorld::Impl::holdContacts() {
 void PhysicsWorld::Impl::dropHeldContacts(const btCollisionObject* obj) {
   if (heldContacts.empty() && wakingContacts.empty()) return;
   auto holds = [obj](const HeldManifold& h) { return h.objects[0] == obj || h.objects[1] == obj; };
-  for (auto it = heldContacts.begin(); it != heldContacts.end();) {
-    std::erase_if(it->second, holds);
-    it = it->second.empty() ? heldContacts.erase(it) : std::next(it);
-  }
+  std::erase_if(heldContacts, [&](const GroupHeld& g) { return holds(g.contact); });
   std::erase_if(wakingContacts, holds);
 }
 

@@ -26,7 +26,7 @@ void PhysicsSystem::fixedStep(float dt) {
   pushColliders();
   pushBodies();
   world_->step(dt);
-  pendingContacts_ = world_->contactEnters();
+  contactPoints_.copy(world_->contactEnters(), pendingContacts_);
   stepParticles(dt);
   writeBack();
 }

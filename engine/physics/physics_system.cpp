@@ -26,6 +26,8 @@ namespace {
 constexpr float kLocalDrift = 1e-3f;
 constexpr float kLocalTurn = 1e-5f;
 constexpr float kScaleDrift = 1e-4f;  // relative
+// Particle copies kept from destroyed ParticleSystems, at most.
+constexpr size_t kSpareCopies = 16;
 
 bool closeScale(Vec3 a, Vec3 b) {
   for (int i = 0; i < 3; ++i)
@@ -50,7 +52,25 @@ PhysicsSystem& PhysicsSystem::instance() {
   return *system;
 }
 
-PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>()) {}
+PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>()) {
+  // As many as the world keeps ready, of as many points as it reports.
+  contactPoints_.prepare(64, 8);
+  spareEmitters_.reserve(16);
+  // Two emitters ready for effects switched on in play, with room for a
+  // burst of 64 (an emitter's first use would allocate otherwise).
+  physics::ParticleEmitterDesc roomy;
+  roomy.rate = 0;
+  roomy.burst = 63;
+  for (int i = 0; i < 2; ++i) {
+    EmitterState es;
+    es.applied = roomy;
+    es.emitter = std::make_unique<physics::ParticleEmitter>(roomy, 0);
+    emitters_.emplace(0, std::move(es));
+    spareEmitters_.push_back(emitters_.extract(0));
+  }
+  spareCopies_.reserve(kSpareCopies);
+  for (int i = 0; i < 2; ++i) spareCopies_.emplace_back().reserve(64);
+}
 
 // ---- world lifetime ---------------------------------------------------------
 
@@ -602,20 +622,44 @@ void PhysicsSystem::addEmitter(ParticleSystem* ps) {
   // Stable across runs: where the emitter sits in the scene, and how many
   // came before it since the last reset.
   ps->rng_ = fnv1a(ps->gameObject()->path()) ^ (0x9E3779B97F4A7C15ull * ++emittersMade_);
-  EmitterState es;
-  es.applied = emitterDesc(ps);
-  es.emitter = std::make_unique<physics::ParticleEmitter>(es.applied, ps->instanceId());
-  es.emitter->setPose(ps->transform()->position(), ps->transform()->rotation());
-  emitters_[ps->instanceId()] = std::move(es);
+  const physics::ParticleEmitterDesc desc = emitterDesc(ps);
+  if (spareEmitters_.empty()) {
+    EmitterState es;
+    es.applied = desc;
+    es.emitter = std::make_unique<physics::ParticleEmitter>(desc, ps->instanceId());
+    es.emitter->setPose(ps->transform()->position(), ps->transform()->rotation());
+    emitters_[ps->instanceId()] = std::move(es);
+  } else {
+    auto node = std::move(spareEmitters_.back());
+    spareEmitters_.pop_back();
+    node.key() = ps->instanceId();
+    node.mapped().applied = desc;
+    node.mapped().emitter->reset(desc, ps->instanceId());
+    node.mapped().emitter->setPose(ps->transform()->position(), ps->transform()->rotation());
+    emitters_.insert(std::move(node));
+  }
+  // The component's copy of the particles has room for the emitter's.
+  const size_t room = emitters_[ps->instanceId()].emitter->particles().capacity();
+  if (ps->particles_.capacity() < room && !spareCopies_.empty()) {
+    ps->particles_.swap(spareCopies_.back());
+    spareCopies_.pop_back();
+  }
+  ps->particles_.reserve(room);
   const bool play = ps->playing_ || ps->playOnAwake;
   ps->playing_ = false;
   ps->cycleTime_ = 0;
   if (play) ps->Play();
 }
 
+void PhysicsSystem::keepParticleCopy(std::vector<ParticleSource::Particle>&& copy) {
+  if (copy.capacity() == 0 || spareCopies_.size() >= kSpareCopies) return;
+  copy.clear();
+  spareCopies_.push_back(std::move(copy));
+}
+
 void PhysicsSystem::removeEmitter(ParticleSystem* ps) {
   if (!ps) return;
-  emitters_.erase(ps->instanceId());
+  if (auto node = emitters_.extract(ps->instanceId())) spareEmitters_.push_back(std::move(node));
   ps->particles_.clear();
   ps->playing_ = false;
   ps->cycleTime_ = 0;

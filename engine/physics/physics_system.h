@@ -118,6 +118,8 @@ class PhysicsSystem : public System {
   void removeCollider(Collider* c);
   void addEmitter(ParticleSystem* ps);
   void removeEmitter(ParticleSystem* ps);
+  // A ParticleSystem going away hands in its particle copy's storage.
+  void keepParticleCopy(std::vector<ParticleSource::Particle>&& copy);
 
   physics::BodyId bodyOf(const Rigidbody* rb) const;  // invalid when it has none
   physics::ColliderId colliderOf(const Collider* c) const;
@@ -275,6 +277,11 @@ class PhysicsSystem : public System {
   std::unordered_map<const GameObject*, uint64_t> bodyOwners_;
   std::map<uint64_t, ColliderState> colliders_;
   std::map<uint64_t, EmitterState> emitters_;
+  // Entries of emitters disabled since, emitter and map node kept: an effect
+  // switched on and off in play (a hit's burst) makes no allocation.
+  std::vector<std::map<uint64_t, EmitterState>::node_type> spareEmitters_;
+  // Particle copies of destroyed ParticleSystems, for those enabled later.
+  std::vector<std::vector<ParticleSource::Particle>> spareCopies_;
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
 
@@ -286,6 +293,7 @@ class PhysicsSystem : public System {
   physics::ShapeDesc shapeScratch_;       // sameShape's, kept for its capacity
 
   std::vector<physics::ContactEvent> pendingContacts_;
+  physics::ContactPointStore contactPoints_;  // for pendingContacts_ and deliveringContacts_
   std::vector<physics::ParticleHit> pendingParticleHits_;
   std::vector<physics::ParticleHit> hitScratch_;
 

@@ -3,7 +3,9 @@
 // definitions, query hits and contact events. No physics-library types here,
 // so anything may include it.
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -139,6 +141,46 @@ struct ContactEvent {
   // (m/s). Zero for exits.
   Vec3 relativeVelocity;
   std::vector<ContactPointData> points;  // empty for exits
+};
+
+// Point lists of events that were dropped, kept for the next events made:
+// contacts begin in bursts every few steps, and a list per event would be
+// an allocation each. A list keeps its capacity through the store.
+class ContactPointStore {
+ public:
+  // Ready for `events` events of up to `points` points each.
+  void prepare(size_t events, size_t points) {
+    spare_.reserve(events);
+    while (spare_.size() < events) spare_.emplace_back().reserve(points);
+  }
+  // Empties `events`, keeping their point lists.
+  void release(std::vector<ContactEvent>& events) {
+    for (ContactEvent& e : events) {
+      if (e.points.capacity() == 0) continue;
+      e.points.clear();
+      spare_.push_back(std::move(e.points));
+    }
+    events.clear();
+  }
+  // `to` becomes a copy of `from`, its point lists from the store.
+  void copy(const std::vector<ContactEvent>& from, std::vector<ContactEvent>& to) {
+    release(to);
+    for (const ContactEvent& e : from) {
+      ContactEvent& c = to.emplace_back();
+      c.points = take();
+      c = e;  // copying into a list with room keeps its storage
+    }
+  }
+  // An empty point list, with the capacity of one released before if any.
+  std::vector<ContactPointData> take() {
+    if (spare_.empty()) return {};
+    std::vector<ContactPointData> out = std::move(spare_.back());
+    spare_.pop_back();
+    return out;
+  }
+
+ private:
+  std::vector<std::vector<ContactPointData>> spare_;
 };
 
 }  // namespace engine::physics

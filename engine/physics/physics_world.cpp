@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/physics/sleep_settings.h"
 #include "engine/physics/world_impl.h"
@@ -51,6 +52,24 @@ bool adjustMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
   return true;
 }
 
+// The collision configuration is mostly Bullet's pools, which it fills when
+// made (every element touched), so each one costs its full size resident.
+// A scene load makes the new world before the old one goes; sharing one
+// configuration keeps that to a single set of pools. Manifolds and
+// algorithms go back to the pool their world took them from, so two worlds
+// may share one as long as they step on the same thread (Bullet's pools are
+// not locked): one per thread, alive while any of its worlds is.
+std::shared_ptr<btDefaultCollisionConfiguration> sharedCollisionConfig() {
+  thread_local std::weak_ptr<btDefaultCollisionConfiguration> shared;
+  if (auto live = shared.lock()) return live;
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  auto made = std::make_shared<btDefaultCollisionConfiguration>(info);
+  shared = made;
+  return made;
+}
+
 }  // namespace
 
 std::string describe(BodyId id) {
@@ -61,7 +80,7 @@ std::string describe(ColliderId id) {
 }
 
 PhysicsWorld::Impl::Impl() {
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  config = sharedCollisionConfig();
   dispatcher = std::make_unique<WorldDispatcher>(config.get(), this);
   dispatcher->setNearCallback(nearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
@@ -80,6 +99,14 @@ PhysicsWorld::Impl::Impl() {
   for (uint32_t& m : layerMasks) m = kAllLayers;
   bodies.resize(1);
   colliders.resize(1);
+  prepareContactBuffers();
+  // Deep sleep's scratch, so that a group waking in play does not allocate.
+  wakeScratch.reserve(64);
+  memberScratch.reserve(64);
+  wakingContacts.reserve(32);
+  deepGroups.prepare(32, 8);
+  heldContacts.reserve(32);
+  overlapFound.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {

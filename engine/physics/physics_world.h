@@ -72,6 +72,8 @@ class PhysicsWorld {
     float spinningFriction = 0;
     float deepSleepAfter = 0;  // seconds asleep before a body is held as a static object
     float wakeReach = 0;       // metres beyond a moving body's swept bounds that wake a deep sleeper
+    int manifoldPool = 0;      // contact manifolds the collision configuration holds ready
+    int algorithmPool = 0;     // pair algorithms the same
   };
   static Tuning tuning();
 

@@ -33,5 +33,13 @@ constexpr float kWakeReach = 0.005f;
 constexpr float kRollingFriction = 0.02f;
 // m: the same for spinning about the contact normal.
 constexpr float kSpinningFriction = 0.02f;
+// Bullet's pools of contact manifolds and of pair algorithms (one each per
+// touching or near pair), made once per process and shared by every world.
+// The game scene peaks at about 45 of each, 200 thrown props at about 390
+// and 800 at about 3 200; past the pool Bullet takes them from the heap, so
+// a bigger pile still works, at one allocation per new pair. Bullet's 4096
+// of each cost 4 MiB resident whether used or not (880 bytes a manifold).
+constexpr int kManifoldPool = 512;
+constexpr int kAlgorithmPool = 512;
 
 }  // namespace engine::physics

@@ -7,6 +7,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/physics/node_pool.h"
 #include "engine/physics/physics_world.h"
 
 namespace engine::physics {
@@ -141,7 +143,8 @@ struct PhysicsWorld::Impl {
   Impl();
   ~Impl();
 
-  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  // Shared by every world of the thread (see sharedCollisionConfig).
+  std::shared_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<WorldDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
@@ -161,7 +164,13 @@ struct PhysicsWorld::Impl {
 
   // Pairs touching after the last step, in no order, and where each one is.
   std::vector<TouchingPair> touchingPairs;
-  std::unordered_map<PairKey, uint32_t, PairKeyHash> touchingIndex;
+  NodePool touchingNodes;  // before the maps that use it, so it outlives them
+  NodePool approachNodes;
+  template <class V>
+  using PairMap = std::unordered_map<PairKey, V, PairKeyHash, std::equal_to<PairKey>,
+                                     PoolAllocator<std::pair<const PairKey, V>>>;
+  PairMap<uint32_t> touchingIndex{0, PairKeyHash{}, std::equal_to<PairKey>{},
+                                  PoolAllocator<std::pair<const PairKey, uint32_t>>(&touchingNodes)};
   uint32_t scanCount = 0;
   // Per body slot: the body was awake when the last tick began (it may have
   // fallen asleep in it, after Bullet last looked at its contacts).
@@ -171,21 +180,28 @@ struct PhysicsWorld::Impl {
   std::vector<uint32_t> movedSlots;     // step's scratch: awake bodies after the step, by slot
   std::set<PairKey> ignoredPairs;
   std::vector<ContactEvent> enters, exits;
+  ContactPointStore enterPoints;  // the point lists of enters, kept across steps
   // Pairs the solver stopped short of touching, with their closing speed then.
   struct Approach {
     Vec3 velocity;  // other minus this, m/s, as a ContactEvent's
     int steps = 0;  // steps since the solver last pushed them apart
   };
-  std::unordered_map<PairKey, Approach, PairKeyHash> approaching;
+  PairMap<Approach> approaching{0, PairKeyHash{}, std::equal_to<PairKey>{},
+                                PoolAllocator<std::pair<const PairKey, Approach>>(&approachNodes)};
   // Deep sleepers by group (bodies that fell asleep in one island), and how
   // many there are; a group wakes as one, as Bullet wakes an island.
-  std::unordered_map<uint32_t, std::vector<BodyId>> deepGroups;
+  GroupLists<BodyId> deepGroups;
   uint32_t nextDeepGroup = 0;
   int deepCount = 0;
   std::vector<uint32_t> wakeScratch;
+  std::vector<BodyId> memberScratch;  // leaveDeepSleep's, kept for its capacity
   // Contacts of deep sleepers by group, kept from the step they went in,
   // and those of groups woken since the last step, for its narrowphase.
-  std::unordered_map<uint32_t, std::vector<HeldManifold>> heldContacts;
+  struct GroupHeld {
+    uint32_t group = 0;
+    HeldManifold contact;
+  };
+  std::vector<GroupHeld> heldContacts;  // in the order kept, of every group
   std::vector<HeldManifold> wakingContacts;
   btManifoldArray manifoldScratch;
   std::vector<std::pair<int, uint32_t>> settleScratch;  // island tag, body slot
@@ -293,6 +309,8 @@ struct PhysicsWorld::Impl {
   // --- stepping (physics_world.cpp, the scan physics_scan.cpp) ---
   void recordPreTick();
   void scanContacts();
+  // Sizes the event lists and their point lists for a scene's contacts.
+  void prepareContactBuffers();
   bool awake(const btCollisionObject* obj) const;
   void dropTouching(size_t index);
   Vec3 previousVelocityAt(const BodyRec& b, const btVector3& point) const;

@@ -111,6 +111,38 @@ TEST_F(ParticlesTest, SpreadStaysInsideTheConeAndIsReproducible) {
   EXPECT_LT(widest, std::cos(10 * kDeg2Rad));  // the cone is used, not just its axis
 }
 
+// An emitter handed on to another effect (the system keeps disabled ones)
+// must start as a fresh one would: same random sequence, no particle left
+// over, not playing, the new settings.
+TEST_F(ParticlesTest, AResetEmitterIsAFreshOne) {
+  desc.spreadAngle = 30;
+  desc.collide = false;
+  ParticleEmitter used = make(5);
+  used.play();
+  runEmitter(used, 7);
+  ASSERT_FALSE(used.particles().empty());
+
+  desc.burst = 12;
+  desc.seed = 99;
+  used.reset(desc, 8);
+  EXPECT_TRUE(used.particles().empty());
+  EXPECT_FALSE(used.isPlaying());
+  EXPECT_EQ(used.id(), 8u);
+  EXPECT_EQ(used.desc().burst, 12);
+  ParticleEmitter fresh(desc, 8);
+  for (ParticleEmitter* e : {&used, &fresh}) {
+    e->setPose({0, 1, 0}, Quat::angleAxis(90, Vec3::up()));
+    e->play();
+  }
+  runEmitter(used, 3);
+  runEmitter(fresh, 3);
+  ASSERT_EQ(used.particles().size(), fresh.particles().size());
+  for (size_t i = 0; i < used.particles().size(); ++i) {
+    EXPECT_EQ(used.particles()[i].position, fresh.particles()[i].position);
+    EXPECT_EQ(used.particles()[i].velocity, fresh.particles()[i].velocity);
+  }
+}
+
 TEST_F(ParticlesTest, GravityModifierBendsThePath) {
   desc.burst = 1;
   desc.gravityModifier = 1;

@@ -1,8 +1,11 @@
 // Contact events around the cases a cheaper contact scan could get wrong:
 // a pair moved apart and back between two steps, bodies disabled or
 // destroyed while touching, stacks that fall asleep, and a trigger met by a
-// body that was asleep when the trigger appeared.
+// body that was asleep when the trigger appeared; the event lists keep
+// their storage from step to step, and worlds share Bullet's pools.
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "tests/engine/physics/physics_fixture.h"
@@ -146,6 +149,85 @@ TEST_F(Contacts, ATriggerAroundASleeperIsEnteredOnceWhenItWakes) {
   world.setTransform(crate.body, {5, 0.25f, 0}, Quat::identity());
   run(1);
   EXPECT_EQ(exitsOf(exits, zone.collider, crate.collider), 1u);
+}
+
+// The lists of one step's events are reused by the next: each enter carries
+// the points of its own touch only, however many touched before.
+TEST_F(Contacts, EveryEnterCarriesItsOwnPointsAcrossSteps) {
+  Placed ground = floor();
+  std::vector<Placed> crates;
+  for (int i = 0; i < 6; ++i) {
+    // Dropped from rising heights, so they land in different steps.
+    const float x = -5.0f + 2.0f * static_cast<float>(i);
+    crates.push_back(add(BodyType::Dynamic, {x, 0.3f + 0.15f * static_cast<float>(i), 0},
+                         box({0.25f, 0.25f, 0.25f}), 10 + static_cast<uint64_t>(i)));
+  }
+  run(kStepsPerSecond);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < crates.size(); ++i) {
+      const std::vector<ContactEvent> got = entersOf(crates[i].collider, ground.collider);
+      ASSERT_EQ(got.size(), static_cast<size_t>(round + 1)) << "crate " << i;
+      const ContactEvent& e = got.back();
+      ASSERT_FALSE(e.points.empty()) << "crate " << i;
+      EXPECT_LE(e.points.size(), 8u);
+      const float x = -5.0f + 2.0f * static_cast<float>(i);
+      for (const ContactPointData& p : e.points) {
+        EXPECT_NEAR(p.point.x, x, 0.3f) << "crate " << i << ": a point of another touch";
+        EXPECT_NEAR(p.point.y, -0.05f, 0.1f);  // on the floor's top, as deep as a landing goes
+        EXPECT_NEAR(std::fabs(p.normal.y), 1, 1e-3f);
+      }
+    }
+    // Lift them all for a step and let them land again: the second enters
+    // are made from the lists the first ones left.
+    for (size_t i = 0; i < crates.size(); ++i) {
+      const float x = -5.0f + 2.0f * static_cast<float>(i);
+      world.setTransform(crates[i].body, {x, 1.0f + 0.2f * static_cast<float>(i), 0}, Quat::identity());
+    }
+    run(kStepsPerSecond * 2);
+  }
+}
+
+// A world made while another lives shares its collision pools; when the old
+// one goes (a scene load) the new one's contacts start from nothing and
+// still work, as do those of a third made after.
+TEST(ContactWorlds, AWorldMadeBesideAnotherGetsFreshContactsAndOutlivesIt) {
+  Log::setQuiet(true);
+  auto settle = [](PhysicsWorld& w, float x) {
+    BodyDesc floorBody;
+    floorBody.type = BodyType::Static;
+    floorBody.position = {x, -0.5f, 0};
+    ColliderDesc floorShape;
+    floorShape.shape.type = ShapeType::Box;
+    floorShape.shape.halfExtents = {1, 0.5f, 1};  // one under each crate, apart
+    w.addCollider(w.createBody(floorBody), floorShape);
+    BodyDesc crateBody;
+    crateBody.type = BodyType::Dynamic;
+    crateBody.position = {x, 0.5f, 0};
+    ColliderDesc crateShape;
+    crateShape.shape.type = ShapeType::Box;
+    crateShape.shape.halfExtents = {0.25f, 0.25f, 0.25f};
+    const BodyId crate = w.createBody(crateBody);
+    w.addCollider(crate, crateShape);
+    size_t enters = 0, points = 0;
+    for (int i = 0; i < kStepsPerSecond; ++i) {
+      w.step(kDt);
+      enters += w.contactEnters().size();
+      for (const auto& e : w.contactEnters()) points += e.points.size();
+    }
+    EXPECT_GE(enters, 1u);  // it may bounce
+    EXPECT_GE(points, enters);
+    EXPECT_NEAR(w.getTransform(crate).position.y, 0.25f, 0.02f);  // resting on the floor, not through it
+  };
+  auto old = std::make_unique<PhysicsWorld>();
+  settle(*old, 0);
+  auto fresh = std::make_unique<PhysicsWorld>();
+  EXPECT_TRUE(fresh->contactEnters().empty());
+  settle(*fresh, 0);
+  old.reset();
+  settle(*fresh, 3);  // another floor and crate beside the first
+  PhysicsWorld third;
+  settle(third, 0);
+  Log::setQuiet(false);
 }
 
 }  // namespace
