@@ -69,7 +69,7 @@ def plate():
 def bottle():
     profile = [(0.0, -0.5), (0.46, -0.5), (0.5, -0.42), (0.5, 0.05), (0.3, 0.25), (0.18, 0.3), (0.18, 0.45),
                (0.2, 0.5), (0.0, 0.5)]
-    return single("Bottle", [shapes.lathe(profile, 28, material=0)], [("glass", hexcolor("#27ae60", 0.85))])
+    return single("Bottle", [shapes.lathe(profile, 28, material=0)], [("glass", hexcolor("#27ae60"))])
 
 
 def can():
