@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/geometry/model.h"
 #include "engine/render/material.h"
+#include "engine/render/model_files.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -40,6 +41,20 @@ TextureId ModelCache::placeholderTexture() {
 
 const LoadedModel& ModelCache::get(const std::string& meshName) {
   if (auto it = byName_.find(meshName); it != byName_.end()) return *it->second;
+  const std::string node = modelNodeName(meshName);
+  if (!node.empty()) {
+    const LoadedModel& file = get(meshName.substr(0, meshName.find('#')));
+    const std::string key = file.file + "#" + node;
+    auto it = byNode_.find(key);
+    if (it == byNode_.end()) {
+      LoadedModel m = nodeOf(file, node);
+      if (!m.ok() && file.ok())
+        Log::error("MeshRenderer: model '" + meshName + "': " + m.error + "; drawn as a magenta box");
+      it = byNode_.emplace(key, std::move(m)).first;
+    }
+    byName_[meshName] = &it->second;
+    return it->second;
+  }
   std::string why;
   const std::string path = modelFilePath(meshName, &why);
   auto it = byPath_.find(path);
@@ -59,12 +74,32 @@ const LoadedModel& ModelCache::get(const std::string& meshName) {
   return it->second;
 }
 
+LoadedModel ModelCache::nodeOf(const LoadedModel& file, const std::string& node) const {
+  LoadedModel out;
+  out.file = file.file + "#" + node;
+  out.error = file.error;
+  if (!file.ok()) return out;
+  int index = -1;
+  for (size_t i = 0; i < file.nodeNames.size() && index < 0; ++i)
+    if (file.nodeNames[i] == node) index = static_cast<int>(i);
+  for (const ModelPart& p : file.parts)
+    if (p.node == index) {
+      out.parts.push_back(p);
+      out.parts.back().local = Mat4::identity();
+    }
+  if (out.parts.empty())
+    out.error = file.file + ": no node '" + node + "' with a mesh under the default scene";
+  return out;
+}
+
 LoadedModel ModelCache::load(const std::string& path) {
   LoadedModel out;
   out.file = path;
-  Model model;
-  if (!readModel(path, &model, &out.error)) return out;
+  const auto shared = sharedModel(path, &out.error);
+  if (!shared) return out;
+  const Model& model = *shared;
   for (const std::string& w : model.warnings) Log::warning("model: " + w);
+  for (const ModelNode& n : model.nodes) out.nodeNames.push_back(n.name);
   upload(model, &out);
   if (out.ok() && out.parts.empty()) out.error = path + ": no mesh under the default scene's nodes";
   return out;
@@ -107,6 +142,7 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
         }
         meshes_.push_back(part.mesh);
         part.local = static_cast<size_t>(n) < world.size() ? world[n] : Mat4::identity();
+        part.node = n;
         const bool known = p.material >= 0 && static_cast<size_t>(p.material) < materials.size();
         part.material = known ? materials[p.material] : plain;
         out->parts.push_back(std::move(part));

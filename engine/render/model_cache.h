@@ -5,7 +5,8 @@
 // A model is a list of parts, one a primitive, in slot order: the nodes
 // depth first from the file's roots, each node's mesh primitives in file
 // order. The node transforms are baked into each part's matrix. Skins are
-// drawn in their bind pose.
+// drawn in their bind pose. "file#Node" is the parts of that node alone, in
+// the node's own space (its object carries the node's transform).
 
 #include <map>
 #include <string>
@@ -24,6 +25,7 @@ struct Model;
 struct ModelPart {
   MeshId mesh;
   Mat4 local;            ///< the part in the model's space
+  int node = -1;         ///< the node it hangs on
   MaterialRef material;  ///< the file's material (white when it names none)
 };
 
@@ -31,6 +33,7 @@ struct LoadedModel {
   std::string file;   ///< the resolved path
   std::string error;  ///< empty when the model can be drawn
   std::vector<ModelPart> parts;
+  std::vector<std::string> nodeNames;  ///< by node index
   bool ok() const { return error.empty(); }
 };
 
@@ -52,10 +55,12 @@ class ModelCache {
 
  private:
   LoadedModel load(const std::string& path);
+  LoadedModel nodeOf(const LoadedModel& file, const std::string& node) const;
   void upload(const Model& model, LoadedModel* out);
 
   Renderer& renderer_;
   std::map<std::string, LoadedModel, std::less<>> byPath_;
+  std::map<std::string, LoadedModel, std::less<>> byNode_;  ///< "path#Node": parts shared with the file's
   std::map<std::string, const LoadedModel*, std::less<>> byName_;
   std::vector<MeshId> meshes_;
   std::vector<TextureId> textures_;

@@ -21,6 +21,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/material.h"
+#include "engine/render/model_instance.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 
@@ -244,6 +245,34 @@ TEST_F(ModelDrawTest, AMissingTextureIsDrawnAsAChecker) {
   EXPECT_TRUE(da[0].material->mainTexture) << "the checker stands in for the picture";
   ASSERT_EQ(db.size(), 1u);
   EXPECT_EQ(db[0].material->mainTexture, da[0].material->mainTexture);
+}
+
+TEST_F(ModelDrawTest, NodeObjectsDrawTheirOwnMeshFromTheFilesUpload) {
+  MeshRenderer* whole = object("Whole", "models/test/sample.glb");
+  GameObject* go = GameObject::Create("Parts");
+  go->SetActive(false);
+  go->transform()->setPosition({1.5f, 0, 0});
+  go->AddComponent<ModelInstance>()->model = "models/test/sample.glb";
+  go->SetActive(true);
+  Transform* body = go->transform()->Find("SampleRoot/Body");
+  ASSERT_NE(body, nullptr);
+  const MeshRenderer* part = body->gameObject()->GetComponent<MeshRenderer>();
+  ASSERT_NE(part, nullptr);
+  MeshRenderer* wrong = object("Wrong", "models/test/sample.glb#Elbow", {-1.5f, 0, 0});
+  const auto errors = logDuring(LogLevel::Error, [&] { system_->render(0); });
+  const auto all = drawsOf(whole), mine = drawsOf(part);
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(mine.size(), 2u) << "the body's two primitives";
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(mine[i].mesh, all[i].mesh) << "one upload for the file and its nodes";
+    EXPECT_EQ(mine[i].material, all[i].material);
+    EXPECT_FALSE(mine[i].placeholder);
+  }
+  EXPECT_EQ(system_->modelsLoaded(), 1u);
+  ASSERT_EQ(errors.size(), 1u) << "a node without a mesh is named once";
+  EXPECT_NE(errors[0].find("Elbow"), std::string::npos) << errors[0];
+  ASSERT_EQ(drawsOf(wrong).size(), 1u);
+  EXPECT_TRUE(drawsOf(wrong)[0].placeholder);
 }
 
 // Straight through the renderer: what the model materials rely on.
