@@ -11,6 +11,8 @@
 namespace engine {
 namespace {
 
+static_assert(kMaxSkinJoints == Renderer::kMaxJoints, "the loader refuses what the renderer cannot draw");
+
 // Material colours are sRGB in the engine; glTF's factors are linear.
 float toSrgb(float c) { return std::pow(mathf::clamp01(c), 1.0f / 2.2f); }
 
@@ -79,6 +81,9 @@ LoadedModel ModelCache::nodeOf(const LoadedModel& file, const std::string& node)
   out.file = file.file + "#" + node;
   out.error = file.error;
   if (!file.ok()) return out;
+  out.nodeNames = file.nodeNames;
+  out.nodePaths = file.nodePaths;
+  out.skins = file.skins;
   int index = -1;
   for (size_t i = 0; i < file.nodeNames.size() && index < 0; ++i)
     if (file.nodeNames[i] == node) index = static_cast<int>(i);
@@ -99,7 +104,12 @@ LoadedModel ModelCache::load(const std::string& path) {
   if (!shared) return out;
   const Model& model = *shared;
   for (const std::string& w : model.warnings) Log::warning("model: " + w);
+  if (std::string fault = skinFault(model, path); !fault.empty()) {
+    out.error = fault;
+    return out;
+  }
   for (const ModelNode& n : model.nodes) out.nodeNames.push_back(n.name);
+  for (const ModelSkin& s : model.skins) out.skins.push_back({s.joints, s.inverseBinds});
   upload(model, &out);
   if (out.ok() && out.parts.empty()) out.error = path + ": no mesh under the default scene's nodes";
   return out;
@@ -124,7 +134,10 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
   }
   const MaterialRef plain = std::make_shared<Material>();
   const std::vector<Mat4> world = nodeWorldMatrices(model);
+  out->nodePaths.assign(model.nodes.size(), "");
   std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
+  for (int r : model.roots)
+    if (r >= 0 && static_cast<size_t>(r) < model.nodes.size()) out->nodePaths[r] = model.nodes[r].name;
   std::vector<bool> seen(model.nodes.size(), false);
   while (!stack.empty()) {
     const int n = stack.back();
@@ -132,6 +145,9 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
     if (n < 0 || static_cast<size_t>(n) >= model.nodes.size() || seen[n]) continue;
     seen[n] = true;
     const ModelNode& node = model.nodes[n];
+    for (int c : node.children)
+      if (c >= 0 && static_cast<size_t>(c) < model.nodes.size() && out->nodePaths[c].empty())
+        out->nodePaths[c] = out->nodePaths[n] + "/" + model.nodes[c].name;
     if (node.mesh >= 0 && static_cast<size_t>(node.mesh) < model.meshes.size())
       for (const ModelPrimitive& p : model.meshes[node.mesh].primitives) {
         ModelPart part;
@@ -143,6 +159,7 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
         meshes_.push_back(part.mesh);
         part.local = static_cast<size_t>(n) < world.size() ? world[n] : Mat4::identity();
         part.node = n;
+        part.skin = node.skin >= 0 && static_cast<size_t>(node.skin) < model.skins.size() ? node.skin : -1;
         const bool known = p.material >= 0 && static_cast<size_t>(p.material) < materials.size();
         part.material = known ? materials[p.material] : plain;
         out->parts.push_back(std::move(part));

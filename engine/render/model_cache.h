@@ -4,9 +4,10 @@
 //
 // A model is a list of parts, one a primitive, in slot order: the nodes
 // depth first from the file's roots, each node's mesh primitives in file
-// order. The node transforms are baked into each part's matrix. Skins are
-// drawn in their bind pose. "file#Node" is the parts of that node alone, in
-// the node's own space (its object carries the node's transform).
+// order. The node transforms are baked into each part's matrix, and skins
+// are drawn in their bind pose. "file#Node" is the parts of that node alone,
+// in the node's own space (its object carries the node's transform); a
+// skinned one is drawn moved by the objects of its joints (see ModelInstance).
 
 #include <map>
 #include <string>
@@ -26,6 +27,7 @@ struct ModelPart {
   MeshId mesh;
   Mat4 local;            ///< the part in the model's space
   int node = -1;         ///< the node it hangs on
+  int skin = -1;         ///< index into LoadedModel::skins when the node has a skin
   MaterialRef material;  ///< the file's material (white when it names none)
 };
 
@@ -34,6 +36,14 @@ struct LoadedModel {
   std::string error;  ///< empty when the model can be drawn
   std::vector<ModelPart> parts;
   std::vector<std::string> nodeNames;  ///< by node index
+  // Each node's path from the model's root objects ("Root/Arm"), by node
+  // index: where ModelInstance puts its object. Empty for unreachable nodes.
+  std::vector<std::string> nodePaths;
+  struct Skin {
+    std::vector<int> joints;  ///< node indices
+    std::vector<Mat4> inverseBinds;
+  };
+  std::vector<Skin> skins;
   bool ok() const { return error.empty(); }
 };
 

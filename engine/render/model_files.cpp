@@ -41,6 +41,14 @@ std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* w
   return it->second.model;
 }
 
+std::string skinFault(const Model& model, const std::string& path) {
+  for (const ModelSkin& skin : model.skins)
+    if (skin.joints.size() > static_cast<size_t>(kMaxSkinJoints))
+      return path + ": the skin '" + skin.name + "' has " + std::to_string(skin.joints.size()) +
+             " joints; at most " + std::to_string(kMaxSkinJoints) + " can be drawn";
+  return "";
+}
+
 int findModelNode(const Model& model, const std::string& node) {
   std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
   std::vector<bool> seen(model.nodes.size(), false);

@@ -15,6 +15,12 @@ struct Model;
 // is wrong, where") when it does not read.
 std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* why);
 
+// The most joints a skin may have to be drawn: the renderer's cap (its joint
+// matrices are vertex uniforms).
+inline constexpr int kMaxSkinJoints = 48;
+// Empty when every skin of the model can be drawn; else what is wrong, naming `path`.
+std::string skinFault(const Model& model, const std::string& path);
+
 // The index of the first node of the default scene's tree named `node`, or -1.
 int findModelNode(const Model& model, const std::string& node);
 

@@ -54,6 +54,10 @@ std::shared_ptr<const Model> readTree(const std::string& file, std::string* why)
     *why = path + ": the default scene has no nodes";
     return nullptr;
   }
+  if (std::string fault = skinFault(*model, path); !fault.empty()) {
+    *why = fault;
+    return nullptr;
+  }
   if (std::string fault = treeFault(*model); !fault.empty()) {
     *why = path + ": " + fault;
     return nullptr;

@@ -70,6 +70,7 @@ std::string checkMeshName(const std::string& mesh, std::string*) {
     if (path.empty()) return why;
     const auto model = sharedModel(path, &why);
     if (!model) return why;
+    if (std::string fault = skinFault(*model, path); !fault.empty()) return fault;
     const std::string node = modelNodeName(mesh);
     if (node.empty()) return "";
     const int n = findModelNode(*model, node);

@@ -21,6 +21,7 @@
 #include "engine/data/scene_loader.h"
 #include "engine/geometry/model.h"
 #include "engine/render/components.h"
+#include "engine/render/model_files.h"
 #include "engine/render/model_instance.h"
 
 namespace engine {
@@ -176,6 +177,23 @@ TEST_F(ModelInstanceTest, AModelThatCannotBecomeObjectsIsALoadErrorNamingTheFile
   std::ofstream(root_ / "models/broken.glb") << "not a model";
   writeTree("models/twins.gltf", R"([{"name":"Top","children":[1,2]},{"name":"Leg"},{"name":"Leg"}])");
   writeTree("models/slash.gltf", R"([{"name":"A/B","mesh":0}])");
+  // A skin of one joint more than can be drawn.
+  std::string nodes = R"([{"name":"Skinned","mesh":0,"skin":0},{"name":"J0","children":[2]})";
+  std::string joints = "[1";
+  for (int j = 1; j <= kMaxSkinJoints; ++j) {
+    nodes += R"(,{"name":"J)" + std::to_string(j) + "\"" +
+             (j < kMaxSkinJoints ? R"(,"children":[)" + std::to_string(j + 2) + "]" : "") + "}";
+    joints += "," + std::to_string(j + 1);
+  }
+  nodes += "]";
+  writeTree("models/manyjoints.gltf", nodes, "[0,1]");
+  {
+    std::string text;
+    std::ifstream in(root_ / "models/manyjoints.gltf");
+    std::getline(in, text, '\0');
+    text.insert(text.size() - 1, R"(,"skins":[{"name":"Long","joints":)" + joints + "]}]");
+    std::ofstream(root_ / "models/manyjoints.gltf") << text;
+  }
   writeTree("models/meshtwins.gltf",
             R"([{"name":"P","mesh":0},{"name":"Q","children":[2]},{"name":"P","mesh":0}])", "[0,1]");
   struct Case {
@@ -192,6 +210,7 @@ TEST_F(ModelInstanceTest, AModelThatCannotBecomeObjectsIsALoadErrorNamingTheFile
       {"models/twins.gltf", "two nodes named 'Leg' under 'Top'"},
       {"models/slash.gltf", "'A/B'"},
       {"models/meshtwins.gltf", "two nodes with a mesh are named 'P'"},
+      {"models/manyjoints.gltf", "the skin 'Long' has 49 joints; at most 48"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -205,6 +224,10 @@ TEST_F(ModelInstanceTest, AModelThatCannotBecomeObjectsIsALoadErrorNamingTheFile
     EXPECT_NE(fault.find("model"), std::string::npos) << fault;
     EXPECT_NE(fault.find(c.expect), std::string::npos) << fault;
   }
+  // Drawn whole, the same file is refused too.
+  const std::string whole =
+      load(R"({"name": "W", "components": [{"type": "MeshRenderer", "mesh": "models/manyjoints.gltf"}]})");
+  EXPECT_NE(whole.find("manyjoints.gltf: the skin 'Long' has 49 joints"), std::string::npos) << whole;
 }
 
 TEST_F(ModelInstanceTest, AMeshRendererPicksANodeWithAMeshByName) {
