@@ -104,10 +104,6 @@ LoadedModel ModelCache::load(const std::string& path) {
   if (!shared) return out;
   const Model& model = *shared;
   for (const std::string& w : model.warnings) Log::warning("model: " + w);
-  if (std::string fault = skinFault(model, path); !fault.empty()) {
-    out.error = fault;
-    return out;
-  }
   for (const ModelNode& n : model.nodes) out.nodeNames.push_back(n.name);
   for (const ModelSkin& s : model.skins) out.skins.push_back({s.joints, s.inverseBinds});
   upload(model, &out);

@@ -8,9 +8,32 @@
 #include "engine/geometry/model.h"
 
 namespace engine {
+namespace {
 
-std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* why) {
-  namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+struct Entry {
+  uintmax_t size = 0;
+  fs::file_time_type time;
+  std::string error;                  ///< what reading said; empty when it reads
+  std::weak_ptr<const Model> model;   ///< while someone holds it
+  std::shared_ptr<const Model> kept;  ///< for good, once asked to be kept
+};
+
+std::string skinFault(const Model& model, const std::string& path) {
+  for (const ModelSkin& skin : model.skins)
+    if (skin.joints.size() > static_cast<size_t>(kMaxSkinJoints))
+      return path + ": the skin '" + skin.name + "' has " + std::to_string(skin.joints.size()) +
+             " joints; at most " + std::to_string(kMaxSkinJoints) + " can be drawn";
+  return "";
+}
+
+std::mutex mutex;
+std::map<std::string, Entry, std::less<>> entries;
+
+// The model at `path` as the file is now (read when new, changed, or let go
+// while wanted), or null with `why` set. Under the lock.
+std::shared_ptr<const Model> lookUp(const std::string& path, bool wantModel, std::string* why) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   const auto time = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
@@ -21,32 +44,39 @@ std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* w
     if (why) *why = error.empty() ? path + ": cannot be read" : error;
     return nullptr;
   }
-  struct Entry {
-    uintmax_t size;
-    fs::file_time_type time;
-    std::shared_ptr<const Model> model;
+  auto it = entries.find(path);
+  const bool stale = it == entries.end() || it->second.size != size || it->second.time != time;
+  std::shared_ptr<const Model> model = stale ? nullptr : it->second.model.lock();
+  if (stale || (wantModel && !model && it->second.error.empty())) {
+    auto read = std::make_shared<Model>();
     std::string error;
-  };
-  static std::mutex mutex;
-  static std::map<std::string, Entry, std::less<>> seen;
-  std::lock_guard lock(mutex);
-  auto it = seen.find(path);
-  if (it == seen.end() || it->second.size != size || it->second.time != time) {
-    auto model = std::make_shared<Model>();
-    std::string error;
-    if (!readModel(path, model.get(), &error)) model.reset();
-    it = seen.insert_or_assign(path, Entry{size, time, std::move(model), std::move(error)}).first;
+    if (!readModel(path, read.get(), &error)) read.reset();
+    // A skin the renderer cannot draw refuses the file everywhere alike.
+    if (read && !(error = skinFault(*read, path)).empty()) read.reset();
+    const bool keep = !stale && it->second.kept;
+    Entry& e = entries[path];
+    e = Entry{size, time, std::move(error), read, keep ? read : nullptr};
+    model = read;
+    it = entries.find(path);
   }
-  if (!it->second.model && why) *why = it->second.error;
-  return it->second.model;
+  if (!it->second.error.empty() && why) *why = it->second.error;
+  return model;
 }
 
-std::string skinFault(const Model& model, const std::string& path) {
-  for (const ModelSkin& skin : model.skins)
-    if (skin.joints.size() > static_cast<size_t>(kMaxSkinJoints))
-      return path + ": the skin '" + skin.name + "' has " + std::to_string(skin.joints.size()) +
-             " joints; at most " + std::to_string(kMaxSkinJoints) + " can be drawn";
-  return "";
+}  // namespace
+
+std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* why, bool keep) {
+  std::lock_guard lock(mutex);
+  std::shared_ptr<const Model> model = lookUp(path, true, why);
+  if (keep && model) entries[path].kept = model;
+  return model;
+}
+
+std::string modelReadFault(const std::string& path) {
+  std::lock_guard lock(mutex);
+  std::string why;
+  lookUp(path, false, &why);
+  return why;
 }
 
 int findModelNode(const Model& model, const std::string& node) {

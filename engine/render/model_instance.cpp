@@ -48,14 +48,10 @@ std::string treeFault(const Model& model) {
 std::shared_ptr<const Model> readTree(const std::string& file, std::string* why) {
   const std::string path = modelFilePath(file, why);
   if (path.empty()) return nullptr;
-  auto model = sharedModel(path, why);
+  auto model = sharedModel(path, why, true);  // prefabs make it again at run time
   if (!model) return nullptr;
   if (model->roots.empty()) {
     *why = path + ": the default scene has no nodes";
-    return nullptr;
-  }
-  if (std::string fault = skinFault(*model, path); !fault.empty()) {
-    *why = fault;
     return nullptr;
   }
   if (std::string fault = treeFault(*model); !fault.empty()) {

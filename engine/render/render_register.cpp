@@ -68,11 +68,11 @@ std::string checkMeshName(const std::string& mesh, std::string*) {
     std::string why;
     const std::string path = modelFilePath(mesh, &why);
     if (path.empty()) return why;
-    const auto model = sharedModel(path, &why);
-    if (!model) return why;
-    if (std::string fault = skinFault(*model, path); !fault.empty()) return fault;
     const std::string node = modelNodeName(mesh);
-    if (node.empty()) return "";
+    if (node.empty()) return modelReadFault(path);
+    // A node's mesh is what ModelInstance objects draw: that tree stays read.
+    const auto model = sharedModel(path, &why, true);
+    if (!model) return why;
     const int n = findModelNode(*model, node);
     if (n < 0) return path + ": no node '" + node + "' under the default scene";
     if (model->nodes[n].mesh < 0) return path + ": the node '" + node + "' has no mesh";
