@@ -6,16 +6,18 @@
 
 namespace engine::shaders {
 
-// uJoints has Renderer::kMaxJoints entries.
+// uJoints has Renderer::kMaxJoints entries. The model reader refuses a
+// vertex naming a joint its skin lacks; the clamp keeps a mesh drawn with
+// fewer joint matrices than it names inside the array all the same.
 #define NH_SKIN_HEAD                                  \
   "layout(location = 12) in vec4 aJoints;\n"          \
   "layout(location = 13) in vec4 aWeights;\n"         \
   "uniform mat4 uJoints[48];\n"                       \
   "mat4 skinMatrix() {\n"                             \
-  "  return aWeights.x * uJoints[int(aJoints.x)] +\n" \
-  "         aWeights.y * uJoints[int(aJoints.y)] +\n" \
-  "         aWeights.z * uJoints[int(aJoints.z)] +\n" \
-  "         aWeights.w * uJoints[int(aJoints.w)];\n"  \
+  "  return aWeights.x * uJoints[min(int(aJoints.x), 47)] +\n" \
+  "         aWeights.y * uJoints[min(int(aJoints.y), 47)] +\n" \
+  "         aWeights.z * uJoints[min(int(aJoints.z), 47)] +\n" \
+  "         aWeights.w * uJoints[min(int(aJoints.w), 47)];\n"  \
   "}\n"
 
 inline constexpr const char* kLitSkinnedVs = "#version 300 es\n" NH_SKIN_HEAD R"(
