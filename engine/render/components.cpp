@@ -23,15 +23,20 @@ Quat camRotation(const Camera& c) { return c.transform() ? c.transform()->rotati
 
 }  // namespace
 
+std::string modelNodeName(const std::string& mesh) {
+  const size_t hash = mesh.find('#');
+  return hash == std::string::npos ? "" : mesh.substr(hash + 1);
+}
+
 bool isModelFileName(const std::string& mesh) {
-  std::string ext = std::filesystem::path(mesh).extension().string();
+  std::string ext = std::filesystem::path(mesh.substr(0, mesh.find('#'))).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".glb" || ext == ".gltf";
 }
 
 std::string modelFilePath(const std::string& mesh, std::string* why) {
   namespace fs = std::filesystem;
-  const fs::path rel = fs::path(mesh).lexically_normal();
+  const fs::path rel = fs::path(mesh.substr(0, mesh.find('#'))).lexically_normal();
   if (rel.is_absolute() || rel.has_root_name() || rel.empty() || *rel.begin() == "..") {
     if (why) *why = "'" + mesh + "' is not a path inside the assets folder";
     return "";

@@ -49,11 +49,16 @@ class Camera : public Component {
   Mat4 projection(float aspect) const;
 };
 
-// A mesh name that is a model file (.glb or .gltf, any case) under the assets.
+// A mesh name that is a model file (.glb or .gltf, any case) under the
+// assets: "models/x.glb" is the whole node tree, "models/x.glb#Arm" the mesh
+// of the node named Arm alone, in that node's own space (what ModelInstance
+// gives each node object).
 bool isModelFileName(const std::string& mesh);
 // The file a model name stands for, under data::assetRoot(); empty with
 // `why` set when the name leaves the assets folder.
 std::string modelFilePath(const std::string& mesh, std::string* why);
+// The node a model name picks ("Arm" of "models/x.glb#Arm"); empty for the whole tree.
+std::string modelNodeName(const std::string& mesh);
 
 // Draws one draw a material slot: slot i takes primitive i of a model file
 // (the file's own material when the slot is empty or missing); slots past a
@@ -62,7 +67,8 @@ std::string modelFilePath(const std::string& mesh, std::string* why);
 class MeshRenderer : public Component {
  public:
   // "cube", "sphere", "capsule", "cylinder", "plane", "cone", "quad" or a
-  // model file under the assets ("models/props/vase.glb")
+  // model file under the assets ("models/props/vase.glb", or one node's
+  // mesh: "models/props/vase.glb#Lid")
   std::string mesh = "cube";
   std::vector<MaterialRef> materials;  // slots; read and written back as a whole
   bool castShadows = true;

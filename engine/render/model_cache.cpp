@@ -5,10 +5,13 @@
 #include "engine/core/log.h"
 #include "engine/geometry/model.h"
 #include "engine/render/material.h"
+#include "engine/render/model_files.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
 namespace {
+
+static_assert(kMaxSkinJoints == Renderer::kMaxJoints, "the loader refuses what the renderer cannot draw");
 
 // Material colours are sRGB in the engine; glTF's factors are linear.
 float toSrgb(float c) { return std::pow(mathf::clamp01(c), 1.0f / 2.2f); }
@@ -40,6 +43,20 @@ TextureId ModelCache::placeholderTexture() {
 
 const LoadedModel& ModelCache::get(const std::string& meshName) {
   if (auto it = byName_.find(meshName); it != byName_.end()) return *it->second;
+  const std::string node = modelNodeName(meshName);
+  if (!node.empty()) {
+    const LoadedModel& file = get(meshName.substr(0, meshName.find('#')));
+    const std::string key = file.file + "#" + node;
+    auto it = byNode_.find(key);
+    if (it == byNode_.end()) {
+      LoadedModel m = nodeOf(file, node);
+      if (!m.ok() && file.ok())
+        Log::error("MeshRenderer: model '" + meshName + "': " + m.error + "; drawn as a magenta box");
+      it = byNode_.emplace(key, std::move(m)).first;
+    }
+    byName_[meshName] = &it->second;
+    return it->second;
+  }
   std::string why;
   const std::string path = modelFilePath(meshName, &why);
   auto it = byPath_.find(path);
@@ -59,12 +76,36 @@ const LoadedModel& ModelCache::get(const std::string& meshName) {
   return it->second;
 }
 
+LoadedModel ModelCache::nodeOf(const LoadedModel& file, const std::string& node) const {
+  LoadedModel out;
+  out.file = file.file + "#" + node;
+  out.error = file.error;
+  if (!file.ok()) return out;
+  out.nodeNames = file.nodeNames;
+  out.nodePaths = file.nodePaths;
+  out.skins = file.skins;
+  int index = -1;
+  for (size_t i = 0; i < file.nodeNames.size() && index < 0; ++i)
+    if (file.nodeNames[i] == node) index = static_cast<int>(i);
+  for (const ModelPart& p : file.parts)
+    if (p.node == index) {
+      out.parts.push_back(p);
+      out.parts.back().local = Mat4::identity();
+    }
+  if (out.parts.empty())
+    out.error = file.file + ": no node '" + node + "' with a mesh under the default scene";
+  return out;
+}
+
 LoadedModel ModelCache::load(const std::string& path) {
   LoadedModel out;
   out.file = path;
-  Model model;
-  if (!readModel(path, &model, &out.error)) return out;
+  const auto shared = sharedModel(path, &out.error);
+  if (!shared) return out;
+  const Model& model = *shared;
   for (const std::string& w : model.warnings) Log::warning("model: " + w);
+  for (const ModelNode& n : model.nodes) out.nodeNames.push_back(n.name);
+  for (const ModelSkin& s : model.skins) out.skins.push_back({s.joints, s.inverseBinds});
   upload(model, &out);
   if (out.ok() && out.parts.empty()) out.error = path + ": no mesh under the default scene's nodes";
   return out;
@@ -89,7 +130,10 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
   }
   const MaterialRef plain = std::make_shared<Material>();
   const std::vector<Mat4> world = nodeWorldMatrices(model);
+  out->nodePaths.assign(model.nodes.size(), "");
   std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
+  for (int r : model.roots)
+    if (r >= 0 && static_cast<size_t>(r) < model.nodes.size()) out->nodePaths[r] = model.nodes[r].name;
   std::vector<bool> seen(model.nodes.size(), false);
   while (!stack.empty()) {
     const int n = stack.back();
@@ -97,6 +141,9 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
     if (n < 0 || static_cast<size_t>(n) >= model.nodes.size() || seen[n]) continue;
     seen[n] = true;
     const ModelNode& node = model.nodes[n];
+    for (int c : node.children)
+      if (c >= 0 && static_cast<size_t>(c) < model.nodes.size() && out->nodePaths[c].empty())
+        out->nodePaths[c] = out->nodePaths[n] + "/" + model.nodes[c].name;
     if (node.mesh >= 0 && static_cast<size_t>(node.mesh) < model.meshes.size())
       for (const ModelPrimitive& p : model.meshes[node.mesh].primitives) {
         ModelPart part;
@@ -107,6 +154,8 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
         }
         meshes_.push_back(part.mesh);
         part.local = static_cast<size_t>(n) < world.size() ? world[n] : Mat4::identity();
+        part.node = n;
+        part.skin = node.skin >= 0 && static_cast<size_t>(node.skin) < model.skins.size() ? node.skin : -1;
         const bool known = p.material >= 0 && static_cast<size_t>(p.material) < materials.size();
         part.material = known ? materials[p.material] : plain;
         out->parts.push_back(std::move(part));

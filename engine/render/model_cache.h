@@ -4,8 +4,10 @@
 //
 // A model is a list of parts, one a primitive, in slot order: the nodes
 // depth first from the file's roots, each node's mesh primitives in file
-// order. The node transforms are baked into each part's matrix. Skins are
-// drawn in their bind pose.
+// order. The node transforms are baked into each part's matrix, and skins
+// are drawn in their bind pose. "file#Node" is the parts of that node alone,
+// in the node's own space (its object carries the node's transform); a
+// skinned one is drawn moved by the objects of its joints (see ModelInstance).
 
 #include <map>
 #include <string>
@@ -24,6 +26,8 @@ struct Model;
 struct ModelPart {
   MeshId mesh;
   Mat4 local;            ///< the part in the model's space
+  int node = -1;         ///< the node it hangs on
+  int skin = -1;         ///< index into LoadedModel::skins when the node has a skin
   MaterialRef material;  ///< the file's material (white when it names none)
 };
 
@@ -31,6 +35,15 @@ struct LoadedModel {
   std::string file;   ///< the resolved path
   std::string error;  ///< empty when the model can be drawn
   std::vector<ModelPart> parts;
+  std::vector<std::string> nodeNames;  ///< by node index
+  // Each node's path from the model's root objects ("Root/Arm"), by node
+  // index: where ModelInstance puts its object. Empty for unreachable nodes.
+  std::vector<std::string> nodePaths;
+  struct Skin {
+    std::vector<int> joints;  ///< node indices
+    std::vector<Mat4> inverseBinds;
+  };
+  std::vector<Skin> skins;
   bool ok() const { return error.empty(); }
 };
 
@@ -52,10 +65,12 @@ class ModelCache {
 
  private:
   LoadedModel load(const std::string& path);
+  LoadedModel nodeOf(const LoadedModel& file, const std::string& node) const;
   void upload(const Model& model, LoadedModel* out);
 
   Renderer& renderer_;
   std::map<std::string, LoadedModel, std::less<>> byPath_;
+  std::map<std::string, LoadedModel, std::less<>> byNode_;  ///< "path#Node": parts shared with the file's
   std::map<std::string, const LoadedModel*, std::less<>> byName_;
   std::vector<MeshId> meshes_;
   std::vector<TextureId> textures_;

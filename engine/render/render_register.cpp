@@ -1,17 +1,15 @@
 // Registration of the drawing components and the material codec. Data
 // only: headless runs load and keep them.
 
-#include <filesystem>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <tuple>
 
 #include "engine/core/registry.h"
 #include "engine/data/codecs.h"
 #include "engine/geometry/model.h"
 #include "engine/render/components.h"
 #include "engine/render/materials.h"
+#include "engine/render/model_files.h"
+#include "engine/render/model_instance.h"
 
 namespace engine {
 namespace {
@@ -64,39 +62,21 @@ bool readClearFlags(const json& j, CameraClearFlags& out, data::LoadContext& ctx
   return false;
 }
 
-// What reading a model file said, while the file stays as it was: a scene
-// names the same prop many times, and scenes may load off the main thread.
-std::string modelFault(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  const auto time = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
-  if (ec) {
-    Model none;
-    std::string why;
-    readModel(path, &none, &why);  // the reader's own words for a missing file
-    return why.empty() ? path + ": cannot be read" : why;
-  }
-  static std::mutex mutex;
-  static std::map<std::string, std::tuple<uintmax_t, fs::file_time_type, std::string>> seen;
-  std::lock_guard lock(mutex);
-  if (auto it = seen.find(path);
-      it != seen.end() && std::get<0>(it->second) == size && std::get<1>(it->second) == time)
-    return std::get<2>(it->second);
-  Model model;
-  std::string why;
-  if (readModel(path, &model, &why)) why.clear();
-  seen[path] = {size, time, why};
-  return why;
-}
-
 // A built-in mesh, or a model file that reads: anything else would draw nothing.
 std::string checkMeshName(const std::string& mesh, std::string*) {
   if (isModelFileName(mesh)) {
     std::string why;
     const std::string path = modelFilePath(mesh, &why);
     if (path.empty()) return why;
-    return modelFault(path);
+    const std::string node = modelNodeName(mesh);
+    if (node.empty()) return modelReadFault(path);
+    // A node's mesh is what ModelInstance objects draw: that tree stays read.
+    const auto model = sharedModel(path, &why, true);
+    if (!model) return why;
+    const int n = findModelNode(*model, node);
+    if (n < 0) return path + ": no node '" + node + "' under the default scene";
+    if (model->nodes[n].mesh < 0) return path + ": the node '" + node + "' has no mesh";
+    return "";
   }
   for (const char* name : {"cube", "sphere", "capsule", "cylinder", "plane", "cone", "quad"})
     if (mesh == name) return "";
@@ -122,6 +102,9 @@ void registerRenderComponents() {
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows);
+  r.add<ModelInstance>("ModelInstance")
+      .field("model", &ModelInstance::model)
+      .checkedBy<std::string>(checkModelInstanceFile);
   r.add<Outline>("Outline")
       .field("outlineColor", &Outline::outlineColor)
       .field("outlineWidth", &Outline::outlineWidth);

@@ -30,7 +30,8 @@ struct PendingDraw {
   const Material* material;
   Mat4 model;
   DrawFlags flags;
-  Vec3 min, max;  ///< world box
+  Vec3 min, max;             ///< world box
+  std::vector<Mat4> joints;  ///< a skinned part's joint matrices in its node's space
 };
 
 // Screen sizes (pixels across) below which a round mesh is drawn coarser.
@@ -237,11 +238,21 @@ struct RenderSystem::SceneDraws {
 };
 
 void RenderSystem::addDraw(const MeshRenderer& mr, int slot, MeshId mesh, const Material* material,
-                           const Mat4& model, const Outline* outline, bool placeholder, SceneDraws* scene) {
-  PendingDraw d{mesh, material ? material : &fallbackMaterial(), model, {}, {}, {}};
+                           const Mat4& model, const Outline* outline, bool placeholder, SceneDraws* scene,
+                           std::vector<Mat4> joints) {
+  PendingDraw d{mesh, material ? material : &fallbackMaterial(), model, {}, {}, {}, std::move(joints)};
   d.flags.castShadow = mr.castShadows;
   d.flags.receiveShadow = mr.receiveShadows;
   worldBox(d.model, renderer_.meshBounds(mesh), &d.min, &d.max);
+  if (!d.joints.empty()) {
+    // The box the joints carry the bind-pose box to (as the renderer culls).
+    d.min = Vec3{1e30f, 1e30f, 1e30f}, d.max = Vec3{-1e30f, -1e30f, -1e30f};
+    for (const Mat4& j : d.joints) {
+      Vec3 lo, hi;
+      worldBox(d.model * j, renderer_.meshBounds(mesh), &lo, &hi);
+      grow(&d.min, &d.max, lo, hi);
+    }
+  }
   grow(&scene->min, &scene->max, d.min, d.max);
   if (outline) {
     d.flags.outline = true;
@@ -251,8 +262,8 @@ void RenderSystem::addDraw(const MeshRenderer& mr, int slot, MeshId mesh, const 
         scene->outlinedBoxes.try_emplace(outline->instanceId(), OutlinedBox{outline}).first->second;
     grow(&box.min, &box.max, d.min, d.max);
   }
-  scene->meshes.push_back(d);
-  drawn_.push_back({&mr, slot, mesh, d.material, placeholder});
+  drawn_.push_back({&mr, slot, mesh, d.material, placeholder, d.joints});
+  scene->meshes.push_back(std::move(d));
 }
 
 void RenderSystem::gatherBuiltin(const MeshRenderer& mr, const Mat4& model, const Outline* outline,
@@ -268,6 +279,39 @@ void RenderSystem::gatherBuiltin(const MeshRenderer& mr, const Mat4& model, cons
     if (m) resolveTexture(*m);
     addDraw(mr, static_cast<int>(i), mesh, m, model, outline, false, scene);
   }
+}
+
+std::vector<Mat4> RenderSystem::jointMatrices(const MeshRenderer& mr, const LoadedModel& file,
+                                              const ModelPart& part) {
+  // Only a node's own mesh has joint objects around it; the whole file is drawn in its bind pose.
+  if (part.skin < 0 || static_cast<size_t>(part.skin) >= file.skins.size() ||
+      modelNodeName(mr.mesh).empty() || static_cast<size_t>(part.node) >= file.nodePaths.size())
+    return {};
+  // Up from the mesh's object as many steps as its node is deep: the object the tree was made under.
+  Transform* self = mr.transform();
+  Transform* top = self;
+  for (char c : file.nodePaths[part.node] + "/")
+    if (c == '/' && top) top = top->parent();
+  if (!top) return {};
+  const LoadedModel::Skin& skin = file.skins[part.skin];
+  const Mat4 toMesh = self->localToWorldMatrix().inverse();
+  std::vector<Mat4> out;
+  out.reserve(skin.joints.size());
+  for (size_t i = 0; i < skin.joints.size(); ++i) {
+    const int j = skin.joints[i];
+    const std::string& path =
+        j >= 0 && static_cast<size_t>(j) < file.nodePaths.size() ? file.nodePaths[j] : "";
+    const Transform* joint = path.empty() ? nullptr : top->Find(path);
+    if (!joint) {
+      if (warnedJoints_.insert(file.file + "#" + path).second)
+        Log::warning("MeshRenderer on '" + mr.name() + "': no joint object '" + path + "' for '" + file.file +
+                     "'; the mesh is drawn in its bind pose");
+      return {};
+    }
+    const Mat4 bind = i < skin.inverseBinds.size() ? skin.inverseBinds[i] : Mat4::identity();
+    out.push_back(toMesh * joint->localToWorldMatrix() * bind);
+  }
+  return out;
 }
 
 void RenderSystem::gatherModel(const MeshRenderer& mr, const Mat4& model, const Outline* outline,
@@ -290,7 +334,8 @@ void RenderSystem::gatherModel(const MeshRenderer& mr, const Mat4& model, const 
                                                                    : nullptr;
     if (!m) continue;  // an empty slot past the file's primitives adds nothing
     if (i < mr.materials.size() && mr.materials[i]) resolveTexture(*mr.materials[i]);
-    addDraw(mr, static_cast<int>(i), part.mesh, m, model * part.local, outline, false, scene);
+    addDraw(mr, static_cast<int>(i), part.mesh, m, model * part.local, outline, false, scene,
+            jointMatrices(mr, file, part));
   }
 }
 
@@ -345,7 +390,8 @@ Mat4 RenderSystem::drawView(const Camera& cam, const SceneDraws& scene, Vec2 scr
   // Pixels on screen per unit of size over distance, for the level of detail.
   const float pixelsPerRadian = std::fabs(proj.at(1, 1)) * screen.y * 0.5f;
   for (const PendingDraw& d : scene.meshes)
-    renderer_.draw(meshAtSize(d.mesh, d.min, d.max, eye, pixelsPerRadian), *d.material, d.model, d.flags);
+    renderer_.drawSkinned(meshAtSize(d.mesh, d.min, d.max, eye, pixelsPerRadian), *d.material, d.model,
+                          d.joints, d.flags);
   for (const LineRenderer* lr : scene.lines)
     renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
   for (const SceneDraws::Sprites& p : scene.particles)

@@ -38,6 +38,8 @@ class Window;
 class Renderer;
 class UiPainter;
 class ModelCache;
+struct LoadedModel;
+struct ModelPart;
 struct Material;
 
 // A particle's colour by the emitter's look: "water" blue, "shock" electric
@@ -88,6 +90,7 @@ class RenderSystem : public System {
     MeshId mesh;
     const Material* material;  ///< valid until the renderer or its model changes
     bool placeholder;          ///< a model file that did not read
+    std::vector<Mat4> joints;  ///< a skinned draw's joint matrices; empty in bind pose
   };
   const std::vector<SlotDraw>& lastDraws() const { return drawn_; }
   // Model files read so far (one upload each, shared by every renderer naming it).
@@ -104,8 +107,11 @@ class RenderSystem : public System {
   void gather(float alpha, SceneDraws* scene);
   void gatherBuiltin(const MeshRenderer& mr, const Mat4& model, const Outline* outline, SceneDraws* scene);
   void gatherModel(const MeshRenderer& mr, const Mat4& model, const Outline* outline, SceneDraws* scene);
+  // A skinned part's joint matrices from the joint objects, in the space of
+  // the mesh's object; empty (bind pose) for a whole-file draw or a missing joint.
+  std::vector<Mat4> jointMatrices(const MeshRenderer& mr, const LoadedModel& file, const ModelPart& part);
   void addDraw(const MeshRenderer& mr, int slot, MeshId mesh, const Material* material, const Mat4& model,
-               const Outline* outline, bool placeholder, SceneDraws* scene);
+               const Outline* outline, bool placeholder, SceneDraws* scene, std::vector<Mat4> joints = {});
   // One camera's view of the gathered scene; its view-projection matrix.
   Mat4 drawView(const Camera& cam, const SceneDraws& scene, Vec2 screen);
   MeshId meshFor(const std::string& name);
@@ -127,6 +133,7 @@ class RenderSystem : public System {
   std::vector<SlotDraw> drawn_;
   FrameStats stats_;
   bool warnedNoCamera_ = false;
+  std::set<std::string> warnedJoints_;
 };
 
 }  // namespace engine

@@ -12,7 +12,6 @@
 #include "engine/render/shaders.h"
 
 namespace engine {
-namespace {
 
 SimpleProgram simple(GLuint id) {
   SimpleProgram p;
@@ -25,6 +24,7 @@ SimpleProgram simple(GLuint id) {
   p.tex = gl::uniform(id, "uTex");
   p.cameraPos = gl::uniform(id, "uCameraPos");
   p.pull = gl::uniform(id, "uPull");
+  p.joints = gl::uniform(id, "uJoints");
   return p;
 }
 
@@ -54,8 +54,11 @@ LitProgram litProgram(GLuint id) {
   p.fogColor = u("uFogColor");
   p.fogRange = u("uFogRange");
   p.emissive = u("uEmissive");
+  p.joints = u("uJoints");
   return p;
 }
+
+namespace {
 
 // The mip chain made on the CPU, each level the 2x2 average of the one
 // above (the edge texel repeated where a side is odd): a software GL makes it
@@ -85,6 +88,7 @@ void uploadMipmaps(int width, int height, const uint8_t* rgba) {
 }
 
 constexpr GLuint kVertexColorLocation = 11;  // aColor in the lit shader
+constexpr GLuint kJointsLocation = 12;       // aJoints, then aWeights, in the skinned shaders
 
 bool finiteMat(const Mat4& m) {
   for (float v : m.m)
@@ -102,7 +106,8 @@ Renderer::Impl::~Impl() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
-  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id})
+  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id, litSkinned.id,
+                   depthSkinned.id, outlineSkinned.id})
     if (p) glDeleteProgram(p);
   GLuint bufs[] = {streamVbo, uiVbo, uiIbo, instanceVbo};
   glDeleteBuffers(4, bufs);
@@ -257,7 +262,11 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
   // Vertex colours go up as sRGB, like material colours: the shader
   // multiplies the two before turning them linear, which keeps the product.
   const bool coloured = !mesh.colors.empty();
-  const int floats = coloured ? 12 : 8;
+  // Joint indices go up as floats: GL ES 3.0 has integer attributes, but
+  // exact small floats keep one attribute path for every vertex stream.
+  const bool skinned = !mesh.joints.empty() && mesh.weights.size() == mesh.joints.size();
+  const int skinAt = coloured ? 12 : 8;
+  const int floats = skinAt + (skinned ? 8 : 0);
   auto srgb = [](float c) { return std::pow(std::max(c, 0.0f), 1.0f / 2.2f); };
   std::vector<float> v;
   v.reserve(mesh.positions.size() * floats);
@@ -269,10 +278,16 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
       const Color c = mesh.colors[i];
       v.insert(v.end(), {srgb(c.r), srgb(c.g), srgb(c.b), c.a});
     }
+    if (skinned) {
+      const auto& j = mesh.joints[i];
+      const auto& w = mesh.weights[i];
+      v.insert(v.end(), {float(j[0]), float(j[1]), float(j[2]), float(j[3]), w[0], w[1], w[2], w[3]});
+    }
   }
   GpuMesh g;
   g.indexCount = static_cast<GLsizei>(mesh.indices.size());
   g.bounds = mesh.bounds();
+  g.skinned = skinned;
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ibo);
@@ -294,6 +309,13 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
     glVertexAttribPointer(kVertexColorLocation, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(8 * sizeof(float)));
   }
+  if (skinned)
+    for (GLuint k = 0; k < 2; ++k) {
+      glEnableVertexAttribArray(kJointsLocation + k);
+      glVertexAttribPointer(
+          kJointsLocation + k, 4, GL_FLOAT, GL_FALSE, stride,
+          reinterpret_cast<void*>(static_cast<uintptr_t>((skinAt + 4 * k) * sizeof(float))));
+    }
   glBindVertexArray(0);
   gl::checkErrors("createMesh");
   MeshId id{impl_->nextMesh++};
@@ -393,6 +415,7 @@ void Renderer::beginFrame(Color clearColor) {
   r.drawCalls = 0;
   r.triangles = 0;
   r.draws.clear();
+  r.palettes.clear();
   r.polylines.clear();
   r.particles.clear();
   WindowSize s = r.window->size();
@@ -461,7 +484,8 @@ void Renderer::setFog(const FogSettings& f) {
   impl_->fog.end = std::max(f.end, f.start + 0.01f);
 }
 
-void Renderer::draw(MeshId mesh, const Material& material, const Mat4& model, const DrawFlags& flags) {
+void Renderer::drawSkinned(MeshId mesh, const Material& material, const Mat4& model,
+                           std::span<const Mat4> joints, const DrawFlags& flags) {
   Impl& r = *impl_;
   auto it = r.meshes.find(mesh.value);
   if (it == r.meshes.end()) {
@@ -478,7 +502,32 @@ void Renderer::draw(MeshId mesh, const Material& material, const Mat4& model, co
   Vec3 pos{model.m[12], model.m[13], model.m[14]};
   DrawItem d{&it->second, material, model, f, distance(pos, r.cameraPos), {}, {}, true};
   transformBox(model, d.mesh->bounds.min, d.mesh->bounds.max, &d.worldMin, &d.worldMax);
+  if (!joints.empty() && d.mesh->skinned) {
+    if (joints.size() > static_cast<size_t>(kMaxJoints)) {
+      if (!r.warnedJoints) {
+        r.warnedJoints = true;
+        Log::warning("renderer: a skinned draw of " + std::to_string(joints.size()) + " joints, more than " +
+                     std::to_string(kMaxJoints) + "; drawn in its bind pose (reported once)");
+      }
+    } else if (std::all_of(joints.begin(), joints.end(), finiteMat)) {
+      d.palette = static_cast<int>(r.palettes.size());
+      r.palettes.emplace_back(joints.begin(), joints.end());
+      // Each vertex is a weighted mean of its joints' images of it, so the
+      // box around every joint's image of the bind box holds the skinned mesh.
+      Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+      for (const Mat4& j : joints) {
+        Vec3 a, b;
+        transformBox(model * j, d.mesh->bounds.min, d.mesh->bounds.max, &a, &b);
+        lo = vmin(lo, a), hi = vmax(hi, b);
+      }
+      d.worldMin = lo, d.worldMax = hi;
+    }
+  }
   r.draws.push_back(d);
+}
+
+void Renderer::draw(MeshId mesh, const Material& material, const Mat4& model, const DrawFlags& flags) {
+  drawSkinned(mesh, material, model, {}, flags);
 }
 
 void Renderer::drawPolyline(std::span<const Vec3> points, float width, Color colour, LineWidthUnit unit) {

@@ -95,6 +95,15 @@ class Renderer {
   int multisampling() const;  ///< samples in use, 0 when off
 
   void draw(MeshId mesh, const Material& material, const Mat4& model, const DrawFlags& flags = {});
+  // The most joints a skinned draw may have: their matrices are vertex
+  // uniforms, and GL ES 3.0 promises only 256 vectors of them.
+  static constexpr int kMaxJoints = 48;
+  // A mesh with joints and weights, its vertices moved by `joints` (joint
+  // i's matrix in the mesh's space) and then by `model`; culled by the box
+  // the joints carry the bind-pose box to. No joints, more than kMaxJoints
+  // (logged once) or a mesh without joints: drawn as draw() does.
+  void drawSkinned(MeshId mesh, const Material& material, const Mat4& model, std::span<const Mat4> joints,
+                   const DrawFlags& flags = {});
   // A camera-facing ribbon through `points` (world space).
   void drawPolyline(std::span<const Vec3> points, float width, Color colour,
                     LineWidthUnit unit = LineWidthUnit::World);

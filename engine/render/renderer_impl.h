@@ -15,6 +15,7 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   Bounds bounds;
+  bool skinned = false;  ///< has joint and weight attributes
 };
 
 struct GpuTexture {
@@ -26,14 +27,19 @@ struct LitProgram {
   GLuint id = 0;
   GLint viewProj, uvScaleOffset, mainTex, shadowMap, lightDir, lightColor, ambient, cameraPos, specular,
       shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel, shadowNormalOffset, shadowBias,
-      shadowStrength, fogOn, fogColor, fogRange, emissive;
+      shadowStrength, fogOn, fogColor, fogRange, emissive, joints = -1;
+  bool failed = false;  ///< the skinned one, built on first use and refused
 };
 
 struct SimpleProgram {
   GLuint id = 0;
   bool failed = false;  ///< built on first use and refused: its pass is skipped
-  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, cameraPos = -1, pull = -1;
+  GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, cameraPos = -1, pull = -1,
+        joints = -1;
 };
+
+SimpleProgram simple(GLuint id);
+LitProgram litProgram(GLuint id);
 
 struct DrawItem {
   GpuMesh* mesh;
@@ -43,6 +49,7 @@ struct DrawItem {
   float depth;  ///< distance to the camera, metres (sorting blended items)
   Vec3 worldMin, worldMax;
   bool visible = true;  ///< inside the view's frustum (set by renderView)
+  int palette = -1;     ///< index into Impl::palettes when skinned
 };
 
 struct PolylineItem {
@@ -65,6 +72,9 @@ struct Renderer::Impl {
   Window* window = nullptr;
   LitProgram lit;
   SimpleProgram depth, outline, line, particle, uiProg;
+  // Skinned meshes' programs, built when the first skinned draw is drawn.
+  LitProgram litSkinned;
+  SimpleProgram depthSkinned, outlineSkinned;
 
   std::unordered_map<uint32_t, GpuMesh> meshes;
   std::unordered_map<uint32_t, GpuTexture> textures;
@@ -104,10 +114,12 @@ struct Renderer::Impl {
   Vec3 shadowCenter, shadowHalfExtents;
   FogSettings fog;
   std::vector<DrawItem> draws;
+  std::vector<std::vector<Mat4>> palettes;  ///< joint matrices of the skinned draws
   std::vector<PolylineItem> polylines;
   std::vector<Particle> particles;
   int drawCalls = 0;
   int64_t triangles = 0;  ///< submitted this frame, instances counted
+  bool warnedJoints = false;
   bool warnedUnknownMesh = false, warnedParticleSpans = false, warnedOutsideFrame = false;
 
   std::unique_ptr<UiPainter> painter;
@@ -121,6 +133,11 @@ struct Renderer::Impl {
   bool ensureOutlineProgram();
   bool ensureLineProgram();
   bool ensureParticleProgram();
+  // The skinned lit, depth and outline programs, all or none; false (logged
+  // once) if the driver refuses one: skinned meshes then draw in bind pose.
+  bool ensureSkinnedPrograms();
+  // Loads a skinned draw's joint matrices into `location` of the program in use.
+  void setPalette(GLint location, const DrawItem& d) const;
   // Makes the multisampled target match msaaWanted and the framebuffer size.
   void ensureMsaaTarget();
   void releaseMsaaTarget();
@@ -138,6 +155,8 @@ struct Renderer::Impl {
   // Draws `items` (same mesh) in one instanced call with their model matrices
   // and colours; the lit and depth programs draw nothing any other way.
   void drawInstanced(GpuMesh* mesh, const std::vector<const DrawItem*>& items);
+  // The frame's light, shadow, fog and camera uniforms of a lit program (in use).
+  void setFrameUniforms(const LitProgram& lit, const Mat4& lightViewProj, float texelWorld, bool shadowOn);
   void meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended);
   // With uniformsOnly, sets the draw's material uniforms and draws nothing.
   void drawMesh(const DrawItem& d, bool uniformsOnly = false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,10 +18,12 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_loader.h"
+#include "engine/geometry/model.h"
 #include "engine/geometry/primitives.h"
 #include "engine/platform/window.h"
 #include "engine/render/components.h"
 #include "engine/render/material.h"
+#include "engine/render/model_instance.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 
@@ -244,6 +247,120 @@ TEST_F(ModelDrawTest, AMissingTextureIsDrawnAsAChecker) {
   EXPECT_TRUE(da[0].material->mainTexture) << "the checker stands in for the picture";
   ASSERT_EQ(db.size(), 1u);
   EXPECT_EQ(db[0].material->mainTexture, da[0].material->mainTexture);
+}
+
+TEST_F(ModelDrawTest, NodeObjectsDrawTheirOwnMeshFromTheFilesUpload) {
+  MeshRenderer* whole = object("Whole", "models/test/sample.glb");
+  GameObject* go = GameObject::Create("Parts");
+  go->SetActive(false);
+  go->transform()->setPosition({1.5f, 0, 0});
+  go->AddComponent<ModelInstance>()->model = "models/test/sample.glb";
+  go->SetActive(true);
+  Transform* body = go->transform()->Find("SampleRoot/Body");
+  ASSERT_NE(body, nullptr);
+  const MeshRenderer* part = body->gameObject()->GetComponent<MeshRenderer>();
+  ASSERT_NE(part, nullptr);
+  MeshRenderer* wrong = object("Wrong", "models/test/sample.glb#Elbow", {-1.5f, 0, 0});
+  const auto errors = logDuring(LogLevel::Error, [&] { system_->render(0); });
+  const auto all = drawsOf(whole), mine = drawsOf(part);
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(mine.size(), 2u) << "the body's two primitives";
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(mine[i].mesh, all[i].mesh) << "one upload for the file and its nodes";
+    EXPECT_EQ(mine[i].material, all[i].material);
+    EXPECT_FALSE(mine[i].placeholder);
+  }
+  EXPECT_EQ(system_->modelsLoaded(), 1u);
+  ASSERT_EQ(errors.size(), 1u) << "a node without a mesh is named once";
+  EXPECT_NE(errors[0].find("Elbow"), std::string::npos) << errors[0];
+  ASSERT_EQ(drawsOf(wrong).size(), 1u);
+  EXPECT_TRUE(drawsOf(wrong)[0].placeholder);
+}
+
+// The sample's arm as objects, its root put at the origin facing +Z: the arm
+// stands along +Y in front of the camera, and turning the Elbow object bends
+// the drawn mesh as the CPU skinning says.
+TEST_F(ModelDrawTest, TurningAJointObjectBendsTheSkinnedMesh) {
+  Camera* cam = nullptr;
+  for (const auto& go : World::get().objects())
+    if (Camera* c = go->GetComponent<Camera>()) cam = c;
+  ASSERT_NE(cam, nullptr);
+  cam->background = {0, 0, 0, 1};
+  GameObject* go = GameObject::Create("Puppet");
+  go->SetActive(false);
+  go->AddComponent<ModelInstance>()->model = "models/test/sample.glb";
+  go->SetActive(true);
+  Transform* root = go->transform()->Find("SampleRoot");
+  Transform* elbow = go->transform()->Find("SampleRoot/Shoulder/Elbow");
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(elbow, nullptr);
+  root->localPosition = Vec3{};
+  root->localRotation = Quat::identity();
+  const MeshRenderer* body =
+      go->transform()->Find("SampleRoot/Body")->gameObject()->GetComponent<MeshRenderer>();
+
+  Model model;
+  std::string error;
+  ASSERT_TRUE(readModel(fs::path(data::assetRoot()) / "models/test/sample.glb", &model, &error)) << error;
+  int bodyNode = -1, elbowNode = -1;
+  for (size_t i = 0; i < model.nodes.size(); ++i) {
+    if (model.nodes[i].name == "Body") bodyNode = static_cast<int>(i);
+    if (model.nodes[i].name == "Elbow") elbowNode = static_cast<int>(i);
+  }
+  ASSERT_GE(bodyNode, 0);
+  ASSERT_GE(elbowNode, 0);
+  ModelNode& top = model.nodes[static_cast<size_t>(model.roots[0])];
+  top.position = Vec3{};
+  top.rotation = Quat::identity();
+  const MeshData& arm = model.meshes[0].primitives[1].mesh;
+  const ModelSkin& skin = model.skins[0];
+  // What the CPU makes of the same pose: joint matrices in the mesh node's space.
+  auto cpuJoints = [&] {
+    const std::vector<Mat4> world = nodeWorldMatrices(model);
+    const Mat4 toMesh = world[static_cast<size_t>(bodyNode)].inverse();
+    std::vector<Mat4> out;
+    for (size_t i = 0; i < skin.joints.size(); ++i)
+      out.push_back(toMesh * world[static_cast<size_t>(skin.joints[i])] * skin.inverseBinds[i]);
+    return out;
+  };
+  auto covered = [&](Vec3 world) {
+    const PixelImage img = renderer_->readPixels();
+    const Vec3 s = cam->WorldToScreenPoint(world, {static_cast<float>(kW), static_cast<float>(kH)});
+    int lit = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const Color p = img.pixel(static_cast<int>(s.x) + dx, static_cast<int>(s.y) + dy);
+        lit += p.r + p.g + p.b > 0.15f;
+      }
+    return lit;
+  };
+
+  const Quat turn = elbow->localRotation.get() * Quat::angleAxis(90, {0, 0, 1});
+  model.nodes[static_cast<size_t>(elbowNode)].rotation = turn;
+  const std::vector<Mat4> bentJoints = cpuJoints();
+  const std::vector<Vec3> bent = skinPositions(arm, bentJoints);
+  // The middle of the tip's cap, bent: only the bent arm reaches it.
+  Vec3 cap{};
+  int capVertices = 0;
+  for (size_t i = 0; i < arm.positions.size(); ++i)
+    if (arm.positions[i].y > 0.85f) cap = cap + bent[i], ++capVertices;
+  ASSERT_GT(capVertices, 0);
+  const Vec3 probe = body->transform()->localToWorldMatrix().transformPoint(cap * (1.0f / capVertices));
+  ASSERT_GT(std::fabs(probe.x), 0.3f) << "the tip swings to the side, not towards the camera";
+
+  system_->render(0);
+  EXPECT_EQ(covered(probe), 0) << "the straight arm does not reach the probe";
+  elbow->localRotation = turn;
+  system_->render(0);
+  EXPECT_EQ(covered(probe), 9) << "the bent arm covers the probe";
+
+  const auto draws = drawsOf(body);
+  ASSERT_EQ(draws.size(), 2u);
+  for (const auto& d : draws) {
+    ASSERT_EQ(d.joints.size(), bentJoints.size()) << "both primitives of the skinned node carry the joints";
+    for (size_t j = 0; j < bentJoints.size(); ++j)
+      for (int k = 0; k < 16; ++k) EXPECT_NEAR(d.joints[j].m[k], bentJoints[j].m[k], 1e-4f) << j << "," << k;
+  }
 }
 
 // Straight through the renderer: what the model materials rely on.

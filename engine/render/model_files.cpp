@@ -1,0 +1,97 @@
+#include "engine/render/model_files.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "engine/geometry/model.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+  uintmax_t size = 0;
+  fs::file_time_type time;
+  std::string error;                  ///< what reading said; empty when it reads
+  std::weak_ptr<const Model> model;   ///< while someone holds it
+  std::shared_ptr<const Model> kept;  ///< for good, once asked to be kept
+};
+
+std::string skinFault(const Model& model, const std::string& path) {
+  for (const ModelSkin& skin : model.skins)
+    if (skin.joints.size() > static_cast<size_t>(kMaxSkinJoints))
+      return path + ": the skin '" + skin.name + "' has " + std::to_string(skin.joints.size()) +
+             " joints; at most " + std::to_string(kMaxSkinJoints) + " can be drawn";
+  return "";
+}
+
+std::mutex mutex;
+std::map<std::string, Entry, std::less<>> entries;
+
+// The model at `path` as the file is now (read when new, changed, or let go
+// while wanted), or null with `why` set. Under the lock.
+std::shared_ptr<const Model> lookUp(const std::string& path, bool wantModel, std::string* why) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  const auto time = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
+  if (ec) {
+    Model none;
+    std::string error;
+    readModel(path, &none, &error);  // the reader's own words for a missing file
+    if (why) *why = error.empty() ? path + ": cannot be read" : error;
+    return nullptr;
+  }
+  auto it = entries.find(path);
+  const bool stale = it == entries.end() || it->second.size != size || it->second.time != time;
+  std::shared_ptr<const Model> model = stale ? nullptr : it->second.model.lock();
+  if (stale || (wantModel && !model && it->second.error.empty())) {
+    auto read = std::make_shared<Model>();
+    std::string error;
+    if (!readModel(path, read.get(), &error)) read.reset();
+    // A skin the renderer cannot draw refuses the file everywhere alike.
+    if (read && !(error = skinFault(*read, path)).empty()) read.reset();
+    const bool keep = !stale && it->second.kept;
+    Entry& e = entries[path];
+    e = Entry{size, time, std::move(error), read, keep ? read : nullptr};
+    model = read;
+    it = entries.find(path);
+  }
+  if (!it->second.error.empty() && why) *why = it->second.error;
+  return model;
+}
+
+}  // namespace
+
+std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* why, bool keep) {
+  std::lock_guard lock(mutex);
+  std::shared_ptr<const Model> model = lookUp(path, true, why);
+  if (keep && model) entries[path].kept = model;
+  return model;
+}
+
+std::string modelReadFault(const std::string& path) {
+  std::lock_guard lock(mutex);
+  std::string why;
+  lookUp(path, false, &why);
+  return why;
+}
+
+int findModelNode(const Model& model, const std::string& node) {
+  std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
+  std::vector<bool> seen(model.nodes.size(), false);
+  while (!stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    if (n < 0 || static_cast<size_t>(n) >= model.nodes.size() || seen[n]) continue;
+    seen[n] = true;
+    if (model.nodes[n].name == node) return n;
+    const auto& children = model.nodes[n].children;
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+  }
+  return -1;
+}
+
+}  // namespace engine
