@@ -332,17 +332,31 @@ size_t Model::triangleCount() const {
   return n;
 }
 
+std::vector<NodeVisit> nodesInTreeOrder(const Model& model) {
+  const int count = static_cast<int>(model.nodes.size());
+  std::vector<NodeVisit> order;
+  order.reserve(model.nodes.size());
+  std::vector<bool> seen(model.nodes.size(), false);
+  std::vector<NodeVisit> stack;
+  for (auto r = model.roots.rbegin(); r != model.roots.rend(); ++r) stack.push_back({*r, -1});
+  while (!stack.empty()) {
+    const NodeVisit v = stack.back();
+    stack.pop_back();
+    if (v.node < 0 || v.node >= count || seen[static_cast<size_t>(v.node)]) continue;
+    seen[static_cast<size_t>(v.node)] = true;
+    order.push_back(v);
+    const std::vector<int>& children = model.nodes[static_cast<size_t>(v.node)].children;
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back({*c, v.node});
+  }
+  return order;
+}
+
 std::vector<Mat4> nodeWorldMatrices(const Model& model) {
   std::vector<Mat4> world(model.nodes.size());
-  // Parents first: walk down from the roots (readModel refused cycles).
-  std::vector<std::pair<int, Mat4>> todo;
-  for (int r : model.roots) todo.push_back({r, Mat4{}});
-  while (!todo.empty()) {
-    auto [i, parent] = todo.back();
-    todo.pop_back();
-    const ModelNode& n = model.nodes[static_cast<size_t>(i)];
-    world[static_cast<size_t>(i)] = parent * Mat4::trs(n.position, n.rotation, n.scale);
-    for (int c : n.children) todo.push_back({c, world[static_cast<size_t>(i)]});
+  for (const NodeVisit& v : nodesInTreeOrder(model)) {
+    const ModelNode& n = model.nodes[static_cast<size_t>(v.node)];
+    const Mat4 local = Mat4::trs(n.position, n.rotation, n.scale);
+    world[static_cast<size_t>(v.node)] = v.parent < 0 ? local : world[static_cast<size_t>(v.parent)] * local;
   }
   return world;
 }

@@ -72,6 +72,16 @@ struct Model {
   size_t triangleCount() const;
 };
 
+// The nodes of the default scene, parents before their children, the roots
+// and each node's children in file order: the one walk of a model's tree.
+// Indices out of range and a node met twice are skipped (readModel refuses
+// both, but a Model can be made by hand).
+struct NodeVisit {
+  int node = -1;
+  int parent = -1;  // -1 for a root
+};
+std::vector<NodeVisit> nodesInTreeOrder(const Model& model);
+
 // Where each node is in the model's space (its parents' transforms applied),
 // in node order.
 std::vector<Mat4> nodeWorldMatrices(const Model& model);

@@ -131,19 +131,10 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
   const MaterialRef plain = std::make_shared<Material>();
   const std::vector<Mat4> world = nodeWorldMatrices(model);
   out->nodePaths.assign(model.nodes.size(), "");
-  std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
-  for (int r : model.roots)
-    if (r >= 0 && static_cast<size_t>(r) < model.nodes.size()) out->nodePaths[r] = model.nodes[r].name;
-  std::vector<bool> seen(model.nodes.size(), false);
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    if (n < 0 || static_cast<size_t>(n) >= model.nodes.size() || seen[n]) continue;
-    seen[n] = true;
+  for (const NodeVisit& v : nodesInTreeOrder(model)) {
+    const int n = v.node;
     const ModelNode& node = model.nodes[n];
-    for (int c : node.children)
-      if (c >= 0 && static_cast<size_t>(c) < model.nodes.size() && out->nodePaths[c].empty())
-        out->nodePaths[c] = out->nodePaths[n] + "/" + model.nodes[c].name;
+    out->nodePaths[n] = v.parent < 0 ? node.name : out->nodePaths[v.parent] + "/" + node.name;
     if (node.mesh >= 0 && static_cast<size_t>(node.mesh) < model.meshes.size())
       for (const ModelPrimitive& p : model.meshes[node.mesh].primitives) {
         ModelPart part;
@@ -153,14 +144,13 @@ void ModelCache::upload(const Model& model, LoadedModel* out) {
           return;
         }
         meshes_.push_back(part.mesh);
-        part.local = static_cast<size_t>(n) < world.size() ? world[n] : Mat4::identity();
+        part.local = world[n];
         part.node = n;
         part.skin = node.skin >= 0 && static_cast<size_t>(node.skin) < model.skins.size() ? node.skin : -1;
         const bool known = p.material >= 0 && static_cast<size_t>(p.material) < materials.size();
         part.material = known ? materials[p.material] : plain;
         out->parts.push_back(std::move(part));
       }
-    for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) stack.push_back(*c);
   }
 }
 

@@ -80,17 +80,8 @@ std::string modelReadFault(const std::string& path) {
 }
 
 int findModelNode(const Model& model, const std::string& node) {
-  std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
-  std::vector<bool> seen(model.nodes.size(), false);
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    if (n < 0 || static_cast<size_t>(n) >= model.nodes.size() || seen[n]) continue;
-    seen[n] = true;
-    if (model.nodes[n].name == node) return n;
-    const auto& children = model.nodes[n].children;
-    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
-  }
+  for (const NodeVisit& v : nodesInTreeOrder(model))
+    if (model.nodes[static_cast<size_t>(v.node)].name == node) return v.node;
   return -1;
 }
 

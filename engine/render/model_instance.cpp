@@ -16,8 +16,6 @@ namespace {
 
 // What keeps a tree from becoming objects addressed by path; empty when none.
 std::string treeFault(const Model& model) {
-  std::vector<int> stack(model.roots.rbegin(), model.roots.rend());
-  std::vector<bool> seen(model.nodes.size(), false);
   std::set<std::string> names;
   auto siblings = [&](const std::vector<int>& list, const std::string& under) -> std::string {
     std::set<std::string> here;
@@ -30,17 +28,12 @@ std::string treeFault(const Model& model) {
     return "";
   };
   if (std::string why = siblings(model.roots, "the scene"); !why.empty()) return why;
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    if (n < 0 || static_cast<size_t>(n) >= model.nodes.size() || seen[n]) continue;
-    seen[n] = true;
-    const ModelNode& node = model.nodes[n];
+  for (const NodeVisit& v : nodesInTreeOrder(model)) {
+    const ModelNode& node = model.nodes[v.node];
     // A mesh is picked by its node's name: that name must be unique in the file.
     if (node.mesh >= 0 && !names.insert(node.name).second)
       return "two nodes with a mesh are named '" + node.name + "'";
     if (std::string why = siblings(node.children, "'" + node.name + "'"); !why.empty()) return why;
-    for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) stack.push_back(*c);
   }
   return "";
 }

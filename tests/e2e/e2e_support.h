@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,41 @@ inline double variance(const Png& p) {
 inline bool displayAvailable() {
   const char* display = std::getenv("DISPLAY");
   return display && *display;
+}
+
+// A frame of a fixture scene under tests/fixtures/<fixture>: its exit code,
+// what it printed and the picture of frame `at`, taken by `binary` in a
+// folder of its own. With NH_SHOTS_DIR set, the picture is kept there as
+// <name>.png.
+struct FixtureShot {
+  int code = -1;
+  std::string output;
+  Png png;
+};
+
+inline FixtureShot shootFixture(const std::string& binary, const std::string& fixture,
+                                const std::string& scene, int frames, int at, const std::string& name) {
+  namespace fs = std::filesystem;
+  const char* src = std::getenv("NH_SOURCE_DIR");
+  const fs::path source = src && *src ? fs::path(src) : fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  const fs::path shot = dir / (name + ".png"), log = dir / "out.txt";
+  const std::string cmd = "'" + binary + "' --assets '" + (source / "tests/fixtures" / fixture).string() +
+                          "' --scene " + scene + " --frame-time 0.0333 --frames " + std::to_string(frames) +
+                          " --screenshot '" + shot.string() + "@" + std::to_string(at) + "' --data-dir '" +
+                          (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
+  FixtureShot out;
+  out.code = run(cmd);
+  out.output = readAll(log);
+  out.png = loadPng(shot);
+  if (const char* keep = std::getenv("NH_SHOTS_DIR"); keep && *keep) {
+    fs::create_directories(keep);
+    fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::remove_all(dir);
+  return out;
 }
 
 }  // namespace e2e

@@ -30,24 +30,10 @@ constexpr Spot kFront[] = {{"vase", -2.25f}, {"book", -0.75f}, {"toyblock", 0.75
 
 TEST(ModelProps, TheFrontRowIsDrawnFromItsFiles) {
   if (!e2e::displayAvailable()) GTEST_SKIP() << "no display (run under scripts/xvfb-run.sh)";
-  const char* src = std::getenv("NH_SOURCE_DIR");
-  const fs::path source = src && *src ? fs::path(src) : fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_props_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "data");
-  const fs::path shot = dir / "model_props.png", log = dir / "out.txt";
-  const std::string cmd = std::string("'") + NH_APP_BINARY + "' --assets '" +
-                          (source / "tests/fixtures/model_props").string() +
-                          "' --scene Props --frame-time 0.0333 --frames 4 --screenshot '" + shot.string() +
-                          "@3' --data-dir '" + (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
-  const int code = e2e::run(cmd);
-  const std::string output = e2e::readAll(log);
-  const e2e::Png png = e2e::loadPng(shot);
-  if (const char* keep = std::getenv("NH_SHOTS_DIR"); keep && *keep) {
-    fs::create_directories(keep);
-    fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
-  }
-  fs::remove_all(dir);
+  const e2e::FixtureShot shot = e2e::shootFixture(NH_APP_BINARY, "model_props", "Props", 4, 3, "model_props");
+  const int code = shot.code;
+  const std::string& output = shot.output;
+  const e2e::Png& png = shot.png;
   ASSERT_EQ(code, 0) << output;
   ASSERT_EQ(png.width, 1280) << output;
   ASSERT_EQ(png.height, 720);
