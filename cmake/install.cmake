@@ -9,7 +9,10 @@ set(NH_INSTALL_ASSETS_DIR ${CMAKE_INSTALL_DATADIR}/nappy-havoc/assets)
 
 function(nh_install_rules)
   install(TARGETS nappy-havoc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${NH_INSTALL_ASSETS_DIR})
+  # Navigation caches are written next to their scenes by runs of this
+  # tree; an install builds its own instead of shipping a stale one.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${NH_INSTALL_ASSETS_DIR}
+          PATTERN "*.navcache" EXCLUDE)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/nappy-havoc.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/nappy-havoc.png

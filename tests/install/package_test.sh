@@ -19,6 +19,8 @@ for f in ./usr/bin/nappy-havoc ./usr/share/applications/nappy-havoc.desktop \
   grep -q " $f\$" "$tmp/contents" || { cat "$tmp/contents" >&2; fail "the package has no $f"; }
 done
 
+if grep -q '\.navcache$' "$tmp/contents"; then fail "the package ships a navigation cache"; fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libsdl2-2.0-0 libbullet libsdl2-mixer-2.0-0 libgl1-mesa-dri; do
   [[ $depends == *"$p"* ]] || fail "Depends lacks $p: $depends"
