@@ -1,7 +1,10 @@
 #include "engine/nav/navigation_system.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -49,7 +52,22 @@ std::string navCachePathFor(const std::string& scenePath) {
   // Same rule as the scene loader: absolute or found from here, else under the asset root.
   if (!p.is_absolute() && !fs::exists(p, ec)) p = fs::path(data::assetRoot()) / p;
   p.replace_extension(".navcache");
-  return p.string();
+  // An installed game's scenes sit in a folder the player cannot write: its
+  // caches go to the player's cache folder instead, under the same path.
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK) == 0) return p.string();
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path cacheRoot;
+  if (xdg && *xdg == '/')  // XDG says a relative one is invalid
+    cacheRoot = xdg;
+  else if (home && *home)
+    cacheRoot = fs::path(home) / ".cache";
+  else
+    return p.string();  // nowhere better: the save says why it cannot write
+  const fs::path moved = cacheRoot / "nappy-havoc" / fs::absolute(p, ec).relative_path();
+  fs::create_directories(moved.parent_path(), ec);
+  return moved.string();
 }
 
 NavigationSystem& NavigationSystem::instance() {

@@ -33,8 +33,10 @@ namespace engine {
 class NavMeshAgent;
 
 // The cache file of a scene file: its path with ".navcache" in place of the
-// extension, resolved against the asset root like the scene itself. Empty for
-// a scene with no file.
+// extension, resolved against the asset root like the scene itself; when that
+// folder cannot be written (an installed game), the same path under
+// $XDG_CACHE_HOME/nappy-havoc (~/.cache/nappy-havoc). Empty for a scene with
+// no file.
 std::string navCachePathFor(const std::string& scenePath);
 
 class NavigationSystem : public System {

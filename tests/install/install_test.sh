@@ -40,4 +40,23 @@ if grep -q '\[warn' "$tmp/err"; then cat "$tmp/err" >&2; fail "the installed run
 [ -f "$tmp/home/.local/share/nappy-havoc/prefs.json" ] || fail "no settings store under ~/.local/share/nappy-havoc"
 
 run --validate >"$tmp/out" 2>"$tmp/err" || { cat "$tmp/out" "$tmp/err" >&2; fail "--validate of the installed assets failed"; }
+
+# A system-wide install: the player cannot write the install's folders, so
+# the navigation cache goes to the player's cache folder, without a warning.
+chmod -R a+rX,a-w "$prefix"
+player=$tmp/player
+mkdir -p "$player"
+chmod 777 "$tmp" "$player"
+as_player=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || { echo "install test: no setpriv, read-only run skipped"; exit 0; }
+  as_player=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+(cd "$player" && "${as_player[@]}" env -u NH_SOURCE_DIR -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$player" \
+  SDL_AUDIODRIVER=dummy "$prefix/bin/nappy-havoc" --headless --scene 2 --frames 5) >"$tmp/out" 2>"$tmp/err" ||
+  { cat "$tmp/err" >&2; chmod -R u+w "$prefix"; fail "the read-only install did not run"; }
+chmod -R u+w "$prefix"
+if grep -q '\[warn' "$tmp/err"; then cat "$tmp/err" >&2; fail "the read-only install warned"; fi
+find "$player/.cache/nappy-havoc" -name game.navcache | grep -q . ||
+  fail "no navigation cache under the player's ~/.cache/nappy-havoc"
 echo "install test: passed ($prefix)"
