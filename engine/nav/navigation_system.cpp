@@ -54,8 +54,9 @@ std::string navCachePathFor(const std::string& scenePath) {
   p.replace_extension(".navcache");
   // An installed game's scenes sit in a folder the player cannot write: its
   // caches go to the player's cache folder instead, under the same path.
+  // A folder that is not there is not an install: that save fails and says so.
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  if (::access(folder.c_str(), W_OK) == 0) return p.string();
+  if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) == 0) return p.string();
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   fs::path cacheRoot;
