@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the two character models and their clips:
+"""Writes the two character prefabs and their clips:
 
   assets/prefabs/characters/baby.json      the baby (the player's model)
   assets/prefabs/characters/grandpa.json   GrandPa's model
@@ -9,6 +9,14 @@
 Run from anywhere: python3 scripts/characters/gen_characters.py [--check]
 (--check only verifies the files on disk match what it would write).
 
+Each character is authored here as a tree of parts with shapes on them
+(baby_parts, grandpa_parts). The shapes become one skinned mesh a character,
+assets/models/characters/<name>.glb, written by scripts/models/gen_models.py
+through models() and skins.py; the prefab keeps the parts without their
+shapes (pivots, hold points, the sub-joints the clips key) and a
+ModelInstance that adopts them as the skin's joints, so the clips move the
+parts by path and the skin follows.
+
 Both rigs are siblings under the model root (Body, Head, ArmL, ArmR, LegL,
 LegR), as the Animator's tracks expect. Because Head and the limbs are not
 children of Body, every clip keys all six parts' positions as well as their
@@ -17,8 +25,9 @@ rotations: the generator places each part on its joint with Body for every key
 or the arms behind, and no channel keeps a value an earlier state left.
 
 Pivots (the parts and the joints below them) have unit scale and the identity
-rotation at rest; shapes are leaf children that carry the scale, so nothing
-that is parented to a hold point inherits a squashed sphere's scale.
+rotation at rest, so a joint's inverse bind is its rest position alone; shapes
+are leaf children that carry the scale, so nothing that is parented to a hold
+point inherits a squashed sphere's scale.
 """
 
 import json
