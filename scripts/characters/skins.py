@@ -9,7 +9,8 @@ through the prefab's own part objects (ModelInstance adopts them). Around a
 bending joint (the neck, elbows, wrists, knees) the vertices near its pivot
 share their weight with the joint above, so the surface bends there rather
 than breaking. A few shapes the primitives only hinted at are drawn as they
-are meant: round spectacle rims, a crooked cane, brows and a smile.
+are meant: round spectacle rims, a crooked cane, the baby's brows and the
+dummy's ring.
 
 The trees are built in the engine's frame (left-handed, +Z forward); the
 file is glTF's (right-handed): X is mirrored on the way out and the
