@@ -157,6 +157,8 @@ class PhysicsSystem : public System {
     Transform* transform = nullptr;  // its object's, which lives as long as it
     uint64_t seenStamp = kUnseen;    // the transform's world stamp at the last push or write-back
     bool restWritten = false;        // asleep at the last write-back: nothing to write until it wakes
+    bool inWriteList = false;        // in writeList_
+    uint64_t key = 0;                // the component's instance id (bodies_'s key)
     bool kinematic = false;
     float mass = 1, drag = 0, angularDrag = 0;
     bool useGravity = true, freezeRotation = false;
@@ -262,6 +264,16 @@ class PhysicsSystem : public System {
   }
   // The listed bodies in instance id order, flat like colliderWalk().
   const std::vector<BodyState*>& bodyWalk();
+  // The next write-back looks at the body (it may have moved, or has
+  // something to finish). Everything else it leaves alone: a body asleep
+  // and written at rest stays so until the world reports it awake.
+  void listForWrite(BodyState& st) {
+    if (st.inWriteList) return;
+    st.inWriteList = true;
+    writeList_.push_back(&st);
+  }
+  // Takes a body about to leave bodies_ out of the lists that point at it.
+  void unlistBody(BodyState& st);
   void syncCollider(Collider* c, ColliderState& st);
   void dropCollider(uint64_t id, ColliderState& st);
   void reattachUnder(GameObject* root);
@@ -269,6 +281,9 @@ class PhysicsSystem : public System {
   void pushBodies();
   void stepParticles(float dt);
   void writeBack();
+  // One body's write-back; false when it has nothing left to write until
+  // it is listed again.
+  bool writeBack(BodyState& st);
   physics::ParticleEmitterDesc emitterDesc(const ParticleSystem* ps) const;
 
   std::unique_ptr<physics::PhysicsWorld> world_;
@@ -287,6 +302,11 @@ class PhysicsSystem : public System {
 
   std::vector<BodyState*> bodyWalk_;
   bool bodyWalkStale_ = true;  // bodies_ changed since bodyWalk_ was made
+  // Bodies the next write-back looks at (see listForWrite), and every
+  // listed body by its world slot (BodyId::index), for the world's lists of
+  // the bodies awake in a step.
+  std::vector<BodyState*> writeList_;
+  std::vector<BodyState*> bySlot_;
   std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
   bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
   std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk
