@@ -13,6 +13,9 @@ constexpr size_t kMaxPointsPerEvent = 8;
 // Events a step can report before its lists grow: a scene's first steps,
 // with everything landing on its support at once, make about as many.
 constexpr size_t kReadyEvents = 64;
+// Touching pairs a scene holds before the lists grow (a heap of props in
+// play, awake or set aside asleep).
+constexpr size_t kReadyPairs = 256;
 
 }  // namespace
 
@@ -155,6 +158,9 @@ void PhysicsWorld::Impl::prepareContactBuffers() {
   enters.reserve(kReadyEvents);
   exits.reserve(kReadyEvents);
   enterPoints.prepare(kReadyEvents, kMaxPointsPerEvent);
+  touchingPairs.reserve(kReadyPairs);
+  restingPairs.reserve(kReadyPairs);
+  settleScratch.reserve(kReadyEvents);
 }
 
 void PhysicsWorld::Impl::scanContacts() {

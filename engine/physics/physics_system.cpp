@@ -68,6 +68,11 @@ PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>(
     emitters_.emplace(0, std::move(es));
     spareEmitters_.push_back(emitters_.extract(0));
   }
+  // Contact delivery's lists, for a step in which everything lands at once.
+  pendingContacts_.reserve(64);
+  deliveringContacts_.reserve(64);
+  calls_.reserve(128);
+  callPoints_.reserve(256);
   spareCopies_.reserve(kSpareCopies);
   for (int i = 0; i < 2; ++i) spareCopies_.emplace_back().reserve(64);
 }
@@ -461,6 +466,9 @@ bool PhysicsSystem::makeCollider(Collider* c, ColliderState* out) {
   if (auto* box = dynamic_cast<const BoxCollider*>(c)) out->size = box->size;
   if (auto* cap = dynamic_cast<const CapsuleCollider*>(c)) out->direction = cap->direction;
   out->key = keyOf(c, rb);
+  out->center = out->key.center;
+  out->radius = out->key.radius;
+  out->height = out->key.height;
   out->component = c;
   out->body = rb;
   out->transform = t;

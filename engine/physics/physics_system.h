@@ -150,23 +150,25 @@ class PhysicsSystem : public System {
   // A stamp no transform has: the next look reads the pose whatever it holds.
   static constexpr uint64_t kUnseen = ~uint64_t{0};
   struct BodyState {
-    physics::BodyId id;
+    // What the push looks at every step comes first, so that a body that
+    // is left alone costs a cache line or two.
     // The component (listed only while alive: its OnDisable and destructor
     // take it out of the system).
     Rigidbody* component = nullptr;
     Transform* transform = nullptr;  // its object's, which lives as long as it
     uint64_t seenStamp = kUnseen;    // the transform's world stamp at the last push or write-back
-    bool restWritten = false;        // asleep at the last write-back: nothing to write until it wakes
-    bool inWriteList = false;        // in writeList_
-    uint64_t key = 0;                // the component's instance id (bodies_'s key)
-    bool kinematic = false;
     float mass = 1, drag = 0, angularDrag = 0;
+    bool kinematic = false;
     bool useGravity = true, freezeRotation = false;
-    Pose written;     // the transform's world pose as the system last left it
-    Pose prev, curr;  // body poses after the last two steps (drawing)
+    bool restWritten = false;  // asleep at the last write-back: nothing to write until it wakes
+    bool inWriteList = false;  // in writeList_
+    bool movedByCode = false;  // kinematic: placed by MovePosition/MoveRotation this step
     std::optional<Vec3> movePosition;
     std::optional<Quat> moveRotation;
-    bool movedByCode = false;                // kinematic: placed by MovePosition/MoveRotation this step
+    physics::BodyId id;
+    uint64_t key = 0;                        // the component's instance id (bodies_'s key)
+    Pose written;                            // the transform's world pose as the system last left it
+    Pose prev, curr;                         // body poses after the last two steps (drawing)
     std::optional<Vec3> velocityBeforeMove;  // dynamic: restored (horizontally) after the step
   };
   // What the collider was built from; a change rebuilds it.
@@ -182,11 +184,8 @@ class PhysicsSystem : public System {
   };
   static bool sameKey(const ShapeKey& a, const ShapeKey& b);
   struct ColliderState {
-    physics::ColliderId id;
-    physics::BodyId ownBody;             // the static body of a collider with no Rigidbody
-    uint64_t rigidbody = 0;              // the Rigidbody's instance id, 0 when static
+    // What the push looks at every step comes first (see BodyState).
     Collider* component = nullptr;       // listed only while alive, like BodyState's
-    Rigidbody* body = nullptr;           // the Rigidbody's component, null when static
     Transform* transform = nullptr;      // the collider's object's
     Transform* bodyTransform = nullptr;  // the body's object's, null when static
     // placeStamp() at the last push: while it holds, the collider's place
@@ -196,12 +195,18 @@ class PhysicsSystem : public System {
     // them directly; Other (a class of the game's own) goes through describe().
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
-    int layer = 0;
     int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
-    // The sizes as the component held them when built, for the quick look:
-    // a box's size, a capsule's direction.
-    Vec3 size;
+    // The settings as the component held them when built, for the quick
+    // look: its centre, a box's size, a radius, a capsule's height and
+    // direction (the same as key's).
     int direction = 1;
+    Vec3 size, center;
+    float radius = 0, height = 0;
+    physics::ColliderId id;
+    physics::BodyId ownBody;    // the static body of a collider with no Rigidbody
+    uint64_t rigidbody = 0;     // the Rigidbody's instance id, 0 when static
+    Rigidbody* body = nullptr;  // the Rigidbody's component, null when static
+    int layer = 0;
     Pose pushed;  // world pose of a static collider's object at the last push
     ShapeKey key;
   };
@@ -222,18 +227,17 @@ class PhysicsSystem : public System {
   // game's own always take it).
   static bool unchangedSettings(const ColliderState& st) {
     const Collider* c = st.component;
-    if (c->isTrigger != st.trigger || c->gameObject()->layer != st.objectLayer ||
-        !(c->center == st.key.center))
+    if (c->isTrigger != st.trigger || c->gameObject()->layer != st.objectLayer || !(c->center == st.center))
       return false;
     using Kind = ColliderState::Kind;
     switch (st.kind) {
       case Kind::Box:
         return static_cast<const BoxCollider*>(c)->size == st.size;
       case Kind::Sphere:
-        return static_cast<const SphereCollider*>(c)->radius == st.key.radius;
+        return static_cast<const SphereCollider*>(c)->radius == st.radius;
       case Kind::Capsule: {
         const auto* cap = static_cast<const CapsuleCollider*>(c);
-        return cap->radius == st.key.radius && cap->height == st.key.height && cap->direction == st.direction;
+        return cap->radius == st.radius && cap->height == st.height && cap->direction == st.direction;
       }
       default:
         return false;
