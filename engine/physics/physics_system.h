@@ -25,8 +25,10 @@
 // so a static collider reaches the world once and again only when it (or a
 // parent) is moved, and an idle kinematic body is not moved at all; a body
 // that sleeps is written back once when it falls asleep and then left
-// alone, so its transform keeps its stamp. Shape sizes, trigger flags and
-// layers are plain fields, compared every step in one inline look.
+// alone, so its transform keeps its stamp: the write-back visits only the
+// bodies the world had awake in the step and those code placed or changed.
+// Shape sizes, trigger flags and layers are plain fields, compared every
+// step in one inline look.
 // Then deliverContacts calls, on components still alive: OnCollisionEnter
 // on the behaviours of both objects (the object owning the Rigidbody, else
 // the collider's object); OnTriggerEnter(other) on both sides (the trigger's
