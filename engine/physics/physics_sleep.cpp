@@ -231,7 +231,7 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
     for (auto& [group, members] : deepGroups) {
       for (BodyId id : members) {
         const BodyRec& b = bodies[id.index];
-        if (b.deepGroup == 0 || b.generation != id.generation) continue;
+        if (b.deepGroup != group || b.generation != id.generation) continue;
         if (b.rigid->getActivationState() != ISLAND_SLEEPING || b.moveTarget) {
           wake.push_back(id.index);
           from.push_back(id.index);
