@@ -82,6 +82,7 @@ void PhysicsWorld::Impl::applyMassProps(BodyRec& b) {
     r.setCollisionFlags(flags);
     r.forceActivationState(ACTIVE_TAG);
     r.activate(true);
+    if (b.deepGroup != 0) deepCheck = true;
   }
   r.updateInertiaTensor();
   r.setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
@@ -130,6 +131,8 @@ void PhysicsWorld::Impl::removeRigidFromWorld(BodyRec& b) {
   world->removeRigidBody(b.rigid.get());
   b.inWorld = false;
   dropHeldContacts(b.rigid.get());
+  unparkTouching(b);
+  if (b.inRestingPair) restingRecheck = true;
   if (b.deepGroup != 0) {
     // Leaves its group; every way back in sets its mass again.
     if (auto it = deepGroups.find(b.deepGroup); it != deepGroups.end()) {
@@ -355,6 +358,7 @@ void PhysicsWorld::moveTowards(BodyId id, Vec3 target) {
   }
   if (b->type == BodyType::Dynamic) {
     b->moveTarget = target;
+    if (b->deepGroup != 0) impl_->deepCheck = true;
   } else {
     moveKinematic(id, target, getTransform(id).rotation);
   }

@@ -124,7 +124,10 @@ void PhysicsWorld::Impl::cleanPairsOf(const ColliderRec& c) {
   if (!obj) return;
   broadphase->getOverlappingPairCache()->cleanProxyFromPairs(obj->getBroadphaseHandle(), dispatcher.get());
   dropHeldContacts(obj);
-  if (b.type == BodyType::Dynamic && b.inWorld) b.rigid->activate(true);
+  if (b.type == BodyType::Dynamic && b.inWorld) {
+    b.rigid->activate(true);
+    if (b.deepGroup != 0) deepCheck = true;
+  }
 }
 
 void PhysicsWorld::Impl::syncCollider(uint32_t slot) {

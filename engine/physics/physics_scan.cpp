@@ -13,6 +13,9 @@ constexpr size_t kMaxPointsPerEvent = 8;
 // Events a step can report before its lists grow: a scene's first steps,
 // with everything landing on its support at once, make about as many.
 constexpr size_t kReadyEvents = 64;
+// Touching pairs a scene holds before the lists grow (a heap of props in
+// play, awake or set aside asleep).
+constexpr size_t kReadyPairs = 256;
 
 }  // namespace
 
@@ -66,13 +69,68 @@ bool PhysicsWorld::Impl::awake(const btCollisionObject* obj) const {
   return slot > 0 && static_cast<size_t>(slot) < awakeAtTick.size() && awakeAtTick[slot];
 }
 
+void PhysicsWorld::Impl::takeOut(std::vector<TouchingPair>& list, size_t index, uint32_t tag) {
+  if (index + 1 != list.size()) {
+    list[index] = list.back();
+    touchingIndex.find(list[index].key)->second = static_cast<uint32_t>(index) | tag;
+  }
+  list.pop_back();
+}
+
 void PhysicsWorld::Impl::dropTouching(size_t index) {
   touchingIndex.erase(touchingPairs[index].key);
-  if (index + 1 != touchingPairs.size()) {
-    touchingPairs[index] = touchingPairs.back();
-    touchingIndex[touchingPairs[index].key] = static_cast<uint32_t>(index);
+  takeOut(touchingPairs, index, 0);
+}
+
+BodyRec* PhysicsWorld::Impl::rigidOf(const btCollisionObject* obj) {
+  const int slot = obj->getUserIndex2();
+  if (slot <= 0 || static_cast<size_t>(slot) >= bodies.size() || bodies[slot].rigid.get() != obj)
+    return nullptr;
+  return &bodies[slot];
+}
+
+bool PhysicsWorld::Impl::restable(const TouchingPair& pair) {
+  // A body's own object wakes through the step's lists of awake bodies or
+  // by leaving the world; a static object never wakes. A trigger riding on
+  // a body is awake whenever the body is and is never set aside.
+  for (const btCollisionObject* obj : pair.objects)
+    if (!rigidOf(obj) && !obj->isStaticObject()) return false;
+  return true;
+}
+
+void PhysicsWorld::Impl::markResting(const TouchingPair& pair, bool resting) {
+  for (const btCollisionObject* obj : pair.objects)
+    if (BodyRec* b = rigidOf(obj)) b->inRestingPair = resting;
+}
+
+void PhysicsWorld::Impl::restPair(size_t index) {
+  markResting(touchingPairs[index], true);
+  touchingIndex.find(touchingPairs[index].key)->second =
+      static_cast<uint32_t>(restingPairs.size()) | kRestingPair;
+  restingPairs.push_back(touchingPairs[index]);
+  takeOut(touchingPairs, index, 0);
+}
+
+uint32_t PhysicsWorld::Impl::revivePair(size_t index) {
+  const auto at = static_cast<uint32_t>(touchingPairs.size());
+  touchingIndex.find(restingPairs[index].key)->second = at;
+  touchingPairs.push_back(restingPairs[index]);
+  takeOut(restingPairs, index, kRestingPair);
+  return at;
+}
+
+void PhysicsWorld::Impl::reviveRestingPairs() {
+  restingRecheck = false;
+  for (const TouchingPair& pair : restingPairs) markResting(pair, false);
+  for (size_t i = 0; i < restingPairs.size();) {
+    const TouchingPair& pair = restingPairs[i];
+    if (awake(pair.objects[0]) || awake(pair.objects[1])) {
+      revivePair(i);
+    } else {
+      markResting(pair, true);
+      ++i;
+    }
   }
-  touchingPairs.pop_back();
 }
 
 void PhysicsWorld::Impl::forgetPairsOf(ColliderId id) {
@@ -84,6 +142,15 @@ void PhysicsWorld::Impl::forgetPairsOf(ColliderId id) {
       ++i;
     }
   }
+  for (size_t i = 0; i < restingPairs.size();) {
+    const PairKey& k = restingPairs[i].key;
+    if (k.a == id || k.b == id) {
+      touchingIndex.erase(k);
+      takeOut(restingPairs, i, kRestingPair);
+    } else {
+      ++i;
+    }
+  }
   std::erase_if(approaching, [&](const auto& a) { return a.first.a == id || a.first.b == id; });
 }
 
@@ -91,6 +158,9 @@ void PhysicsWorld::Impl::prepareContactBuffers() {
   enters.reserve(kReadyEvents);
   exits.reserve(kReadyEvents);
   enterPoints.prepare(kReadyEvents, kMaxPointsPerEvent);
+  touchingPairs.reserve(kReadyPairs);
+  restingPairs.reserve(kReadyPairs);
+  settleScratch.reserve(kReadyEvents);
 }
 
 void PhysicsWorld::Impl::scanContacts() {
@@ -100,17 +170,28 @@ void PhysicsWorld::Impl::scanContacts() {
   // Bullet leaves the contacts of two sleeping objects as they were, and so
   // does this scan: a heap at rest costs a check of two flags a manifold.
   // Bodies asleep keep their touching flag for when they wake.
-  // Only the bodies flagged by the last scan are looked at.
-  size_t kept = 0;
+  // Only the bodies flagged by the last scan are looked at. A flagged body
+  // found asleep is set aside (touchParked, in no list) until it is awake
+  // in a step or leaves the world, so a heap at rest costs nothing here.
+  // The same for the pairs of two sleepers: set aside, and looked at again
+  // when one of their bodies is awake in a step or leaves the world.
+  bool recheck = restingRecheck;
+  for (const std::vector<uint32_t>* awakeNow : {&awakeSlots, &movedSlots}) {
+    for (uint32_t slot : *awakeNow) {
+      unparkTouching(bodies[slot]);
+      recheck = recheck || bodies[slot].inRestingPair;
+    }
+  }
+  if (recheck) reviveRestingPairs();
   for (uint32_t slot : touchingSlots) {
     BodyRec& b = bodies[slot];
     if (b.touching && b.isRigid() && b.inWorld && !awake(b.rigid.get())) {
-      touchingSlots[kept++] = slot;
+      b.touchParked = true;
       continue;
     }
     b.touching = false;
   }
-  touchingSlots.resize(kept);
+  touchingSlots.clear();
   auto touch = [&](uint32_t slot) {
     if (bodies[slot].touching) return;
     bodies[slot].touching = true;
@@ -154,7 +235,10 @@ void PhysicsWorld::Impl::scanContacts() {
       if (s0 == lastS0 && s1 == lastS1) {
         pair = last;
       } else if (auto it = touchingIndex.find(key); it != touchingIndex.end()) {
-        pair = &touchingPairs[it->second];
+        // A pair set aside is met again only once a body of it is awake,
+        // which brought it back above; kept for any wake not seen there.
+        const uint32_t at = it->second & kRestingPair ? revivePair(it->second & ~kRestingPair) : it->second;
+        pair = &touchingPairs[at];
       }
       if (apart) {
         if (trigger || pair) continue;
@@ -223,11 +307,20 @@ void PhysicsWorld::Impl::scanContacts() {
 
   for (auto a = approaching.begin(); a != approaching.end();)
     a = ++a->second.steps > kApproachSteps ? approaching.erase(a) : std::next(a);
-  // A pair not found this step parted, unless both its objects sleep.
+  // A pair not found this step parted, unless both its objects sleep: then
+  // it is set aside as it is, out of this walk, until one of them wakes.
   for (size_t i = 0; i < touchingPairs.size();) {
     const TouchingPair& pair = touchingPairs[i];
-    if (pair.seen == scan || (!awake(pair.objects[0]) && !awake(pair.objects[1]))) {
+    if (pair.seen == scan) {
       ++i;
+      continue;
+    }
+    if (!awake(pair.objects[0]) && !awake(pair.objects[1])) {
+      if (restable(pair)) {
+        restPair(i);
+      } else {
+        ++i;
+      }
       continue;
     }
     const ColliderRec* ca = collider(pair.key.a, nullptr);
@@ -251,5 +344,7 @@ void PhysicsWorld::Impl::scanContacts() {
 
 const std::vector<ContactEvent>& PhysicsWorld::contactEnters() const { return impl_->enters; }
 const std::vector<ContactEvent>& PhysicsWorld::contactExits() const { return impl_->exits; }
+const std::vector<uint32_t>& PhysicsWorld::awakeAtLastTick() const { return impl_->awakeSlots; }
+const std::vector<uint32_t>& PhysicsWorld::awakeAfterLastStep() const { return impl_->movedSlots; }
 
 }  // namespace engine::physics

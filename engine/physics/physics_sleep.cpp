@@ -111,6 +111,8 @@ void PhysicsWorld::Impl::leaveDeepSleep(uint32_t slot) {
     m->inWorld = false;
     // The exact dynamic body again: mass, inertia, flags, gravity, awake.
     addRigidToWorld(*m);
+    // Awake from now on: after a step, it is one of the bodies awake after it.
+    movedSlots.push_back(id.index);
   }
   // Its pairs are new; their manifolds get the points they had in the next
   // narrowphase, so a body at rest stays on what holds it up.
@@ -217,10 +219,51 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
   const bool anyDeep = deepCount > 0;
   std::vector<uint32_t>& wake = wakeScratch;
   wake.clear();
+  // The slot each entry of `wake` was found from: the deep sleepers wake in
+  // the order a walk of every body by slot would find them.
+  std::vector<uint32_t>& from = wakeFrom;
+  from.clear();
   SleeperFinder finder(*this, wake, false);
-  for (size_t i = 1; i < bodies.size(); ++i) {
+  // Deep sleepers that something activated or is about to move, when a
+  // call that can do so ran since the last step.
+  if (deepCheck) {
+    deepCheck = false;
+    for (auto& [group, members] : deepGroups) {
+      for (BodyId id : members) {
+        const BodyRec& b = bodies[id.index];
+        if (b.deepGroup != group || b.generation != id.generation) continue;
+        if (b.rigid->getActivationState() != ISLAND_SLEEPING || b.moveTarget) {
+          wake.push_back(id.index);
+          from.push_back(id.index);
+        }
+      }
+    }
+  }
+  // Only bodies in the world can move or reach a sleeper: Bullet's list of
+  // them (a deep sleeper is static to it and not in the list).
+  const auto& moving = world->getNonStaticRigidBodies();
+  for (int k = 0; k < moving.size(); ++k) {
+    const uint32_t i = static_cast<uint32_t>(moving[k]->getUserIndex2());
+    visitBeforeStep(i, dt, anyDeep, finder);
+    from.resize(wake.size(), i);
+  }
+  if (wake.size() > 1) {
+    // Stable: the entries found from one body keep their order.
+    std::vector<std::pair<uint32_t, uint32_t>>& order = wakeOrder;
+    order.clear();
+    for (size_t k = 0; k < wake.size(); ++k) order.emplace_back(from[k], wake[k]);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t k = 0; k < wake.size(); ++k) wake[k] = order[k].second;
+  }
+  for (uint32_t slot : wake) leaveDeepSleep(slot);
+}
+
+void PhysicsWorld::Impl::visitBeforeStep(uint32_t i, float dt, bool anyDeep,
+                                         btBroadphaseAabbCallback& finder) {
+  {
     BodyRec& b = bodies[i];
-    if (!b.alive || !b.isRigid() || !b.inWorld) continue;
+    if (!b.alive || !b.isRigid() || !b.inWorld) return;
     btRigidBody& r = *b.rigid;
     if (b.type == BodyType::Kinematic) {
       btTransform target;
@@ -250,15 +293,10 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
         r.setInterpolationAngularVelocity(btVector3(0, 0, 0));
         r.forceActivationState(ISLAND_SLEEPING);
       }
-      continue;
+      return;
     }
-    if (b.type != BodyType::Dynamic) continue;
-    if (b.deepGroup != 0) {
-      // Activated by a call that went round wakeBody, or about to be moved.
-      if (r.getActivationState() != ISLAND_SLEEPING || b.moveTarget) wake.push_back(static_cast<uint32_t>(i));
-      continue;
-    }
-    if (!anyDeep || !r.isActive() || !r.getBroadphaseHandle()) continue;
+    if (b.type != BodyType::Dynamic || b.deepGroup != 0) return;
+    if (!anyDeep || !r.isActive() || !r.getBroadphaseHandle()) return;
     // A body slower than a sleeper may be cannot close a gap in one step that
     // matters: if it comes to touch a deep sleeper, the contact wakes it
     // after the step (afterStep). Only faster ones sweep ahead; bodies
@@ -266,7 +304,7 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
     // the time.
     if (r.getLinearVelocity().length2() < kSleepLinear * kSleepLinear &&
         r.getAngularVelocity().length2() < kSleepAngular * kSleepAngular)
-      continue;
+      return;
     // Where this step can take it: its bounds (with Bullet's contact
     // margin) swept by its speed and gravity, grown by its spin.
     const btBroadphaseProxy* h = r.getBroadphaseHandle();
@@ -281,7 +319,6 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
     const btVector3 grow(reach, reach, reach);
     broadphase->aabbTest(mn + lo - grow, mx + hi + grow, finder);
   }
-  for (uint32_t slot : wake) leaveDeepSleep(slot);
 }
 
 bool PhysicsWorld::Impl::deepSleeper(const btCollisionObject* obj) const {
@@ -318,7 +355,11 @@ void PhysicsWorld::Impl::afterStep(float dt) {
   }
   std::vector<std::pair<int, uint32_t>>& ready = settleScratch;
   ready.clear();
-  for (size_t i = 1; i < bodies.size(); ++i) {
+  // Bodies in the world that can move (a deep sleeper is static to Bullet);
+  // `ready` is sorted below, so their order is free.
+  const auto& moving = world->getNonStaticRigidBodies();
+  for (int k = 0; k < moving.size(); ++k) {
+    const int i = moving[k]->getUserIndex2();
     BodyRec& b = bodies[i];
     if (!b.alive || b.type != BodyType::Dynamic || !b.inWorld || b.deepGroup != 0) continue;
     if (b.rigid->getActivationState() != ISLAND_SLEEPING) {

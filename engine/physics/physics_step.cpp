@@ -89,6 +89,7 @@ void PhysicsSystem::pushBodies() {
         world_->moveKinematic(st.id, target.position, target.rotation);
         st.seenStamp = stamp;
       }
+      if (st.movedByCode) listForWrite(st);
     } else {
       if (stamp != st.seenStamp) {
         st.seenStamp = stamp;
@@ -103,17 +104,21 @@ void PhysicsSystem::pushBodies() {
           st.written = now;
           st.prev = st.curr = now;
           st.restWritten = false;
+          listForWrite(st);
         }
       }
-      if (st.moveRotation)
+      if (st.moveRotation) {
         world_->setTransform(st.id, world_->getTransform(st.id).position, *st.moveRotation);
+        listForWrite(st);
+      }
       if (st.movePosition) {
         st.velocityBeforeMove = world_->velocity(st.id);
         world_->moveTowards(st.id, *st.movePosition);
+        listForWrite(st);
       }
     }
-    st.movePosition.reset();
-    st.moveRotation.reset();
+    if (st.movePosition) st.movePosition.reset();
+    if (st.moveRotation) st.moveRotation.reset();
   }
 }
 
@@ -145,44 +150,66 @@ void PhysicsSystem::stepParticles(float dt) {
 }
 
 void PhysicsSystem::writeBack() {
-  for (BodyState* state : bodyWalk()) {
-    BodyState& st = *state;
-    Transform* t = st.transform;
-    if (st.kinematic) {
-      // Only MovePosition / MoveRotation move a kinematic body's transform;
-      // otherwise the body follows it. (Drawing never interpolates these.)
-      if (st.movedByCode) {
-        const physics::Pose p = world_->getTransform(st.id);
-        t->setPosition(p.position);
-        t->setRotation(p.rotation);
-        st.movedByCode = false;
-        st.seenStamp = t->worldStamp();
-      }
-      continue;
+  // Only bodies that can have moved are looked at: those listed by the push
+  // (placed, moved or changed by code) or by the last write-back, and those
+  // the world had awake in the step. A body asleep and written at rest is in
+  // none of them until something wakes it.
+  for (const std::vector<uint32_t>* slots : {&world_->awakeAtLastTick(), &world_->awakeAfterLastStep()})
+    for (uint32_t slot : *slots)
+      if (slot < bySlot_.size() && bySlot_[slot]) listForWrite(*bySlot_[slot]);
+  // In instance id order, as when every body was walked: a body under
+  // another one's object is written after it.
+  auto byKey = [](const BodyState* a, const BodyState* b) { return a->key < b->key; };
+  if (!std::is_sorted(writeList_.begin(), writeList_.end(), byKey))
+    std::sort(writeList_.begin(), writeList_.end(), byKey);
+  size_t kept = 0;
+  for (BodyState* state : writeList_) {
+    if (writeBack(*state)) {
+      writeList_[kept++] = state;
+    } else {
+      state->inWriteList = false;
     }
-    // A body asleep since the last write-back has not moved: its transform
-    // keeps its pose and its stamp.
-    const bool asleep = world_->isSleeping(st.id);
-    if (asleep && st.restWritten && !st.velocityBeforeMove) {
-      st.prev = st.curr;
-      continue;
-    }
-    if (st.velocityBeforeMove) {
-      // A move lasts one step: the body keeps the horizontal speed it had
-      // before it, so letting go of the stick stops the player at once.
-      Vec3 v = world_->velocity(st.id);
-      world_->setVelocity(st.id, {st.velocityBeforeMove->x, v.y, st.velocityBeforeMove->z});
-      st.velocityBeforeMove.reset();
-    }
-    const physics::Pose p = world_->getTransform(st.id);
-    t->setPosition(p.position);
-    t->setRotation(p.rotation);
-    st.written = {t->position(), t->rotation()};
-    st.seenStamp = t->worldStamp();
-    st.restWritten = asleep;
-    st.prev = st.curr;
-    st.curr = {p.position, p.rotation};
   }
+  writeList_.resize(kept);
+}
+
+bool PhysicsSystem::writeBack(BodyState& st) {
+  Transform* t = st.transform;
+  if (st.kinematic) {
+    // Only MovePosition / MoveRotation move a kinematic body's transform;
+    // otherwise the body follows it. (Drawing never interpolates these.)
+    if (st.movedByCode) {
+      const physics::Pose p = world_->getTransform(st.id);
+      t->setPosition(p.position);
+      t->setRotation(p.rotation);
+      st.movedByCode = false;
+      st.seenStamp = t->worldStamp();
+    }
+    return false;
+  }
+  // A body asleep since the last write-back has not moved: its transform
+  // keeps its pose and its stamp, and it leaves the list.
+  const bool asleep = world_->isSleeping(st.id);
+  if (asleep && st.restWritten && !st.velocityBeforeMove) {
+    st.prev = st.curr;
+    return false;
+  }
+  if (st.velocityBeforeMove) {
+    // A move lasts one step: the body keeps the horizontal speed it had
+    // before it, so letting go of the stick stops the player at once.
+    Vec3 v = world_->velocity(st.id);
+    world_->setVelocity(st.id, {st.velocityBeforeMove->x, v.y, st.velocityBeforeMove->z});
+    st.velocityBeforeMove.reset();
+  }
+  const physics::Pose p = world_->getTransform(st.id);
+  t->setPosition(p.position);
+  t->setRotation(p.rotation);
+  st.written = {t->position(), t->rotation()};
+  st.seenStamp = t->worldStamp();
+  st.restWritten = asleep;
+  st.prev = st.curr;
+  st.curr = {p.position, p.rotation};
+  return true;
 }
 
 bool PhysicsSystem::interpolatedPose(const Transform* t, float alpha, Vec3* position, Quat* rotation) {

@@ -68,6 +68,11 @@ PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics::PhysicsWorld>(
     emitters_.emplace(0, std::move(es));
     spareEmitters_.push_back(emitters_.extract(0));
   }
+  // Contact delivery's lists, for a step in which everything lands at once.
+  pendingContacts_.reserve(64);
+  deliveringContacts_.reserve(64);
+  calls_.reserve(128);
+  callPoints_.reserve(256);
   spareCopies_.reserve(kSpareCopies);
   for (int i = 0; i < 2; ++i) spareCopies_.emplace_back().reserve(64);
 }
@@ -102,6 +107,8 @@ void PhysicsSystem::rebuildWorld(bool keepSettings) {
     }
   bodies_.clear();
   bodyWalkStale_ = true;
+  writeList_.clear();
+  bySlot_.clear();
   bodyOwners_.clear();
   colliders_.clear();
   colliderWalkStale_ = true;
@@ -140,6 +147,7 @@ void PhysicsSystem::sceneUnloaded() {
     }
     world_->destroyBody(it->second.id);
     std::erase_if(bodyOwners_, [id = it->first](const auto& o) { return o.second == id; });
+    unlistBody(it->second);
     it = bodies_.erase(it);
     bodyWalkStale_ = true;
   }
@@ -191,9 +199,13 @@ void PhysicsSystem::addBody(Rigidbody* rb) {
   st.freezeRotation = rb->freezeRotation;
   st.written = {d.position, d.rotation};
   st.prev = st.curr = st.written;
+  st.key = rb->instanceId();
   rb->nativeId = st.id.packed();
-  bodies_[rb->instanceId()] = st;
+  BodyState& listed = bodies_[rb->instanceId()] = st;
   bodyWalkStale_ = true;
+  if (bySlot_.size() <= st.id.index) bySlot_.resize(st.id.index + 1, nullptr);
+  bySlot_[st.id.index] = &listed;
+  listForWrite(listed);
   bodyOwners_.emplace(rb->gameObject(), rb->instanceId());
 
   reattachUnder(rb->gameObject());
@@ -215,6 +227,7 @@ void PhysicsSystem::removeBody(Rigidbody* rb, bool moveColliders) {
   auto it = bodies_.find(id);
   if (it == bodies_.end()) return;
   const physics::BodyId body = it->second.id;
+  unlistBody(it->second);
   bodies_.erase(it);
   bodyWalkStale_ = true;
   std::erase_if(bodyOwners_, [id](const auto& o) { return o.second == id; });
@@ -272,6 +285,7 @@ void PhysicsSystem::syncBody(Rigidbody* rb, BodyState& st) {
     st.velocityBeforeMove.reset();
     st.seenStamp = kUnseen;
     st.restWritten = false;
+    listForWrite(st);
   }
   if (rb->mass != st.mass) {
     st.mass = rb->mass;
@@ -452,6 +466,9 @@ bool PhysicsSystem::makeCollider(Collider* c, ColliderState* out) {
   if (auto* box = dynamic_cast<const BoxCollider*>(c)) out->size = box->size;
   if (auto* cap = dynamic_cast<const CapsuleCollider*>(c)) out->direction = cap->direction;
   out->key = keyOf(c, rb);
+  out->center = out->key.center;
+  out->radius = out->key.radius;
+  out->height = out->key.height;
   out->component = c;
   out->body = rb;
   out->transform = t;
@@ -518,6 +535,14 @@ void PhysicsSystem::syncCollider(Collider* c, ColliderState& st) {
     world_->setColliderLayer(st.id, layer);
     st.layer = layer;
   }
+}
+
+void PhysicsSystem::unlistBody(BodyState& st) {
+  if (st.inWriteList) {
+    std::erase(writeList_, &st);
+    st.inWriteList = false;
+  }
+  if (st.id.index < bySlot_.size() && bySlot_[st.id.index] == &st) bySlot_[st.id.index] = nullptr;
 }
 
 const std::vector<PhysicsSystem::BodyState*>& PhysicsSystem::bodyWalk() {

@@ -25,8 +25,10 @@
 // so a static collider reaches the world once and again only when it (or a
 // parent) is moved, and an idle kinematic body is not moved at all; a body
 // that sleeps is written back once when it falls asleep and then left
-// alone, so its transform keeps its stamp. Shape sizes, trigger flags and
-// layers are plain fields, compared every step in one inline look.
+// alone, so its transform keeps its stamp: the write-back visits only the
+// bodies the world had awake in the step and those code placed or changed.
+// Shape sizes, trigger flags and layers are plain fields, compared every
+// step in one inline look.
 // Then deliverContacts calls, on components still alive: OnCollisionEnter
 // on the behaviours of both objects (the object owning the Rigidbody, else
 // the collider's object); OnTriggerEnter(other) on both sides (the trigger's
@@ -150,21 +152,25 @@ class PhysicsSystem : public System {
   // A stamp no transform has: the next look reads the pose whatever it holds.
   static constexpr uint64_t kUnseen = ~uint64_t{0};
   struct BodyState {
-    physics::BodyId id;
+    // What the push looks at every step comes first, so that a body that
+    // is left alone costs a cache line or two.
     // The component (listed only while alive: its OnDisable and destructor
     // take it out of the system).
     Rigidbody* component = nullptr;
     Transform* transform = nullptr;  // its object's, which lives as long as it
     uint64_t seenStamp = kUnseen;    // the transform's world stamp at the last push or write-back
-    bool restWritten = false;        // asleep at the last write-back: nothing to write until it wakes
-    bool kinematic = false;
     float mass = 1, drag = 0, angularDrag = 0;
+    bool kinematic = false;
     bool useGravity = true, freezeRotation = false;
-    Pose written;     // the transform's world pose as the system last left it
-    Pose prev, curr;  // body poses after the last two steps (drawing)
+    bool restWritten = false;  // asleep at the last write-back: nothing to write until it wakes
+    bool inWriteList = false;  // in writeList_
+    bool movedByCode = false;  // kinematic: placed by MovePosition/MoveRotation this step
     std::optional<Vec3> movePosition;
     std::optional<Quat> moveRotation;
-    bool movedByCode = false;                // kinematic: placed by MovePosition/MoveRotation this step
+    physics::BodyId id;
+    uint64_t key = 0;                        // the component's instance id (bodies_'s key)
+    Pose written;                            // the transform's world pose as the system last left it
+    Pose prev, curr;                         // body poses after the last two steps (drawing)
     std::optional<Vec3> velocityBeforeMove;  // dynamic: restored (horizontally) after the step
   };
   // What the collider was built from; a change rebuilds it.
@@ -180,11 +186,8 @@ class PhysicsSystem : public System {
   };
   static bool sameKey(const ShapeKey& a, const ShapeKey& b);
   struct ColliderState {
-    physics::ColliderId id;
-    physics::BodyId ownBody;             // the static body of a collider with no Rigidbody
-    uint64_t rigidbody = 0;              // the Rigidbody's instance id, 0 when static
+    // What the push looks at every step comes first (see BodyState).
     Collider* component = nullptr;       // listed only while alive, like BodyState's
-    Rigidbody* body = nullptr;           // the Rigidbody's component, null when static
     Transform* transform = nullptr;      // the collider's object's
     Transform* bodyTransform = nullptr;  // the body's object's, null when static
     // placeStamp() at the last push: while it holds, the collider's place
@@ -194,12 +197,18 @@ class PhysicsSystem : public System {
     // them directly; Other (a class of the game's own) goes through describe().
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
-    int layer = 0;
     int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
-    // The sizes as the component held them when built, for the quick look:
-    // a box's size, a capsule's direction.
-    Vec3 size;
+    // The settings as the component held them when built, for the quick
+    // look: its centre, a box's size, a radius, a capsule's height and
+    // direction (the same as key's).
     int direction = 1;
+    Vec3 size, center;
+    float radius = 0, height = 0;
+    physics::ColliderId id;
+    physics::BodyId ownBody;    // the static body of a collider with no Rigidbody
+    uint64_t rigidbody = 0;     // the Rigidbody's instance id, 0 when static
+    Rigidbody* body = nullptr;  // the Rigidbody's component, null when static
+    int layer = 0;
     Pose pushed;  // world pose of a static collider's object at the last push
     ShapeKey key;
   };
@@ -220,18 +229,17 @@ class PhysicsSystem : public System {
   // game's own always take it).
   static bool unchangedSettings(const ColliderState& st) {
     const Collider* c = st.component;
-    if (c->isTrigger != st.trigger || c->gameObject()->layer != st.objectLayer ||
-        !(c->center == st.key.center))
+    if (c->isTrigger != st.trigger || c->gameObject()->layer != st.objectLayer || !(c->center == st.center))
       return false;
     using Kind = ColliderState::Kind;
     switch (st.kind) {
       case Kind::Box:
         return static_cast<const BoxCollider*>(c)->size == st.size;
       case Kind::Sphere:
-        return static_cast<const SphereCollider*>(c)->radius == st.key.radius;
+        return static_cast<const SphereCollider*>(c)->radius == st.radius;
       case Kind::Capsule: {
         const auto* cap = static_cast<const CapsuleCollider*>(c);
-        return cap->radius == st.key.radius && cap->height == st.key.height && cap->direction == st.direction;
+        return cap->radius == st.radius && cap->height == st.height && cap->direction == st.direction;
       }
       default:
         return false;
@@ -262,6 +270,16 @@ class PhysicsSystem : public System {
   }
   // The listed bodies in instance id order, flat like colliderWalk().
   const std::vector<BodyState*>& bodyWalk();
+  // The next write-back looks at the body (it may have moved, or has
+  // something to finish). Everything else it leaves alone: a body asleep
+  // and written at rest stays so until the world reports it awake.
+  void listForWrite(BodyState& st) {
+    if (st.inWriteList) return;
+    st.inWriteList = true;
+    writeList_.push_back(&st);
+  }
+  // Takes a body about to leave bodies_ out of the lists that point at it.
+  void unlistBody(BodyState& st);
   void syncCollider(Collider* c, ColliderState& st);
   void dropCollider(uint64_t id, ColliderState& st);
   void reattachUnder(GameObject* root);
@@ -269,6 +287,9 @@ class PhysicsSystem : public System {
   void pushBodies();
   void stepParticles(float dt);
   void writeBack();
+  // One body's write-back; false when it has nothing left to write until
+  // it is listed again.
+  bool writeBack(BodyState& st);
   physics::ParticleEmitterDesc emitterDesc(const ParticleSystem* ps) const;
 
   std::unique_ptr<physics::PhysicsWorld> world_;
@@ -287,6 +308,11 @@ class PhysicsSystem : public System {
 
   std::vector<BodyState*> bodyWalk_;
   bool bodyWalkStale_ = true;  // bodies_ changed since bodyWalk_ was made
+  // Bodies the next write-back looks at (see listForWrite), and every
+  // listed body by its world slot (BodyId::index), for the world's lists of
+  // the bodies awake in a step.
+  std::vector<BodyState*> writeList_;
+  std::vector<BodyState*> bySlot_;
   std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
   bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
   std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk

@@ -102,6 +102,8 @@ PhysicsWorld::Impl::Impl() {
   prepareContactBuffers();
   // Deep sleep's scratch, so that a group waking in play does not allocate.
   wakeScratch.reserve(64);
+  wakeFrom.reserve(64);
+  wakeOrder.reserve(64);
   memberScratch.reserve(64);
   wakingContacts.reserve(32);
   deepGroups.prepare(32, 8);
@@ -203,6 +205,7 @@ void PhysicsWorld::setGravity(Vec3 g) {
     BodyRec& b = impl_->bodies[i];
     if (b.alive && b.isRigid()) b.rigid->activate(true);
   }
+  impl_->deepCheck = true;
 }
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 

@@ -135,6 +135,11 @@ class PhysicsWorld {
   bool usesGravity(BodyId body) const;
   void wake(BodyId body);
   bool isSleeping(BodyId body) const;
+  // The bodies that were awake in the last step, as BodyId::index values:
+  // those awake when its tick began, and those awake after it (a body may
+  // be in both). A body in neither slept through the step untouched.
+  const std::vector<uint32_t>& awakeAtLastTick() const;
+  const std::vector<uint32_t>& awakeAfterLastStep() const;
   // Continuous collision for small fast bodies. Dynamic bodies get a
   // threshold from their size automatically; motionThreshold 0 turns it off.
   void setCcd(BodyId body, float motionThreshold, float sweptRadius);  // metres per step, metres

@@ -70,6 +70,10 @@ struct BodyRec {
   std::vector<uint32_t> children;             // solid collider slots forming the rigid shape
   bool inWorld = false;
   bool touching = false;  // had a solid contact in the last step
+  // Touching and asleep at a scan: its flag is kept and it is in no list
+  // until it is awake in a step or leaves the world (see unparkTouching).
+  bool touchParked = false;
+  bool inRestingPair = false;  // one of restingPairs' objects (maybe no longer)
   std::optional<Vec3> moveTarget;
   bool ccdAuto = true;
   float ccdThreshold = 0.0f;
@@ -162,9 +166,14 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderRec> colliders;
   std::vector<uint32_t> freeBodies, freeColliders;
 
-  // Pairs touching after the last step, in no order, and where each one is.
+  // Pairs touching after the last step, in no order, and where each one is:
+  // an index into touchingPairs, or with kRestingPair into restingPairs,
+  // the pairs of two sleepers set aside (see scanContacts).
+  static constexpr uint32_t kRestingPair = 0x80000000u;
   std::vector<TouchingPair> touchingPairs;
-  NodePool touchingNodes;  // before the maps that use it, so it outlives them
+  std::vector<TouchingPair> restingPairs;
+  bool restingRecheck = false;  // a body of a resting pair left the world
+  NodePool touchingNodes;       // before the maps that use it, so it outlives them
   NodePool approachNodes;
   template <class V>
   using PairMap = std::unordered_map<PairKey, V, PairKeyHash, std::equal_to<PairKey>,
@@ -175,9 +184,12 @@ struct PhysicsWorld::Impl {
   // Per body slot: the body was awake when the last tick began (it may have
   // fallen asleep in it, after Bullet last looked at its contacts).
   std::vector<uint8_t> awakeAtTick;
-  std::vector<uint32_t> awakeSlots;     // the slots marked in it, to clear them at the next tick
-  std::vector<uint32_t> touchingSlots;  // every body slot whose touching flag is set
-  std::vector<uint32_t> movedSlots;     // step's scratch: awake bodies after the step, by slot
+  std::vector<uint32_t> awakeSlots;  // the slots marked in it, to clear them at the next tick
+  // Body slots whose touching flag the next scan looks at: those it set, and
+  // those set aside asleep that woke or left the world since.
+  std::vector<uint32_t> touchingSlots;
+  // Awake bodies after the last step, by slot, and those woken since.
+  std::vector<uint32_t> movedSlots;
   std::set<PairKey> ignoredPairs;
   std::vector<ContactEvent> enters, exits;
   ContactPointStore enterPoints;  // the point lists of enters, kept across steps
@@ -194,7 +206,9 @@ struct PhysicsWorld::Impl {
   uint32_t nextDeepGroup = 0;
   int deepCount = 0;
   std::vector<uint32_t> wakeScratch;
-  std::vector<BodyId> memberScratch;  // leaveDeepSleep's, kept for its capacity
+  std::vector<uint32_t> wakeFrom;                        // beforeStep's, beside wakeScratch
+  std::vector<std::pair<uint32_t, uint32_t>> wakeOrder;  // beforeStep's, to sort them
+  std::vector<BodyId> memberScratch;                     // leaveDeepSleep's, kept for its capacity
   // Contacts of deep sleepers by group, kept from the step they went in,
   // and those of groups woken since the last step, for its narrowphase.
   struct GroupHeld {
@@ -206,6 +220,10 @@ struct PhysicsWorld::Impl {
   btManifoldArray manifoldScratch;
   std::vector<std::pair<int, uint32_t>> settleScratch;  // island tag, body slot
   bool sleepersPending = false;                         // some body may have sleepPending set
+  // A deep sleeper may have been activated round wakeBody (Bullet's
+  // activate(true) wakes a static object too) or given a move: the next
+  // beforeStep looks at every deep sleeper. Every such call sets it.
+  bool deepCheck = false;
   std::vector<uint32_t> pendingScratch;
   // Query scratch, cleared on each use and kept so a query every step does
   // not allocate. No query runs inside another.
@@ -303,6 +321,9 @@ struct PhysicsWorld::Impl {
   // Before Bullet's step: idle kinematic bodies stop waking what they touch,
   // and deep sleepers that a moving body could reach in the step wake.
   void beforeStep(float dt);
+  // beforeStep's look at one body that can move (a kinematic one or an
+  // awake dynamic one): the deep sleepers it may reach go to the finder.
+  void visitBeforeStep(uint32_t slot, float dt, bool anyDeep, btBroadphaseAabbCallback& finder);
   // After it: bodies asleep long enough go into deep sleep.
   void afterStep(float dt);
 
@@ -313,6 +334,22 @@ struct PhysicsWorld::Impl {
   void prepareContactBuffers();
   bool awake(const btCollisionObject* obj) const;
   void dropTouching(size_t index);
+  // Swaps entry `index` out of a pair list, the index of the one moved in
+  // kept right (tag: kRestingPair for restingPairs).
+  void takeOut(std::vector<TouchingPair>& list, size_t index, uint32_t tag);
+  BodyRec* rigidOf(const btCollisionObject* obj);  // the body whose own object it is
+  bool restable(const TouchingPair& pair);
+  void markResting(const TouchingPair& pair, bool resting);
+  void restPair(size_t index);
+  uint32_t revivePair(size_t restingIndex);  // its new index in touchingPairs
+  // Resting pairs with an awake object go back to touchingPairs.
+  void reviveRestingPairs();
+  // A body set aside touching and asleep goes back to the next scan's look.
+  void unparkTouching(BodyRec& b) {
+    if (!b.touchParked) return;
+    b.touchParked = false;
+    touchingSlots.push_back(static_cast<uint32_t>(&b - bodies.data()));
+  }
   Vec3 previousVelocityAt(const BodyRec& b, const btVector3& point) const;
   Vec3 velocityAt(const BodyRec& b, const btVector3& point) const;
 

@@ -166,11 +166,37 @@ const WakeCase kWakeCases[] = {
                w.setColliderLayer(c.collider, 4);
                w.setVelocity(c.body, {0, 3, 0});
              },
-             0.05f}};
+             0.05f},
+    WakeCase{"GravityTurnedUp",
+             [](PhysicsWorld& w, const Placed&, const Placed&) {
+               w.setGravity({0, 5, 0});
+             },
+             0.5f},
+    WakeCase{"MovedTowards",
+             [](PhysicsWorld& w, const Placed& c, const Placed&) {
+               w.moveTowards(c.body, w.getTransform(c.body).position + Vec3{0.8f, 0, 0});
+             },
+             0.5f}};
 
 std::string wakeCaseName(const ::testing::TestParamInfo<WakeCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(DeepSleep, DeepSleepWake, ::testing::ValuesIn(kWakeCases), wakeCaseName);
+
+// Ignoring the pair a long sleeper rests on lets it fall through at once
+// (the call re-judges its pairs, which wakes it round the usual wake).
+TEST_F(DeepSleep, ASleeperWhoseShelfIsIgnoredFallsThroughIt) {
+  floor();
+  Placed shelf = add(BodyType::Static, {0, 0.5f, 0}, box({1, 0.5f, 1}), 3);
+  Placed crate = add(BodyType::Dynamic, {0, 1.25f, 0}, box(kHalf), 2);
+  run(3 * kSecond);
+  ASSERT_TRUE(world.isSleeping(crate.body));
+  ASSERT_EQ(world.counters().broadphasePairs, 0);
+  world.ignoreCollision(crate.collider, shelf.collider);
+  run(1);
+  EXPECT_FALSE(world.isSleeping(crate.body));
+  run(2 * kSecond);
+  EXPECT_LT(world.getTransform(crate.body).position.y, kHalf.y + 0.05f) << "down on the floor";
+}
 
 // However a long-sleeping stack is woken, a pair that stays together does
 // not part and meet again: game code takes an enter for an impact. A pair

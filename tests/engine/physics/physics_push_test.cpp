@@ -126,5 +126,27 @@ TEST_F(PhysicsPushTest, SleepingBodyIsLeftAloneUntilMoved) {
   EXPECT_LT(t->position().y, 1.0f) << "it fell from where it was put";
 }
 
+// Woken by what hits it, not by game code: a sleeper knocked by a ball is
+// written back again and its transform follows the body until it rests.
+TEST_F(PhysicsPushTest, SleepingBodyKnockedByAnotherIsWrittenBackAgain) {
+  floor();
+  GameObject* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1}, true);
+  Rigidbody* body = crate->GetComponent<Rigidbody>();
+  Transform* t = crate->transform();
+  seconds(4);
+  ASSERT_TRUE(body->IsSleeping());
+  const Vec3 rest = t->position();
+  GameObject* ball = box("Ball", {-3, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
+  ball->GetComponent<Rigidbody>()->mass = 5;
+  ball->GetComponent<Rigidbody>()->setVelocity({12, 0, 0});
+  bool moved = false;
+  for (int f = 0; f < 120; ++f) {
+    frames(1);
+    EXPECT_NEAR((t->position() - body->position()).magnitude(), 0.0f, 1e-4f) << "frame " << f;
+    moved = moved || (t->position() - rest).magnitude() > 0.2f;
+  }
+  EXPECT_TRUE(moved) << "the ball should have shoved the crate along";
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -139,5 +139,31 @@ TEST_F(Sleep, ABodyLandingOnASleeperMeetsItOnce) {
   EXPECT_TRUE(exits.empty());
 }
 
+// A stack that slept long enough to be set aside keeps its pairs; when the
+// top crate is lifted off, that pair parts (one exit) while the bottom crate,
+// woken with it, still rests on the floor (no exit there).
+TEST_F(Sleep, ALiftedCrateLeavesTheOneUnderItTouchingTheFloor) {
+  Placed ground = floor();
+  Placed bottom = add(BodyType::Dynamic, {0, 0.25f, 0}, box({0.25f, 0.25f, 0.25f}), 2);
+  Placed top = add(BodyType::Dynamic, {0, 0.75f, 0}, box({0.25f, 0.25f, 0.25f}), 3);
+  run(4 * kStepsPerSecond);
+  ASSERT_TRUE(world.isSleeping(bottom.body));
+  ASSERT_TRUE(world.isSleeping(top.body));
+  ASSERT_TRUE(exits.empty());
+  run(kStepsPerSecond);
+  EXPECT_TRUE(exits.empty()) << "asleep, nothing parts";
+
+  world.setTransform(top.body, {3, 0.75f, 0}, Quat::identity());
+  run(1);
+  ASSERT_EQ(exits.size(), 1u);
+  const bool thatPair = (exits[0].colliderA == top.collider && exits[0].colliderB == bottom.collider) ||
+                        (exits[0].colliderA == bottom.collider && exits[0].colliderB == top.collider);
+  EXPECT_TRUE(thatPair);
+  run(2 * kStepsPerSecond);
+  EXPECT_EQ(exits.size(), 1u) << "the bottom crate never left the floor";
+  EXPECT_EQ(entersOf(bottom.collider, ground.collider).size(), 1u);
+  EXPECT_EQ(entersOf(top.collider, ground.collider).size(), 1u) << "the lifted crate lands";
+}
+
 }  // namespace
 }  // namespace engine::physics::test
