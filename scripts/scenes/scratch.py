@@ -99,8 +99,8 @@ def claw_marks():
 def puff_prefab():
     """A burst of fluff where something was scratched away."""
     return {"name": "ScratchPuff", "components": [
-        {"type": "ParticleSystem", "look": "bang", "looping": False, "burstCount": 36, "rateOverTime": 0,
-         "startSpeed": 1.6, "startLifetime": 0.7, "startSize": 0.09, "coneAngle": 90, "gravityModifier": 0.3,
+        {"type": "ParticleSystem", "look": "bang", "looping": False, "burstCount": 48, "rateOverTime": 0,
+         "startSpeed": 1.8, "startLifetime": 0.7, "startSize": 0.12, "coneAngle": 90, "gravityModifier": 0.3,
          "collision": False, "startColor": "#fff1dc"}]}
 
 
