@@ -110,7 +110,8 @@ void claws(UiDrawList& out, Vec2 c, float s, Color col) {
   const Vec2 along = Vec2{-0.62f, 0.78f};  // unit, screen y down
   const Vec2 across = Vec2{along.y, -along.x};
   for (int k = -1; k <= 1; ++k) {
-    Vec2 mid = c + across * (static_cast<float>(k) * s * 0.24f) + along * (std::fabs(static_cast<float>(k)) * s * 0.06f);
+    Vec2 mid = c + across * (static_cast<float>(k) * s * 0.24f) +
+               along * (std::fabs(static_cast<float>(k)) * s * 0.06f);
     float half = s * (k == 0 ? 0.46f : 0.38f), width = s * 0.075f;
     std::vector<Vec2> pts;
     for (int i = 0; i <= kSteps; ++i) {

@@ -159,7 +159,8 @@ bool PickAndThrow::castAim(Camera* cam, GameObject** hitObject, Collider** hitCo
   if (!cam) return false;
   // One free hand: while the other controller carries something (on the
   // camera's line, in reach), nothing is aimed at or picked here.
-  if (Pick_Throw_Manager* other = Pick_Throw_Manager::instance.get(); other && other->heldObject) return false;
+  if (Pick_Throw_Manager* other = Pick_Throw_Manager::instance.get(); other && other->heldObject)
+    return false;
   LayerMask pickable = pickableLayer;
   const int playerLayer = Layers::nameToLayer("Player");
   if (playerLayer >= 0) pickable.value &= ~(1u << playerLayer);

@@ -230,10 +230,8 @@ void Pick_Throw_Manager::DropObject() {
   }
   // Only what the pick shrank grows back (a body-less flower was never shrunk).
   if (shrinksInHand(obj) && heldObjectRb) scaleBy(obj, 2.0f);
-  Trace::record("drop", {{"object", obj->name},
-                         {"dx", double{dir.x}},
-                         {"dy", double{dir.y}},
-                         {"dz", double{dir.z}}});
+  Trace::record("drop",
+                {{"object", obj->name}, {"dx", double{dir.x}}, {"dy", double{dir.y}}, {"dz", double{dir.z}}});
   heldObject = nullptr;
   heldObjectRb = nullptr;
   show(pickDropButton, false);

@@ -60,15 +60,15 @@ class Pick_Throw_Manager : public engine::Behaviour {
   engine::Ref<engine::Behaviour> granny;
   engine::LayerMask pickableLayer = engine::LayerMask::none();      // what can be picked (and scratched)
   engine::LayerMask interactionLayers = engine::LayerMask::none();  // what the aim test sees, walls included
-  engine::Ref<engine::GameObject> pickSprite;   // pick icon of the pick/drop button
-  engine::Ref<engine::GameObject> throwSprite;  // throw icon of the pick/drop button
+  engine::Ref<engine::GameObject> pickSprite;                       // pick icon of the pick/drop button
+  engine::Ref<engine::GameObject> throwSprite;                      // throw icon of the pick/drop button
   engine::Ref<engine::GameObject> FireButton;
   engine::Ref<engine::GameObject> waterFireButton;
-  engine::Ref<engine::GameObject> chestOpenBtn;      // shown while a closed chest is aimed at
-  engine::Ref<engine::GameObject> RatMachineButton;  // shown while the rat machine is aimed at
-  engine::Ref<engine::GameObject> catRightHand;      // the paw, shown during a scratch
-  engine::Ref<engine::GameObject> scratchBtn;        // shown while something scratchable is aimed at
-  engine::Ref<engine::GameObject> scratchPNG;        // the scratch image, shown during a scratch
+  engine::Ref<engine::GameObject> chestOpenBtn;           // shown while a closed chest is aimed at
+  engine::Ref<engine::GameObject> RatMachineButton;       // shown while the rat machine is aimed at
+  engine::Ref<engine::GameObject> catRightHand;           // the paw, shown during a scratch
+  engine::Ref<engine::GameObject> scratchBtn;             // shown while something scratchable is aimed at
+  engine::Ref<engine::GameObject> scratchPNG;             // the scratch image, shown during a scratch
   engine::Ref<engine::GameObject> scratchParticleEffect;  // template; may be empty
   engine::Ref<engine::GameObject> RocketLauncher;
   engine::Ref<engine::GameObject> rocketBullet;  // template
@@ -81,24 +81,24 @@ class Pick_Throw_Manager : public engine::Behaviour {
   engine::Ref<engine::GameObject> arrowTemplate;  // template
   engine::Ref<engine::Text> bulletCountText;
   int maxBullets = 5;
-  float maxWaterTime = 3;  // seconds
-  float maxShockTime = 3;  // seconds
-  float pickRange = 3;     // metres from the camera: the aim and pick rays
+  float maxWaterTime = 3;                       // seconds
+  float maxShockTime = 3;                       // seconds
+  float pickRange = 3;                          // metres from the camera: the aim and pick rays
   engine::Ref<engine::Transform> holdPosition;  // where a picked object is carried
   engine::Ref<engine::Transform> firePoint;
   engine::Ref<engine::Transform> arrowHoldPoint;
   engine::Ref<engine::Transform> arrowHoldPoint_2;
   engine::Ref<engine::GameObject> pickDropButton;
-  float throwForce = 10;  // N s: the drop's impulse
-  float fireSpeed = 0;    // m/s of projectiles
+  float throwForce = 10;                     // N s: the drop's impulse
+  float fireSpeed = 0;                       // m/s of projectiles
   engine::Ref<engine::Camera> playerCamera;  // origin of every ray; the main camera at start
   engine::Ref<engine::GameObject> heldObject;
   engine::Ref<engine::GameObject> scratchableObject;  // what the next scratch hits
   engine::Ref<engine::Rigidbody> heldObjectRb;
   int currentBullets = 0;
-  int currentScratches = 0;  // scratches counted toward angering GrandPa
-  float remainingWaterTime = 0;  // seconds
-  float remainingShockTime = 0;  // seconds
+  int currentScratches = 0;                     // scratches counted toward angering GrandPa
+  float remainingWaterTime = 0;                 // seconds
+  float remainingShockTime = 0;                 // seconds
   engine::Ref<engine::Behaviour> currentChest;  // the ChestManager last aimed at
   bool isFiringWater = false;
   bool isFiringShock = false;

@@ -21,8 +21,10 @@ std::string metres(float m) {
 // baby only when they reach as far from the camera.
 std::string checkPickRange(const float& range, std::string*) {
   if (std::fabs(range - PickAndThrow::kReach) <= 0.01f) return "";
-  return "pickRange " + metres(range) + " differs from PickAndThrow's reach of " + metres(PickAndThrow::kReach) +
-         " from the camera, so the two controllers would reach different distances past the baby; set it to " +
+  return "pickRange " + metres(range) + " differs from PickAndThrow's reach of " +
+         metres(PickAndThrow::kReach) +
+         " from the camera, so the two controllers would reach different distances past the baby; set it "
+         "to " +
          metres(PickAndThrow::kReach);
 }
 }  // namespace

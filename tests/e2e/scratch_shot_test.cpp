@@ -42,10 +42,10 @@ struct ShotRun {
     std::optional<std::array<int, 4>> out;
     for (const json& e : events)
       if (e.is_object() && e.value("type", "") == "ui_rect" && e.value("path", "") == path &&
-          e.value("frame", 1 << 30) <= kShotFrame)
-      {
+          e.value("frame", 1 << 30) <= kShotFrame) {
         const double x = e["x"].get<double>(), y = e["y"].get<double>();
-        out = std::array<int, 4>{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + e["w"].get<double>()),
+        out = std::array<int, 4>{static_cast<int>(x), static_cast<int>(y),
+                                 static_cast<int>(x + e["w"].get<double>()),
                                  static_cast<int>(y + e["h"].get<double>())};
       }
     return out;
@@ -62,11 +62,11 @@ ShotRun shoot() {
                                        "2 do aim Vase_02\n"
                                     << kScratchFrame << " press Scratch\n";
   const fs::path trace = dir / "trace.jsonl", shot = dir / "scratch.png", log = dir / "out.txt";
-  const std::string cmd = std::string("'") + NH_APP_BINARY + "' --scene Game --frame-time 0.0333333 --frames " +
-                          std::to_string(kShotFrame + 2) + " --seed 1 --trace '" + trace.string() +
-                          "' --screenshot '" + shot.string() + "@" + std::to_string(kShotFrame) + "' --script '" +
-                          (dir / "script.txt").string() + "' --data-dir '" + (dir / "data").string() + "' > '" +
-                          log.string() + "' 2>&1";
+  const std::string cmd = std::string("'") + NH_APP_BINARY +
+                          "' --scene Game --frame-time 0.0333333 --frames " + std::to_string(kShotFrame + 2) +
+                          " --seed 1 --trace '" + trace.string() + "' --screenshot '" + shot.string() + "@" +
+                          std::to_string(kShotFrame) + "' --script '" + (dir / "script.txt").string() +
+                          "' --data-dir '" + (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
   r.code = e2e::run(cmd);
   r.output = e2e::readAll(log);
   r.events = e2e::readTrace(trace);

@@ -143,12 +143,15 @@ const ReachFileCase kReachFiles[] = {
     {"AsTheGameSetsThem", 5, 3, "", ""},
     {"CameraAsFarBackAsAllowed", 5, 4, "", ""},
     {"TheCodeDefaultRange", 3, 3, "/objects/0/components/0/pickRange", "set it to 5 m"},
-    {"LongerThanPickAndThrow", 6, 3, "/objects/0/components/0/pickRange", "differs from PickAndThrow's reach"},
+    {"LongerThanPickAndThrow", 6, 3, "/objects/0/components/0/pickRange",
+     "differs from PickAndThrow's reach"},
     {"CameraTooFarBack", 5, 4.5f, "/objects/1/components/1/distance", "keep the camera within 4 m"},
     {"CameraBehindItself", 5, -1, "/objects/1/components/1/distance", "distance -1 m"},
 };
 INSTANTIATE_TEST_SUITE_P(Reach, ReachFile, ::testing::ValuesIn(kReachFiles),
-                         [](const ::testing::TestParamInfo<ReachFileCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<ReachFileCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 }  // namespace
 }  // namespace player_test

@@ -168,8 +168,8 @@ TEST_P(AimTest, ShowsTheButtonsOfWhatIsAimedAt) {
   GameObject* target = c.make(*this);
   aimAt(target);
   tick(2);
-  Buttons seen{pickDrop->activeSelf(), pickSprite->activeSelf(), scratchBtn->activeSelf(), ratBtn->activeSelf(),
-               chestBtn->activeSelf()};
+  Buttons seen{pickDrop->activeSelf(), pickSprite->activeSelf(), scratchBtn->activeSelf(),
+               ratBtn->activeSelf(), chestBtn->activeSelf()};
   EXPECT_EQ(seen, c.shown);
   EXPECT_EQ(ptm->scratchableObject.get() == target, c.scratchable);
 }
@@ -181,10 +181,18 @@ GameObject* taggedBox(Scratching& s, const char* name, const char* tag, Vec3 at)
 }
 
 const AimCase kAimCases[] = {
-    {"Vase", [](Scratching& s) { return s.pickable("Vase_01", {0, 0.2f, 1}); }, {true, true, true, false, false},
+    {"Vase",
+     [](Scratching& s) {
+       return s.pickable("Vase_01", {0, 0.2f, 1});
+     },
+     {true, true, true, false, false},
      true},
-    {"RatNamedPickable", [](Scratching& s) { return s.pickable("Rat_02", {0, 0.2f, 1}, kRatLayer); },
-     {false, false, true, false, false}, true},
+    {"RatNamedPickable",
+     [](Scratching& s) {
+       return s.pickable("Rat_02", {0, 0.2f, 1}, kRatLayer);
+     },
+     {false, false, true, false, false},
+     true},
     {"GrandPa", [](Scratching& s) { return s.grandpa; }, {false, false, true, false, false}, true},
     {"RatMachine",
      [](Scratching& s) {
@@ -192,32 +200,42 @@ const AimCase kAimCases[] = {
        go->AddComponent<RatMachineDummy>();
        return go;
      },
-     {false, false, false, true, false}, false},
+     {false, false, false, true, false},
+     false},
     {"ClosedChest",
      [](Scratching& s) {
        GameObject* go = taggedBox(s, "Chest", "Chest", {0, 0.3f, 1});
        go->AddComponent<ChestDummy>();
        return go;
      },
-     {false, false, false, false, true}, false},
+     {false, false, false, false, true},
+     false},
     {"OpenedChest",
      [](Scratching& s) {
        GameObject* go = taggedBox(s, "Chest", "Chest", {0, 0.3f, 1});
        go->AddComponent<ChestDummy>()->isOpened = true;
        return go;
      },
-     {false, false, false, false, false}, false},
-    {"PastTheReach", [](Scratching& s) { return s.pickable("Vase_01", {0, 0.2f, 2.3f}); },
-     {false, false, false, false, false}, false},
+     {false, false, false, false, false},
+     false},
+    {"PastTheReach",
+     [](Scratching& s) {
+       return s.pickable("Vase_01", {0, 0.2f, 2.3f});
+     },
+     {false, false, false, false, false},
+     false},
     {"BehindAWall",
      [](Scratching& s) {
        s.box("Wall", {0, 0.5f, 0.7f}, {3, 1, 0.1f});
        return s.pickable("Vase_01", {0, 0.2f, 1});
      },
-     {false, false, false, false, false}, false},
+     {false, false, false, false, false},
+     false},
 };
 INSTANTIATE_TEST_SUITE_P(Targets, AimTest, ::testing::ValuesIn(kAimCases),
-                         [](const ::testing::TestParamInfo<AimCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<AimCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST_F(Scratching, LookingFromOneThingToAnotherLeavesNoButtonOfTheFirstUp) {
   GameObject* vase = pickable("Vase_01", {-1, 0.2f, 1});
@@ -286,7 +304,9 @@ const CarryCase kCarryCases[] = {
     {"VaseCarried", "Vase_01", 40, 1.0f},
 };
 INSTANTIATE_TEST_SUITE_P(Objects, Carry, ::testing::ValuesIn(kCarryCases),
-                         [](const ::testing::TestParamInfo<CarryCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<CarryCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST_F(Scratching, OnlyPickablesWithABodyAreCarried) {
   GameObject* cat = makeBox("Statue", {0, 0.3f, 1}, {0.4f, 0.6f, 0.4f}, true);
@@ -343,23 +363,23 @@ TEST_P(Drop, GoesAtWhatTheCentreShowsElseAlongTheAim) {
   const Vec3 from = obj->transform()->position();
   ASSERT_TRUE(pickDropClick->click());
   tick(2);
-  const Vec3 expected =
-      c.wallAhead > 0 && c.wallAhead <= Pick_Throw_Manager::kDropRayLength ? (wallPoint - from).normalized()
-                                                                            : Vec3::forward();
+  const Vec3 expected = c.wallAhead > 0 && c.wallAhead <= Pick_Throw_Manager::kDropRayLength
+                            ? (wallPoint - from).normalized()
+                            : Vec3::forward();
   Vec3 v = obj->GetComponent<Rigidbody>()->velocity();
   EXPECT_NEAR(v.magnitude(), ptm->throwForce, 0.5f) << "a 1 kg object, impulse throwForce";
   EXPECT_GT(dot(v.normalized(), expected), 0.995f) << "went " << v.x << " " << v.y << " " << v.z;
 }
 
 const DropCase kDropCases[] = {
-    {"NothingAheadOnTheLine", {0, 0, 1.2f}, 0},
-    {"NothingAheadOffTheLine", {0.5f, -0.3f, 1.2f}, 0},
-    {"WallOnTheLine", {0, 0, 1.2f}, 4},
-    {"WallOffTheLine", {0.5f, -0.3f, 1.2f}, 4},
+    {"NothingAheadOnTheLine", {0, 0, 1.2f}, 0}, {"NothingAheadOffTheLine", {0.5f, -0.3f, 1.2f}, 0},
+    {"WallOnTheLine", {0, 0, 1.2f}, 4},         {"WallOffTheLine", {0.5f, -0.3f, 1.2f}, 4},
     {"WallPastTheRay", {0, 0, 1.2f}, 101},
 };
 INSTANTIATE_TEST_SUITE_P(Aim, Drop, ::testing::ValuesIn(kDropCases),
-                         [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<DropCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 // ---- scratching ---------------------------------------------------------------
 
@@ -401,7 +421,9 @@ const CountCase kCountCases[] = {
     {"FootballDoesNothing", {Target::Football, Target::Ordinary}, 0, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Sequences, ScratchCount, ::testing::ValuesIn(kCountCases),
-                         [](const ::testing::TestParamInfo<CountCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<CountCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST_F(Scratching, AScratchShowsThePawAndTheMarksForItsOwnThirdOfASecond) {
   GameObject* first = pickable("Cup_01", {-0.5f, 0.2f, 1});
@@ -418,7 +440,8 @@ TEST_F(Scratching, AScratchShowsThePawAndTheMarksForItsOwnThirdOfASecond) {
   tickSeconds(0.18f);
   EXPECT_TRUE(paw->activeSelf()) << "0.32 s after the first scratch";
   tickSeconds(0.07f);
-  EXPECT_FALSE(paw->activeSelf()) << "the first scratch takes the paw down 0.35 s after it, the second or not";
+  EXPECT_FALSE(paw->activeSelf())
+      << "the first scratch takes the paw down 0.35 s after it, the second or not";
   EXPECT_FALSE(claws->activeSelf());
   EXPECT_EQ(soundsPlayed("scratch"), 2);
   tickSeconds(Pick_Throw_Manager::kEffectSeconds);
