@@ -60,9 +60,10 @@ void Pick_Throw_Manager::Update() {
   // No "Pick" here: that input is PickAndThrow's. This controller picks and
   // drops only through its own button (HandlePickDrop).
   //
-  // The scratch input is the scratch button's: while the button is hidden
-  // (something is carried, nothing is aimed at) the key does nothing either.
-  if (Input::GetButtonDown("Scratch") && (!scratchBtn || scratchBtn->activeSelf())) Scratch();
+  // The scratch input is the scratch button's: while the button cannot be
+  // pressed (something is carried, nothing is aimed at, the play controls
+  // are put away for a weapon or the catch) the key does nothing either.
+  if (Input::GetButtonDown("Scratch") && (!scratchBtn || scratchBtn->activeInHierarchy())) Scratch();
   // The "WaterFire" spray belongs to the shared weapon set.
 }
 

@@ -560,7 +560,7 @@ TEST_F(Scratching, EachPressActsThroughOneControllerOnly) {
   EXPECT_EQ(soundsPlayed("scratch"), 1);
 }
 
-TEST_F(Scratching, TheScratchKeyDoesNothingWhileTheButtonIsDown) {
+TEST_F(Scratching, TheScratchKeyDoesNothingWhileTheButtonCannotBePressed) {
   GameObject* vase = pickable("Vase_01", {0, 0.2f, 1});
   aimAt(vase);
   tick(1);
@@ -569,6 +569,18 @@ TEST_F(Scratching, TheScratchKeyDoesNothingWhileTheButtonIsDown) {
   press("Scratch");
   tick(1);
   EXPECT_TRUE(vase->activeSelf()) << "scratched away in the hand";
+  EXPECT_EQ(ptm->currentScratches, 0);
+  ASSERT_TRUE(pickDropClick->click());
+
+  // The play controls put away (a weapon out, GrandPa's catch): no scratch either.
+  GameObject* cup = pickable("Cup_01", {0.6f, 0.2f, 1});
+  aimAt(cup);
+  tick(1);
+  ASSERT_TRUE(scratchBtn->activeSelf());
+  scratchBtn->transform()->parent()->gameObject()->SetActive(false);
+  press("Scratch");
+  tick(1);
+  EXPECT_TRUE(cup->activeSelf());
   EXPECT_EQ(ptm->currentScratches, 0);
 }
 
