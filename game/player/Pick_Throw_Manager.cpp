@@ -97,8 +97,10 @@ void Pick_Throw_Manager::CheckForPickable() {
     // Each match also hides what the others showed: a button left up from
     // the last thing aimed at would act on something no longer in view.
     if (pickableLayer.contains(hit->layer)) {
-      // A rat is scratched, never carried.
-      setButtons(!nameHas(hit, "Rat") && !otherHandFull(), true, false, false);
+      // A rat is scratched, never carried; nor is what the pick would refuse
+      // (the house's flowers and plungers carry tags of their own).
+      const bool carriable = hit->CompareTag("Pickable") && !nameHas(hit, "Rat") && !otherHandFull();
+      setButtons(carriable, true, false, false);
       scratchableObject = hit;
       return;
     }

@@ -5,7 +5,8 @@
 //
 // Every frame, while it carries nothing, it asks what the centre of the
 // screen shows within `pickRange` (CheckForPickable) and shows the buttons
-// that fit: a pickable (pick/drop unless it is a rat, and scratch), GrandPa
+// that fit: a pickable (scratch, and pick/drop when it is tagged "Pickable"
+// and not a rat), GrandPa
 // (scratch), the rat machine, a closed chest.
 //
 // Scratching shows the cat's paw and the scratch image for 0.35 s and plays

@@ -193,6 +193,14 @@ const AimCase kAimCases[] = {
      },
      {false, false, true, false, false},
      true},
+    {"TaggedForAnotherUse",
+     [](Scratching& s) {
+       GameObject* go = s.pickable("Flower_01", {0, 0.2f, 1});
+       go->tag = "Flower";
+       return go;
+     },
+     {false, false, true, false, false},
+     true},
     {"GrandPa", [](Scratching& s) { return s.grandpa; }, {false, false, true, false, false}, true},
     {"RatMachine",
      [](Scratching& s) {
@@ -308,12 +316,13 @@ INSTANTIATE_TEST_SUITE_P(Objects, Carry, ::testing::ValuesIn(kCarryCases),
                            return std::string(i.param.label);
                          });
 
-TEST_F(Scratching, OnlyPickablesWithABodyAreCarried) {
+TEST_F(Scratching, OnlyObjectsTaggedPickableWithABodyAreCarried) {
   GameObject* cat = makeBox("Statue", {0, 0.3f, 1}, {0.4f, 0.6f, 0.4f}, true);
   cat->layer = kPickLayer;  // on the layer but not tagged "Pickable"
   aimAt(cat);
   tick(1);
-  ASSERT_TRUE(pickDropClick->click());
+  EXPECT_FALSE(pickDrop->activeSelf()) << "offered a pick the controller refuses";
+  ptm->TryPickObject();
   EXPECT_EQ(ptm->heldObject.get(), nullptr);
 
   GameObject* poster = makeBox("Poster", {0, 0.3f, 1.05f}, {0.4f, 0.6f, 0.05f}, false);
