@@ -9,10 +9,12 @@
 #include "engine/core/console.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/geometry/model.h"
 #include "engine/geometry/primitives.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "engine/render/model_files.h"
 #include "game/player/TouchOrbitCamera.h"
 
 namespace app {
@@ -49,8 +51,7 @@ struct Box {
   Vec3 centre() const { return (min + max) * 0.5f; }
 };
 
-// Object-space bounds of a built-in mesh; nothing for a mesh file (its
-// renderer then counts as its object's origin).
+// Object-space bounds of a built-in mesh; nothing for a mesh file.
 std::optional<engine::Bounds> primitiveBounds(const std::string& mesh) {
   static const std::map<std::string, engine::Bounds> known = {
       {"cube", engine::primitives::cube().bounds()},
@@ -63,6 +64,34 @@ std::optional<engine::Bounds> primitiveBounds(const std::string& mesh) {
   auto it = known.find(mesh);
   if (it == known.end()) return std::nullopt;
   return it->second;
+}
+
+// Bounds of what a model-file renderer draws, in its object's space: the
+// node's own mesh for "file#Node" (a skin in its bind pose), else every mesh
+// of the file where its nodes put it. Nothing when the file does not read
+// (its renderer then counts as its object's origin).
+std::optional<engine::Bounds> modelBounds(const std::string& mesh) {
+  std::optional<engine::Bounds> out;
+  std::string why;
+  const std::string path = engine::modelFilePath(mesh, &why);
+  const auto model = path.empty() ? nullptr : engine::sharedModel(path, &why);
+  if (!model) return out;
+  Box box;
+  auto addMesh = [&](int index, const engine::Mat4& m) {
+    if (index < 0 || static_cast<size_t>(index) >= model->meshes.size()) return;
+    for (const engine::ModelPrimitive& p : model->meshes[index].primitives)
+      for (Vec3 v : p.mesh.positions) box.add(m.transformPoint(v));
+  };
+  if (const std::string node = engine::modelNodeName(mesh); !node.empty()) {
+    const int n = engine::findModelNode(*model, node);
+    if (n >= 0) addMesh(model->nodes[n].mesh, engine::Mat4::identity());
+  } else {
+    const std::vector<engine::Mat4> world = engine::nodeWorldMatrices(*model);
+    for (size_t n = 0; n < model->nodes.size() && n < world.size(); ++n)
+      addMesh(model->nodes[n].mesh, world[n]);
+  }
+  if (box.any) out = engine::Bounds{box.min, box.max};
+  return out;
 }
 
 CommandResult teleport(const Args& a) {
@@ -122,7 +151,8 @@ Vec3 aimPoint(const GameObject& go) {
   for (auto* r : go.GetComponentsInChildren<engine::MeshRenderer>()) {
     if (!r->enabled()) continue;
     engine::Transform* t = r->transform();
-    std::optional<engine::Bounds> local = primitiveBounds(r->mesh);
+    std::optional<engine::Bounds> local =
+        engine::isModelFileName(r->mesh) ? modelBounds(r->mesh) : primitiveBounds(r->mesh);
     if (!local) {
       box.add(t->position());
       continue;

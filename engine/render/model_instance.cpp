@@ -54,20 +54,25 @@ std::shared_ptr<const Model> readTree(const std::string& file, std::string* why)
   return model;
 }
 
-void makeNode(const Model& model, int n, const std::string& file, Transform* parent,
+void makeNode(const Model& model, int n, const std::string& file, Transform* parent, bool adopt, int layer,
               std::vector<bool>& made) {
   if (made[n]) return;  // a node listed under two parents is made once
   made[n] = true;
   const ModelNode& node = model.nodes[n];
-  GameObject* go = World::get().createObject(node.name, parent);
-  go->layer = parent->gameObject()->layer;
-  Transform* t = go->transform();
-  t->localPosition = node.position;
-  t->localRotation = node.rotation;
-  t->localScale = node.scale;
-  if (node.mesh >= 0) go->AddComponent<MeshRenderer>()->mesh = file + "#" + node.name;
+  Transform* t = adopt ? parent->Find(node.name) : nullptr;
+  if (!t) {
+    GameObject* go = World::get().createObject(node.name, parent);
+    go->layer = layer;
+    t = go->transform();
+    t->localPosition = node.position;
+    t->localRotation = node.rotation;
+    t->localScale = node.scale;
+  }
+  if (node.mesh >= 0 && !t->gameObject()->GetComponent<MeshRenderer>())
+    t->gameObject()->AddComponent<MeshRenderer>()->mesh = file + "#" + node.name;
   for (int c : node.children)
-    if (c >= 0 && static_cast<size_t>(c) < model.nodes.size()) makeNode(model, c, file, t, made);
+    if (c >= 0 && static_cast<size_t>(c) < model.nodes.size())
+      makeNode(model, c, file, t, adopt, layer, made);
 }
 
 }  // namespace
@@ -93,12 +98,12 @@ void ModelInstance::Awake() {
   for (int root : tree->roots) {
     if (root < 0 || static_cast<size_t>(root) >= tree->nodes.size()) continue;
     const std::string& name = tree->nodes[root].name;
-    if (transform()->Find(name)) {
+    if (!adoptChildren && transform()->Find(name)) {
       Log::error(who + ": the model '" + model + "' has a node '" + name +
                  "' and the object already has a child of that name; that node is skipped");
       continue;
     }
-    makeNode(*tree, root, model, transform(), made);
+    makeNode(*tree, root, model, transform(), adoptChildren, gameObject()->layer, made);
   }
 }
 

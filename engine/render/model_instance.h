@@ -8,6 +8,13 @@
 // a live object) carries its children already and makes none. A node whose
 // name an existing child of the object already has is reported and skipped:
 // two children of one name would make every path to them ambiguous.
+//
+// With adoptChildren set, such a child is the node's object instead: it keeps
+// its own transform and components (a character's parts carry its hold points
+// and what the clips key), the node's children are matched below it the same
+// way, and a mesh node it adopts gets the node's MeshRenderer unless it has a
+// renderer already. That is how a prefab authored as parts takes a skinned
+// mesh whose joints are those parts.
 
 #include <string>
 
@@ -17,7 +24,8 @@ namespace engine {
 
 class ModelInstance : public Component {
  public:
-  std::string model;  // a .glb/.gltf file under the assets ("models/x.glb")
+  std::string model;           // a .glb/.gltf file under the assets ("models/x.glb")
+  bool adoptChildren = false;  // an existing child of a node's name becomes that node's object
 
   void Awake() override;
   // True once the children were made (or making them was tried and refused).

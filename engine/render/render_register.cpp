@@ -104,7 +104,8 @@ void registerRenderComponents() {
       .field("receiveShadows", &MeshRenderer::receiveShadows);
   r.add<ModelInstance>("ModelInstance")
       .field("model", &ModelInstance::model)
-      .checkedBy<std::string>(checkModelInstanceFile);
+      .checkedBy<std::string>(checkModelInstanceFile)
+      .field("adoptChildren", &ModelInstance::adoptChildren);
   r.add<Outline>("Outline")
       .field("outlineColor", &Outline::outlineColor)
       .field("outlineWidth", &Outline::outlineWidth);

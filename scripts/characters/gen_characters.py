@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the two character models and their clips:
+"""Writes the two character prefabs and their clips:
 
   assets/prefabs/characters/baby.json      the baby (the player's model)
   assets/prefabs/characters/grandpa.json   GrandPa's model
@@ -9,6 +9,14 @@
 Run from anywhere: python3 scripts/characters/gen_characters.py [--check]
 (--check only verifies the files on disk match what it would write).
 
+Each character is authored here as a tree of parts with shapes on them
+(baby_parts, grandpa_parts). The shapes become one skinned mesh a character,
+assets/models/characters/<name>.glb, written by scripts/models/gen_models.py
+through models() and skins.py; the prefab keeps the parts without their
+shapes (pivots, hold points, the sub-joints the clips key) and a
+ModelInstance that adopts them as the skin's joints, so the clips move the
+parts by path and the skin follows.
+
 Both rigs are siblings under the model root (Body, Head, ArmL, ArmR, LegL,
 LegR), as the Animator's tracks expect. Because Head and the limbs are not
 children of Body, every clip keys all six parts' positions as well as their
@@ -17,8 +25,9 @@ rotations: the generator places each part on its joint with Body for every key
 or the arms behind, and no channel keeps a value an earlier state left.
 
 Pivots (the parts and the joints below them) have unit scale and the identity
-rotation at rest; shapes are leaf children that carry the scale, so nothing
-that is parented to a hold point inherits a squashed sphere's scale.
+rotation at rest, so a joint's inverse bind is its rest position alone; shapes
+are leaf children that carry the scale, so nothing that is parented to a hold
+point inherits a squashed sphere's scale.
 """
 
 import json
@@ -155,11 +164,19 @@ def baby_body():
     return node("Body", BABY_REST["Body"], children=kids)
 
 
+def baby_parts():
+    """The baby as parts with their shapes: what the model is made of."""
+    return node("BabyModel", components=[{"type": "Animator", "controller": "anim/baby/baby.controller.json"}],
+                children=[baby_body(), baby_head(), baby_arm("L", -1), baby_arm("R", 1), baby_leg("L", -1),
+                          baby_leg("R", 1)])
+
+
+BABY_JOINTS = PARTS
+BABY_BENDS = {"Head": ("Body", 0.07)}
+
+
 def baby_prefab():
-    model = node("BabyModel", components=[{"type": "Animator", "controller": "anim/baby/baby.controller.json"}],
-                 children=[baby_body(), baby_head(), baby_arm("L", -1), baby_arm("R", 1), baby_leg("L", -1),
-                           baby_leg("R", 1)])
-    return model
+    return as_model(baby_parts(), "models/characters/baby.glb")
 
 
 # ------------------------------------------------------------- baby clips
@@ -499,13 +516,111 @@ def g_body():
     return node("Body", GRANDPA_REST["Body"], children=kids)
 
 
-def grandpa_prefab():
+def grandpa_parts():
+    """GrandPa as parts with their shapes: what the model is made of."""
     model = node("GrandPaModel", components=[{"type": "Animator", "controller": "anim/grandpa/grandpa.controller.json"}],
                  children=[g_body(), g_head(), g_arm("L", -1), g_arm("R", 1), g_leg("L", -1), g_leg("R", 1),
                            # where the dummy baby sits while he holds it: in front of the chest, between
                            # the hands of the catch's last pose
                            node("BabyHoldPoint", g_baby_hold())])
     return model
+
+
+GRANDPA_JOINTS = ["Body", "Head", "ArmL", "ArmL/ElbowL", "ArmL/HandL", "ArmR", "ArmR/ElbowR", "ArmR/HandR", CANE,
+                  "LegL", "LegL/KneeL", "LegR", "LegR/KneeR"]
+GRANDPA_BENDS = {"Head": ("Body", 0.09), "ArmL/ElbowL": ("ArmL", 0.1), "ArmR/ElbowR": ("ArmR", 0.1),
+                 "ArmL/HandL": ("ArmL/ElbowL", 0.05), "ArmR/HandR": ("ArmR/ElbowR", 0.05),
+                 "LegL/KneeL": ("LegL", 0.11), "LegR/KneeR": ("LegR", 0.11)}
+# The anger mark is shown and hidden on its own: it stays a part of the prefab.
+GRANDPA_OWN_SHAPES = ["Head/AngerMark"]
+
+
+def grandpa_prefab():
+    return as_model(grandpa_parts(), "models/characters/grandpa.glb", keep=GRANDPA_OWN_SHAPES)
+
+
+# ------------------------------------------------------------- the parts as a model
+
+
+def as_model(parts, model, keep=()):
+    """The prefab of a character drawn by its model: the parts keep their
+    pivots, hold points and sub-joints, lose their shapes (the model's skin
+    draws them), and a ModelInstance adopts them as the skin's joints. The
+    pivots that only grouped shapes (Head/Face, Body/Spine) go too."""
+    def strip(obj, path):
+        kids = []
+        for c in obj.get("children", []):
+            p = path + c["name"]
+            if any(p == k or p.startswith(k + "/") for k in keep):
+                kids.append(c)
+                continue
+            if any(comp["type"] == "MeshRenderer" for comp in c.get("components", [])):
+                continue
+            if c["name"] in ("Face", "Spine"):
+                continue
+            c = dict(c)
+            strip(c, p + "/")
+            kids.append(c)
+        if kids:
+            obj["children"] = kids
+        else:
+            obj.pop("children", None)
+
+    out = json.loads(json.dumps(parts))
+    strip(out, "")
+    out["components"] = out.get("components", []) + [
+        {"type": "ModelInstance", "model": model, "adoptChildren": True}]
+    return out
+
+
+def baby_model():
+    import skins
+    parts = baby_parts()
+    head = skins.node_matrix(parts, "Head")
+    extras = []
+    for s in (-1, 1):
+        # little arched brows, a touch darker than the hair
+        brow = skins.m_mul(head, skins.m_trs(on_skull((s * 0.36, 0.36, 0.86), 0.002), (0, 0, -s * 12)))
+        arc = skins.torus(0.035, 0.0055, arc=70, start=55, segments=8, sides=6)
+        extras.append((arc, skins.m_mul(brow, skins.m_trs((0, -0.033, 0), (-90, 0, 0))), "#8A5530", "Head"))
+    # the dummy's ring: a loop, not a disc
+    ring = skins.torus(0.019, 0.0055, segments=16, sides=6)
+    mouth = on_skull((0, -0.42, 0.9), 0.0)
+    extras.append((ring, skins.m_mul(head, skins.m_trs(v_add(mouth, (0, -0.004, 0.03)), (0, 0, 90))), B_DUMMY_RING,
+                   "Head"))
+    return skins.build(parts, "BabySkin", BABY_JOINTS, BABY_BENDS, extras=extras, replace={"DummyRing"})
+
+
+def grandpa_model():
+    import skins
+    parts = grandpa_parts()
+    face = skins.node_matrix(parts, "Head/Face")
+    c = G_SKULL
+    extras = []
+    # round wire spectacles instead of the square bars
+    for s in (-1, 1):
+        lens = v_add(c, (s * 0.045, 0.022, 0.124))
+        rim = skins.torus(0.026, 0.0042, segments=20, sides=6)
+        extras.append((rim, skins.m_mul(face, skins.m_trs(lens, (90, 0, 0))), G_GLASSES, "Head"))
+        # the arms from the rim's outer edge back to the ear
+        prim, m = skins.rod(v_add(c, (s * 0.07, 0.024, 0.122)), v_add(c, (s * 0.104, 0.03, 0.0)), 0.0035)
+        extras.append((prim, skins.m_mul(face, m), G_GLASSES, "Head"))
+    bridge = skins.torus(0.012, 0.0035, arc=180, start=180, segments=8, sides=6)
+    extras.append((bridge, skins.m_mul(face, skins.m_trs(v_add(c, (0, 0.03, 0.126)), (90, 0, 0))), G_GLASSES,
+                   "Head"))
+    # the cane's crook: over the fist from the shaft and down behind it
+    cane = skins.node_matrix(parts, CANE)
+    crook = skins.torus(0.0325, 0.015, arc=230, start=-140, segments=18, sides=10)
+    extras.append((crook, skins.m_mul(cane, skins.m_trs((0, 0, 0.0325), (0, 0, 90))), G_CANE, CANE))
+    glasses = {"GlassesBridge", "TempleL", "TempleR"} | {"Lens%s%s" % (sd, e) for sd in "LR" for e in ("Top", "Bottom", "Inner", "Outer")}
+    return skins.build(parts, "GrandPaSkin", GRANDPA_JOINTS, GRANDPA_BENDS, extras=extras,
+                       replace=glasses | {"Crook", "CrookEnd"}, skip=GRANDPA_OWN_SHAPES)
+
+
+def models():
+    """The characters' model files (under assets/models/), made by
+    scripts/models/gen_models.py with the props."""
+    return {"characters/baby.glb": baby_model, "characters/grandpa.glb": grandpa_model}
 
 
 # ------------------------------------------------------------- GrandPa clips
@@ -825,6 +940,13 @@ def check(files):
         for n, path in want.items():
             if names.get(n) != [path]:
                 problems.append("%s: %s should be exactly at %s, found %s" % (label, n, path, names.get(n)))
+    # the skin's joints are the prefab's parts, found by the same paths
+    for prefab, joints, label in ((files["prefabs/characters/baby.json"], BABY_JOINTS, "baby"),
+                                  (files["prefabs/characters/grandpa.json"], GRANDPA_JOINTS, "grandpa")):
+        paths = {p for p, _ in rig.walk(prefab)}
+        for j in joints:
+            if j not in paths:
+                problems.append("%s: the model's joint %s is not a part of the prefab" % (label, j))
     for name, c in files.items():
         if name.startswith("anim/"):
             problems += check_clip(c, BABY_RIG if "/baby/" in name else GRANDPA_RIG, name)

@@ -1,6 +1,8 @@
 // Look at a character model: loads a prefab through the real scene loader
-// (so a fault in the file is a fault here too), lays clip poses over its rig
-// and writes one PNG with a row per pose and a column per view.
+// (so a fault in the file is a fault here too), makes a live copy of it (its
+// ModelInstance adopts the parts as the skin's joints), lays clip poses over
+// its rig and writes one PNG with a row per pose and a column per view,
+// drawn by the game's own render system.
 //   [VIEWS=0142] [ASSETS=dir] preview PREFAB OUT.png [CLIP@SECONDS ...]
 // PREFAB and CLIP are paths under assets/ ("prefabs/characters/baby.json",
 // "anim/baby/throw.json@0.35"); with no clip the rest pose is shown.
@@ -18,50 +20,41 @@
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/core/registry.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/data/scene_loader.h"
-#include "engine/geometry/primitives.h"
 #include "engine/platform/window.h"
+#include "engine/render/components.h"
 #include "engine/render/image.h"
+#include "engine/render/material.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/ui_painter.h"
 
 using namespace engine;
 
 namespace {
 
-// The render module's MeshRenderer has no registration yet; this stands in
-// with the same file form so the loader accepts the prefab.
-class PreviewMesh : public Component {
- public:
-  std::string mesh = "cube";
-  std::vector<std::string> materials;
-  bool castShadows = true;
-  bool receiveShadows = true;
-};
-
-Color parseColour(const std::string& s) {
-  if (s.size() == 7 && s[0] == '#') {
-    unsigned v = static_cast<unsigned>(std::strtoul(s.c_str() + 1, nullptr, 16));
-    return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1};
-  }
-  std::fprintf(stderr, "preview: colour '%s' is not #RRGGBB, drawn magenta\n", s.c_str());
-  return {1, 0, 1, 1};
-}
-
-Mat4 localMatrix(const Transform* t) { return Mat4::trs(t->localPosition, t->localRotation, t->localScale); }
-
-void collect(Transform* t, const Mat4& parent, std::vector<std::pair<PreviewMesh*, Mat4>>* out) {
-  if (!t->gameObject()->activeSelf()) return;
-  Mat4 m = parent * localMatrix(t);
-  if (auto* r = t->gameObject()->GetComponent<PreviewMesh>()) out->push_back({r, m});
-  for (Transform* c : t->children()) collect(c, m, out);
-}
-
 struct Rest {
   Transform* t;
   Trs trs;
 };
+
+// The highest point of the model's objects: a frame for the views.
+float topOf(Transform* t) {
+  float top = t->position().y;
+  for (Transform* c : t->children()) top = std::fmax(top, topOf(c));
+  return top;
+}
+
+GameObject* shapeObject(const std::string& name, const std::string& mesh, Color colour) {
+  GameObject* go = GameObject::Create(name);
+  auto* r = go->AddComponent<MeshRenderer>();
+  r->mesh = mesh;
+  r->materials.push_back(makeSharedMaterial(colour));
+  return go;
+}
 
 }  // namespace
 
@@ -73,17 +66,22 @@ int main(int argc, char** argv) {
   data::installSceneLoader();
   if (const char* root = std::getenv("ASSETS")) data::setAssetRoot(root);  // another asset tree
   registerAnimComponents();
-  registry()
-      .add<PreviewMesh>("MeshRenderer")
-      .field("mesh", &PreviewMesh::mesh)
-      .field("materials", &PreviewMesh::materials)
-      .field("castShadows", &PreviewMesh::castShadows)
-      .field("receiveShadows", &PreviewMesh::receiveShadows);
+  registerRenderComponents();
 
   std::vector<data::LoadError> errors;
-  GameObject* model = loadPrefab(argv[1], &errors);
+  GameObject* prefab = loadPrefab(argv[1], &errors);
   for (auto& e : errors) std::fprintf(stderr, "%s\n", e.text().c_str());
-  if (!model || !errors.empty()) return 1;
+  if (!prefab || !errors.empty()) return 1;
+  int logged = 0;
+  Log::addSink([&](LogLevel l, std::string_view msg) {
+    if (l >= LogLevel::Warning) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(msg.size()), msg.data());
+      ++logged;
+    }
+  });
+  GameObject* model = Instantiate(prefab);
+  // The clips are laid on by hand below; the Animator would lay its own.
+  if (auto* animator = model->GetComponent<Animator>()) animator->setEnabled(false);
 
   struct PoseRow {
     std::string label;
@@ -156,29 +154,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "preview: %s\n", error.c_str());
     return 1;
   }
-  Renderer& r = *renderer;
-  std::map<std::string, MeshId> meshes = {{"cube", r.createMesh(primitives::cube())},
-                                          {"sphere", r.createMesh(primitives::sphere())},
-                                          {"capsule", r.createMesh(primitives::capsule())},
-                                          {"cylinder", r.createMesh(primitives::cylinder())}};
-  MeshId plane = r.createMesh(primitives::plane());
-  TextureId checker =
-      r.createTexture(makeCheckerImage(256, 256, 8, {0.93f, 0.9f, 0.84f}, {0.8f, 0.78f, 0.74f}));
-  MaterialRef floor = makeSharedMaterial(Color::white(), checker);
-  floor->specular = 0.02f;
-  std::map<std::string, MaterialRef> mats;
+  RenderSystem rs(*window, *renderer);
+  std::string label;
+  rs.drawUi = [&label](UiPainter& p, Vec2) { p.text(10, 10, 18, {0.1f, 0.1f, 0.2f, 1}, label); };
+
+  GameObject* floor = shapeObject("Floor", "cube", {0.86f, 0.83f, 0.77f, 1});
+  floor->transform()->setPosition({0, -0.05f, 0});
+  floor->transform()->localScale = {4, 0.1f, 4};
+  GameObject* sun = GameObject::Create("Sun");
+  auto* light = sun->AddComponent<Light>();
+  light->color = {1.0f, 0.96f, 0.9f, 1};
+  light->intensity = 1.05f;
+  light->ambient = {0.45f, 0.48f, 0.56f, 1};
+  sun->transform()->setRotation(Quat::lookRotation(Vec3{0.35f, -1.0f, 0.6f}.normalized()));
+  GameObject* eyeObject = GameObject::Create("Eye");
+  auto* camera = eyeObject->AddComponent<Camera>();
+  camera->fieldOfView = 40;
+  camera->background = {0.62f, 0.78f, 0.92f, 1};
 
   // Frame the model by its rest height.
-  std::vector<std::pair<PreviewMesh*, Mat4>> draws;
-  collect(model->transform(), Mat4::identity(), &draws);
-  float top = 0;
-  for (auto& [m, mat] : draws) {
-    const float h = m->mesh == "capsule" || m->mesh == "cylinder" ? 1.0f : 0.5f;
-    for (int k = 0; k < 8; ++k)
-      top =
-          std::fmax(top, mat.transformPoint({k & 1 ? 0.5f : -0.5f, k & 2 ? h : -h, k & 4 ? 0.5f : -0.5f}).y);
-  }
-  const float height = top > 0 ? top : 1;
+  const float height = topOf(model->transform()) + 0.1f;
   const Vec3 target{0, height * 0.5f, 0};
   const float dist = height * 2.1f + 0.4f;
 
@@ -188,30 +183,26 @@ int main(int argc, char** argv) {
   sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 255);
 
   for (size_t ri = 0; ri < rows.size(); ++ri) {
-    for (auto& [path, rs] : rest) {
-      rs.t->localPosition = rs.trs.position;
-      rs.t->localRotation = rs.trs.rotation;
-      rs.t->localScale = rs.trs.scale;
+    for (auto& [path, rs0] : rest) {
+      rs0.t->localPosition = rs0.trs.position;
+      rs0.t->localRotation = rs0.trs.rotation;
+      rs0.t->localScale = rs0.trs.scale;
     }
     if (!rows[ri].rest) {
       Pose pose;
       rows[ri].clip.sample(rows[ri].time, 1, &pose);
       for (auto& [path, channels] : pose.parts) {
-        Rest& rs = rest[path];
-        Trs out = channels.applyTo(rs.trs);
-        rs.t->localPosition = out.position;
-        rs.t->localRotation = out.rotation;
-        rs.t->localScale = out.scale;
+        Rest& r0 = rest[path];
+        Trs out = channels.applyTo(r0.trs);
+        r0.t->localPosition = out.position;
+        r0.t->localRotation = out.rotation;
+        r0.t->localScale = out.scale;
       }
     }
-    draws.clear();
-    collect(model->transform(), Mat4::identity(), &draws);
     Vec3 headCentre = target;
-    if (Transform* head = model->transform()->Find("Head")) {
-      Mat4 m = Mat4::identity();
-      for (Transform* t = head; t && t != model->transform(); t = t->parent()) m = localMatrix(t) * m;
-      headCentre = m.transformPoint({0, 0.1f, 0.05f});
-    }
+    if (Transform* head = model->transform()->Find("Head"))
+      headCentre = head->TransformPoint({0, 0.1f, 0.05f});
+    label = rows[ri].label;
     for (int c = 0; c < cols; ++c) {
       std::vector<WindowEvent> events;
       window->pollEvents(&events);
@@ -222,22 +213,10 @@ int main(int argc, char** argv) {
       float d = view.closeUp ? 0.75f : dist;
       Vec3 eye =
           look + Vec3{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)} * d;
-      r.beginFrame({0.62f, 0.78f, 0.92f});
-      r.setCamera(Mat4::view(eye, Quat::lookRotation(look - eye)), Mat4::perspective(40, 1, 0.05f, 50), eye);
-      r.setDirectionalLight(Vec3{0.35f, -1.0f, 0.6f}, {1.0f, 0.96f, 0.9f}, 1.05f, {0.45f, 0.48f, 0.56f});
-      r.setShadowBounds({0, height * 0.5f, 0}, {2, height, 2});
-      r.draw(plane, *floor, Mat4::trs({0, 0, 0}, Quat::identity(), {0.4f, 1, 0.4f}), {.castShadow = false});
-      for (auto& [m, mat] : draws) {
-        auto mesh = meshes.find(m->mesh);
-        if (mesh == meshes.end() || m->materials.empty()) continue;
-        MaterialRef& material = mats[m->materials.front()];
-        if (!material) material = makeSharedMaterial(parseColour(m->materials.front()));
-        r.draw(mesh->second, *material, mat,
-               {.castShadow = m->castShadows, .receiveShadow = m->receiveShadows});
-      }
-      r.ui().text(10, 10, 18, {0.1f, 0.1f, 0.2f, 1}, rows[ri].label);
-      r.endFrame();
-      PixelImage shot = r.readPixels();
+      eyeObject->transform()->setPosition(eye);
+      eyeObject->transform()->setRotation(Quat::lookRotation(look - eye));
+      rs.render(1.0f);
+      PixelImage shot = renderer->readPixels();
       for (int y = 0; y < cellH && y < shot.height; ++y)
         for (int x = 0; x < cellW && x < shot.width; ++x)
           for (int k = 0; k < 4; ++k)
@@ -248,5 +227,5 @@ int main(int argc, char** argv) {
   }
   if (!savePng(sheet, argv[2])) return 1;
   std::printf("wrote %s (%zu poses, model %.2f m tall)\n", argv[2], rows.size(), height);
-  return 0;
+  return logged ? 1 : 0;
 }

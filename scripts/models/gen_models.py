@@ -4,6 +4,9 @@
   assets/models/props/<name>.glb   household props, toy-like: lathed vases,
                                    cups and bottles, bevelled books and blocks,
                                    a duck and an apple of smooth parts
+  assets/models/characters/*.glb   the baby and GrandPa, one skinned mesh
+                                   each over the parts the clips move
+                                   (scripts/characters/skins.py)
   assets/models/test/sample.glb    a small model for the loader's tests: two
                                    primitives, a texture, a two-joint skin
   assets/models/models.json        each file's counts (nodes, meshes,
@@ -25,6 +28,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import glb  # noqa: E402
 import shapes  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "characters"))
+import gen_characters  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "models")
@@ -148,6 +154,7 @@ MODELS = {
     "props/vase.glb": vase, "props/cup.glb": cup, "props/plate.glb": plate, "props/bottle.glb": bottle,
     "props/can.glb": can, "props/book.glb": book, "props/toyblock.glb": toy_block, "props/apple.glb": apple,
     "props/duck.glb": duck, "test/sample.glb": sample,
+    **gen_characters.models(),
 }
 
 

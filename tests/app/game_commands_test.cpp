@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/data/scene_loader.h"
+#include "engine/geometry/model.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/prefs/player_prefs.h"
@@ -159,6 +163,27 @@ TEST(AimPoint, RenderersBoundsCentreElseCollidersElsePosition) {
   auto* mesh = body->AddComponent<engine::MeshRenderer>();
   mesh->mesh = "cylinder";  // height 2 before scale
   EXPECT_LT(distance(aimPoint(*vase), Vec3(1, 2.5f, 3)), 1e-4f);
+
+  // A model file's renderer counts with the box of what it draws: a skin's
+  // bind pose (a character aimed at is aimed at its body, not its feet).
+  mesh->mesh = "models/test/sample.glb#Body";
+  engine::Model sample;
+  std::string error;
+  ASSERT_TRUE(engine::readModel(engine::data::assetRoot() + "/models/test/sample.glb", &sample, &error))
+      << error;
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (const engine::ModelNode& n : sample.nodes)
+    if (n.name == "Body")
+      for (const engine::ModelPrimitive& p : sample.meshes[n.mesh].primitives)
+        for (Vec3 v : p.mesh.positions) {
+          const Vec3 w = body->transform()->TransformPoint(v);
+          lo = {std::fmin(lo.x, w.x), std::fmin(lo.y, w.y), std::fmin(lo.z, w.z)};
+          hi = {std::fmax(hi.x, w.x), std::fmax(hi.y, w.y), std::fmax(hi.z, w.z)};
+        }
+  ASSERT_LT(lo.x, hi.x);
+  EXPECT_LT(distance(aimPoint(*vase), (lo + hi) * 0.5f), 1e-4f);
+  mesh->mesh = "models/test/missing.glb";
+  EXPECT_LT(distance(aimPoint(*vase), body->transform()->position()), 1e-4f) << "a file that does not read";
 
   mesh->setEnabled(false);
   auto* box = vase->AddComponent<engine::BoxCollider>();

@@ -3,7 +3,8 @@
 // content: the house from the baby's camera on both floors, a throw's arc,
 // GrandPa sitting, GrandPa chasing with the proximity bar, the catch seen
 // through GrandPa's own camera, the fail panel over the scene, the HUD's icon
-// buttons, and a hit on GrandPa with its sparks and pop.
+// buttons, a hit on GrandPa with its sparks and pop, and both characters'
+// models close up, GrandPa in his armchair facing the baby.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ const Shot kShots[] = {
     {"throw_arc", 1, 40,
      "0 do teleport Player 5 0.05 3.4\n2 do aim Vase_02\n6 press Pick\n22 do aim Armchair\n"},
     {"grandpa_sitting", 8, 200, "150 do teleport Player 3.8 0.05 4.6\n152 do aim Armchair\n"},
+    // The baby crawls up to the armchair; the camera follows GrandPa's body.
+    {"grandpa_and_baby", 8, 200,
+     "150 do teleport Player -0.4 0.05 6.4\n" + everyFrame(152, 200, "aim GrandPa")},
     {"grandpa_chasing", 1, 78,
      "0 do teleport Player 1.5 0.05 6.6\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
     // Caught at about frame 63: GrandPa's camera takes over, he lifts the
@@ -225,6 +229,30 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
   } else if (name == "grandpa_sitting") {
     EXPECT_TRUE(r.traced("grandpa_sit", s.frame));
     EXPECT_FALSE(r.traced("grandpa_stood_up", s.frame));
+  } else if (name == "grandpa_and_baby") {
+    EXPECT_TRUE(r.traced("grandpa_sit", s.frame));
+    // The camera aims at GrandPa's body: his olive cardigan fills the middle.
+    // The baby sits below and right of the centre, where the orbit camera
+    // keeps it: its skin, and the sky-blue onesie round its nappy.
+    const int cx = p.width / 2, cy = p.height / 2;
+    auto cardigan = [](const unsigned char* c) {
+      return c[1] > c[0] && c[1] - c[0] < 25 && c[0] - c[2] > 35;
+    };
+    auto skin = [](const unsigned char* c) {
+      return c[0] > 170 && c[0] > c[1] + 15 && c[1] > c[2] + 10 && c[2] > 110;
+    };
+    auto onesie = [](const unsigned char* c) {
+      return c[2] > c[0] + 50 && c[2] > c[1] + 15 && c[1] > c[0] + 30;
+    };
+    EXPECT_GT(share(p, cx - 120, cy - 120, cx + 120, cy + 120, cardigan), 0.03) << "no GrandPa in the middle";
+    EXPECT_GT(share(p, cx + 60, cy + 40, cx + 220, cy + 200, skin), 0.1)
+        << "no baby where the camera keeps it";
+    EXPECT_GT(share(p, cx + 60, cy + 40, cx + 220, cy + 200, onesie), 0.01) << "no onesie on the baby";
+    const int magenta[3] = {255, 0, 255};
+    int placeholder = 0;
+    for (int y = p.height / 4; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) placeholder += p.near(x, y, magenta, 40);
+    EXPECT_EQ(placeholder, 0) << "a model drawn as its placeholder";
   } else if (name == "grandpa_chasing") {
     EXPECT_TRUE(r.traced("grandpa_angry", s.frame));
     auto bar = r.rect("Canvas/ProximityBar", s.frame);

@@ -173,6 +173,56 @@ TEST_F(ModelInstanceTest, ANodeNamedAsAChildAlreadyThereIsReportedAndSkipped) {
   EXPECT_EQ(go->transform()->Find("SampleRoot")->childCount(), 0) << "the old child is left as it was";
 }
 
+// A character authored as parts takes a skinned mesh over them: the parts
+// the model names are its joint objects, kept with what hangs on them.
+TEST_F(ModelInstanceTest, AdoptChildrenMakesExistingChildrenTheNodesObjects) {
+  ASSERT_EQ(load(R"({"name": "Holder", "layer": 3, "components": [)"
+                 R"({"type": "ModelInstance", "model": "models/sample.glb", "adoptChildren": true}],)"
+                 R"("children": [{"name": "SampleRoot", "transform": {"position": [0, 2, 0]}, "children": [)"
+                 R"({"name": "Marker"},)"
+                 R"({"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "cube"}]},)"
+                 R"({"name": "Shoulder", "transform": {"position": [0, 0, 1]}}]}]})"),
+            "");
+  GameObject* holder = nullptr;
+  const auto errors = errorsDuring([&] {
+    for (const auto& go : World::get().objects())
+      if (go->name == "Holder") holder = go.get();
+  });
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_NE(holder, nullptr);
+  const Transform* top = holder->transform();
+  ASSERT_EQ(top->childCount(), 1) << "the existing child stands for the node; no second one";
+  const Transform* root = top->Find("SampleRoot");
+  EXPECT_TRUE(near(root->localPosition, Vec3{0, 2, 0})) << "an adopted object keeps its own transform";
+  EXPECT_EQ(root->childCount(), 3);
+  EXPECT_NE(top->Find("SampleRoot/Marker"), nullptr) << "what hangs on a part stays";
+  EXPECT_EQ(top->Find("SampleRoot/Body")->gameObject()->GetComponent<MeshRenderer>()->mesh, "cube")
+      << "a renderer already there is kept";
+  EXPECT_TRUE(near(top->Find("SampleRoot/Shoulder")->localPosition, Vec3{0, 0, 1}));
+  // Below an adopted part, a node it lacks is made as usual.
+  const Transform* elbow = top->Find("SampleRoot/Shoulder/Elbow");
+  ASSERT_NE(elbow, nullptr);
+  EXPECT_TRUE(near(elbow->localPosition, node("Elbow").position));
+  EXPECT_EQ(elbow->gameObject()->layer, 3);
+}
+
+// An adopted mesh node without a renderer gets the node's.
+TEST_F(ModelInstanceTest, AnAdoptedMeshNodeGetsTheNodesRenderer) {
+  GameObject* go = GameObject::Create("Holder");
+  go->SetActive(false);
+  Transform* root = GameObject::Create("SampleRoot", go->transform())->transform();
+  GameObject::Create("Body", root);
+  auto* mi = go->AddComponent<ModelInstance>();
+  mi->model = "models/sample.glb";
+  mi->adoptChildren = true;
+  const auto errors = errorsDuring([&] { go->SetActive(true); });
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const MeshRenderer* mr = root->Find("Body")->gameObject()->GetComponent<MeshRenderer>();
+  ASSERT_NE(mr, nullptr);
+  EXPECT_EQ(mr->mesh, "models/sample.glb#Body");
+  EXPECT_NE(root->Find("Shoulder/Elbow"), nullptr);
+}
+
 TEST_F(ModelInstanceTest, AModelThatCannotBecomeObjectsIsALoadErrorNamingTheFileAndField) {
   std::ofstream(root_ / "models/broken.glb") << "not a model";
   writeTree("models/twins.gltf", R"([{"name":"Top","children":[1,2]},{"name":"Leg"},{"name":"Leg"}])");
