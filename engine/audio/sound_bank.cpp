@@ -188,6 +188,17 @@ std::vector<float> keys() {
   return out;
 }
 
+// A cat's scratch: three quick rasps of bright noise, each a touch lower
+// and softer than the one before, over a short papery scrape.
+std::vector<float> scratch() {
+  std::vector<float> out = renderNoise({0.34f, 2600, 700, {0.01f, 0.1f, 0.3f, 0.12f}, 0.18f, 29});
+  const float rasps[][3] = {{0.0f, 5200, 0.75f}, {0.1f, 4400, 0.65f}, {0.2f, 3700, 0.55f}};
+  for (const auto& r : rasps)
+    mixInto(out, renderNoise({0.085f, r[1], 1200, {0.002f, 0.05f, 0.35f, 0.02f}, r[2], 31}), 1, r[0]);
+  normalize(out, 0.75f);
+  return out;
+}
+
 struct Recipe {
   std::function<AudioClipPtr(std::string)> make;
 };
@@ -216,6 +227,7 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
       {"giggle", {[](std::string n) { return mono(std::move(n), giggle); }}},
       {"chest", {[](std::string n) { return mono(std::move(n), chest); }}},
       {"keys", {[](std::string n) { return mono(std::move(n), keys); }}},
+      {"scratch", {[](std::string n) { return mono(std::move(n), scratch); }}},
   };
   return r;
 }

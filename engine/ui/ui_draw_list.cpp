@@ -103,6 +103,29 @@ void key(UiDrawList& out, Vec2 c, float s, Color col) {
   out.rect(x0 + s * 0.87f, c.y, s * 0.08f, s * 0.14f, col, s * 0.02f);
 }
 
+// Three claw marks slashed from the top right down to the bottom left, each
+// a lens that is thickest in its middle and sharp at both ends.
+void claws(UiDrawList& out, Vec2 c, float s, Color col) {
+  constexpr int kSteps = 8;
+  const Vec2 along = Vec2{-0.62f, 0.78f};  // unit, screen y down
+  const Vec2 across = Vec2{along.y, -along.x};
+  for (int k = -1; k <= 1; ++k) {
+    Vec2 mid = c + across * (static_cast<float>(k) * s * 0.24f) +
+               along * (std::fabs(static_cast<float>(k)) * s * 0.06f);
+    float half = s * (k == 0 ? 0.46f : 0.38f), width = s * 0.075f;
+    std::vector<Vec2> pts;
+    for (int i = 0; i <= kSteps; ++i) {
+      float t = static_cast<float>(i) / kSteps;
+      pts.push_back(mid + along * ((t * 2 - 1) * half) + across * (std::sin(t * 3.14159265f) * width));
+    }
+    for (int i = kSteps - 1; i > 0; --i) {
+      float t = static_cast<float>(i) / kSteps;
+      pts.push_back(mid + along * ((t * 2 - 1) * half) - across * (std::sin(t * 3.14159265f) * width));
+    }
+    out.polygon(std::move(pts), col);
+  }
+}
+
 void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
   Vec2 d = dirOf(deg);
   Vec2 tip = c + d * (s * 0.46f), tail = c - d * (s * 0.42f), neck = c + d * (s * 0.02f);
@@ -113,7 +136,7 @@ void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
 
 bool isKnownSprite(const std::string& s) {
   return s.empty() || s == "circle" || s == "rounded" || s == "headphones" || s == "star" || s == "key" ||
-         s == "arrow";
+         s == "arrow" || s == "claws";
 }
 
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
@@ -135,6 +158,8 @@ bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, fl
     drawIcon(out, UiIcon::Headphones, x, y, w, h, c);
   else if (sprite == "arrow")
     arrow(out, centre, side, c, angleDeg);
+  else if (sprite == "claws")
+    claws(out, centre, side, c);
   else
     return false;
   return true;

@@ -17,6 +17,7 @@
 #include "game/core/SceneCalls.h"
 #include "game/player/AnimalController.h"
 #include "game/player/AnimationStyleSwitcher.h"
+#include "game/player/Pick_Throw_Manager.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/TrajectoryRenderer.h"
 
@@ -156,6 +157,10 @@ Vec3 PickAndThrow::launchVelocity(Vec3 from) const {
 
 bool PickAndThrow::castAim(Camera* cam, GameObject** hitObject, Collider** hitCollider) const {
   if (!cam) return false;
+  // One free hand: while the other controller carries something (on the
+  // camera's line, in reach), nothing is aimed at or picked here.
+  if (Pick_Throw_Manager* other = Pick_Throw_Manager::instance.get(); other && other->heldObject)
+    return false;
   LayerMask pickable = pickableLayer;
   const int playerLayer = Layers::nameToLayer("Player");
   if (playerLayer >= 0) pickable.value &= ~(1u << playerLayer);

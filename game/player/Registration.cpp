@@ -4,6 +4,7 @@
 #include "game/player/AnimalController.h"
 #include "game/player/AnimationStyleSwitcher.h"
 #include "game/player/PickAndThrow.h"
+#include "game/player/ScratchRegistration.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/TouchOrbitCamera.h"
 #include "game/player/TrajectoryRenderer.h"
@@ -40,6 +41,7 @@ void registerPlayerComponents() {
       .add<TouchOrbitCamera>("TouchOrbitCamera")
       .field("target", &TouchOrbitCamera::target)
       .field("distance", &TouchOrbitCamera::distance)
+      .checkedBy<float>(detail::checkCameraReach)
       .field("sensitivity", &TouchOrbitCamera::sensitivity)
       .field("pitchLimits", &TouchOrbitCamera::pitchLimits)
       .field("yaw", &TouchOrbitCamera::yaw)
@@ -143,6 +145,8 @@ void registerPlayerComponents() {
       .field("timeStep", &TrajectoryRenderer::timeStep)
       .field("gravity", &TrajectoryRenderer::gravity)
       .handler("HideTrajectory", &TrajectoryRenderer::HideTrajectory);
+
+  detail::registerScratchComponents();
 }
 
 }  // namespace game

@@ -19,6 +19,7 @@ import geometry  # noqa: E402
 import hud  # noqa: E402
 import menus  # noqa: E402
 import props  # noqa: E402
+import scratch  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
 
@@ -211,14 +212,13 @@ def scene(t):
         {"path": "ArmR/HandR", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
         {"path": "ArmL/HandL", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
     ]
-    return {
-        "name": "Game",
-        "objects": [
-            lights(), geometry.house(), waypoints(), camera(), p, g, headphones(), props.football_net(),
-            {"name": "Props", "children": props.placed_instances()},
-            hud.hud(t), game_manager(t),
-        ],
-    }
+    objects = [
+        lights(), geometry.house(), waypoints(), camera(), p, g, headphones(), props.football_net(),
+        {"name": "Props", "children": props.placed_instances()},
+        hud.hud(t), game_manager(t),
+    ]
+    scratch.install(objects)
+    return {"name": "Game", "objects": objects}
 
 
 def outputs():
@@ -231,6 +231,7 @@ def outputs():
         if props.KINDS[kind][6]:
             files.append((f"prefabs/broken/{kind.lower()}_broken.json", props.broken_prefab(kind)))
     files.append(("scenes/game.json", scene(t)))
+    files += scratch.outputs()
     files.append(("scenes/splash.json", menus.splash()))
     files.append(("scenes/main_menu.json", menus.main_menu()))
     return files

@@ -69,7 +69,9 @@ void PlayerScene::SetUp() {
     registry()
         .add<RatMachineDummy>("RatMachine")
         .field("isPlayerNearby", &RatMachineDummy::isPlayerNearby)
-        .handler("ReleaseRats", &RatMachineDummy::ReleaseRats);
+        .handler("ReleaseRats", &RatMachineDummy::ReleaseRats)
+        .handler("AreAllRatsDisabled", &RatMachineDummy::AreAllRatsDisabled)
+        .handler("ResetRatsToStartPositions", &RatMachineDummy::ResetRatsToStartPositions);
     dummyRegistered = true;
   }
   Layers::setName(kPlayerLayer, "Player");

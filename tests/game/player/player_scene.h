@@ -70,7 +70,19 @@ class RatMachineDummy : public engine::Behaviour {
  public:
   bool isPlayerNearby = false;
   int released = 0;
+  int resets = 0;
+  std::vector<engine::Ref<engine::GameObject>> rats;
   void ReleaseRats() { ++released; }
+  bool AreAllRatsDisabled() const {
+    for (const auto& r : rats)
+      if (r && r->activeSelf()) return false;
+    return true;
+  }
+  void ResetRatsToStartPositions() {
+    ++resets;
+    for (auto& r : rats)
+      if (r) r->SetActive(true);
+  }
 };
 
 // The scene's objective manager with one sentence at a time, and the count

@@ -2,6 +2,8 @@
 // and field name loads from a scene file, references land on their targets,
 // and the loaded player plays like the one built in code.
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "engine/data/scene_loader.h"
@@ -102,6 +104,54 @@ TEST_F(SceneFile, ThePlayerLoadsWiredAndPicksUpWhatItAimsAt) {
   EXPECT_EQ(vase->transform()->parent(), pick->hand.get());
   EXPECT_EQ(pick->trajectoryRenderer->lr->positionCount(), 20);
 }
+
+// Both controllers aim from the camera; the validator holds their reach to
+// where the camera sits behind the baby, naming the file and the field.
+struct ReachFileCase {
+  const char* label;
+  float pickRange;
+  float distance;
+  const char* faultAt;  // the JSON pointer of the fault; "" when the file is sound
+  const char* says;
+};
+void PrintTo(const ReachFileCase& c, std::ostream* os) { *os << c.label; }
+class ReachFile : public SceneFile, public ::testing::WithParamInterface<ReachFileCase> {};
+
+TEST_P(ReachFile, TheValidatorTiesBothReachesToTheCameraDistance) {
+  const ReachFileCase& c = GetParam();
+  char text[512];
+  std::snprintf(text, sizeof text, R"({"objects": [
+    {"name": "Player", "components": [{"type": "Pick_Throw_Manager", "pickRange": %g}]},
+    {"name": "Main Camera", "tag": "MainCamera",
+     "components": [{"type": "Camera"}, {"type": "TouchOrbitCamera", "distance": %g}]}]})",
+                static_cast<double>(c.pickRange), static_cast<double>(c.distance));
+  std::vector<data::LoadError> errors;
+  auto prepared = data::prepareSceneText(text, "scenes/reach.json", &errors);
+  if (!*c.faultAt) {
+    EXPECT_TRUE(prepared) << (errors.empty() ? "" : errors[0].text());
+    EXPECT_TRUE(errors.empty());
+    return;
+  }
+  EXPECT_FALSE(prepared);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].file, "scenes/reach.json");
+  EXPECT_EQ(errors[0].pointer, c.faultAt);
+  EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
+}
+
+const ReachFileCase kReachFiles[] = {
+    {"AsTheGameSetsThem", 5, 3, "", ""},
+    {"CameraAsFarBackAsAllowed", 5, 4, "", ""},
+    {"TheCodeDefaultRange", 3, 3, "/objects/0/components/0/pickRange", "set it to 5 m"},
+    {"LongerThanPickAndThrow", 6, 3, "/objects/0/components/0/pickRange",
+     "differs from PickAndThrow's reach"},
+    {"CameraTooFarBack", 5, 4.5f, "/objects/1/components/1/distance", "keep the camera within 4 m"},
+    {"CameraBehindItself", 5, -1, "/objects/1/components/1/distance", "distance -1 m"},
+};
+INSTANTIATE_TEST_SUITE_P(Reach, ReachFile, ::testing::ValuesIn(kReachFiles),
+                         [](const ::testing::TestParamInfo<ReachFileCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 }  // namespace
 }  // namespace player_test
