@@ -4,6 +4,8 @@
   assets/models/props/<name>.glb   household props, toy-like: lathed vases,
                                    cups and bottles, bevelled books and blocks,
                                    a duck and an apple of smooth parts
+  assets/models/weapons/<name>.glb toy weapons and the arrow, in metres
+                                   (weapon_models.py)
   assets/models/test/sample.glb    a small model for the loader's tests: two
                                    primitives, a texture, a two-joint skin
   assets/models/models.json        each file's counts (nodes, meshes,
@@ -25,6 +27,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import glb  # noqa: E402
 import shapes  # noqa: E402
+import weapon_models  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "models")
@@ -149,6 +152,7 @@ MODELS = {
     "props/can.glb": can, "props/book.glb": book, "props/toyblock.glb": toy_block, "props/apple.glb": apple,
     "props/duck.glb": duck, "test/sample.glb": sample,
 }
+MODELS.update(weapon_models.makers(glb.Builder))
 
 
 def counts(builder):

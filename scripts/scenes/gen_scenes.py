@@ -21,6 +21,7 @@ import menus  # noqa: E402
 import props  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
+import weapons  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
@@ -211,14 +212,14 @@ def scene(t):
         {"path": "ArmR/HandR", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
         {"path": "ArmL/HandL", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
     ]
-    return {
+    return weapons.apply({
         "name": "Game",
         "objects": [
             lights(), geometry.house(), waypoints(), camera(), p, g, headphones(), props.football_net(),
             {"name": "Props", "children": props.placed_instances()},
             hud.hud(t), game_manager(t),
         ],
-    }
+    })
 
 
 def outputs():
@@ -230,6 +231,7 @@ def outputs():
         files.append((f"prefabs/props/{kind.lower()}.json", props.prop_prefab(kind)))
         if props.KINDS[kind][6]:
             files.append((f"prefabs/broken/{kind.lower()}_broken.json", props.broken_prefab(kind)))
+    files += weapons.prefabs()
     files.append(("scenes/game.json", scene(t)))
     files.append(("scenes/splash.json", menus.splash()))
     files.append(("scenes/main_menu.json", menus.main_menu()))
