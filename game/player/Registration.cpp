@@ -6,6 +6,7 @@
 #include "game/player/GunPickupTrigger.h"
 #include "game/player/PickAndThrow.h"
 #include "game/player/PickupBob.h"
+#include "game/player/ScreenAim.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/TouchOrbitCamera.h"
 #include "game/player/TrajectoryRenderer.h"
@@ -146,6 +147,8 @@ void registerPlayerComponents() {
       .handler("OnPickupCancelled", &GunPickupTrigger::OnPickupCancelled)
       .handler("EnableGunAfterDelay", &GunPickupTrigger::EnableGunAfterDelay)
       .handler("SetWeight", &GunPickupTrigger::SetWeight);
+
+  registry().add<StreamAim>("StreamAim");
 
   registry()
       .add<PickupBob>("PickupBob")

@@ -18,6 +18,7 @@
 #include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/player/GunPickupTrigger.h"
+#include "game/player/ScreenAim.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/WeaponSet.h"
 
@@ -29,10 +30,12 @@ inline void showGamePlayButtons(bool on) {
   if (GameManager* hub = GameManager::instance.get())
     if (engine::GameObject* buttons = hub->GamePlayButtons.get()) buttons->SetActive(on);
 }
-// Where a shot goes: the camera's forward, normalised; the muzzle's own
-// forward without a camera, so a shot still leaves the weapon.
+// Where a shot goes: along the camera's line, from the muzzle toward the
+// point under the centre dot (ScreenAim.h); the muzzle's own forward
+// without a camera, so a shot still leaves the weapon.
 inline engine::Vec3 shotDirection(const engine::Camera* cam, const engine::Transform* muzzle) {
-  engine::Vec3 f = cam ? cam->transform()->forward() : muzzle ? muzzle->forward() : engine::Vec3::zero();
+  if (cam) return screenAimDirection(cam, muzzle ? muzzle->position() : cam->transform()->position());
+  engine::Vec3 f = muzzle ? muzzle->forward() : engine::Vec3::zero();
   return f.magnitude() > 0.00001f ? f.normalized() : engine::Vec3::zero();
 }
 }  // namespace weapon_detail

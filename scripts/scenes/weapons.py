@@ -29,7 +29,9 @@ FIRE_SPEED = 14
 
 # Where the held weapon sits on the baby (its own frame: +Z ahead), in
 # front of the chest at the height the carrying clips hold the hands.
-MOUNT = [0.0, 0.2, 0.3]
+MOUNT = [-0.1, 0.34, 0.32]
+# Toys a size up from the hands that hold them, so they read over the baby's back.
+MOUNT_SCALE = 1.4
 
 
 def model(name, glb, position=(0, 0, 0), rotation=(0, 0, 0), scale=1.0):
@@ -44,21 +46,29 @@ def stream(name, tag, look, colour, speed):
             "components": [{"type": "ParticleSystem", "look": look, "rateOverTime": 60, "startSpeed": speed,
                             "startLifetime": 0.9, "startSize": 0.06, "coneAngle": 6, "gravityModifier": 0.3,
                             "startColor": colour,
-                            "collidesWith": ["Default", "Ground", "Wall", "Pickable", "GrandPa"]}]}
+                            "collidesWith": ["Default", "Ground", "Wall", "Pickable", "GrandPa"]},
+                           # Toward what the centre dot shows, past the shoulder camera's offset.
+                           {"type": "StreamAim"}]}
 
 
 def held_weapons():
     """Player/Weapons: every weapon hidden until equipped."""
-    def weapon(name, glb, children):
-        return {"name": name, "active": False, "children": [model("Model", glb)] + children}
+    def weapon(name, glb, children, transform=None):
+        w = {"name": name, "active": False, "children": [model("Model", glb)] + children}
+        if transform:
+            w["transform"] = transform
+        return w
 
-    return {"name": "Weapons", "transform": {"position": MOUNT}, "children": [
+    return {"name": "Weapons", "transform": {"position": MOUNT, "scale": MOUNT_SCALE}, "children": [
         weapon("RocketLauncher", "launcher", [{"name": "FirePoint", "transform": {"position": [0, 0.08, 0.33]}}]),
         weapon("WaterGun", "water_gun", [{"name": "Muzzle", "transform": {"position": [0, 0.08, 0.27]},
                                           "children": [stream("WaterStream", "WaterParticles", "water", "#4fc3f7", 7)]}]),
         weapon("ShockGun", "shock_gun", [{"name": "Muzzle", "transform": {"position": [0, 0.075, 0.28]},
                                           "children": [stream("ShockStream", "ShockParticles", "shock", "#fff176", 9)]}]),
-        weapon("Bow", "bow", [{"name": "ArrowHoldPoint", "transform": {"position": [0.0, 0.0, 0.07]}}]),
+        # Canted over to the left, as an archer in a hurry holds it: the baby's
+        # head hides an upright bow from the camera behind.
+        weapon("Bow", "bow", [{"name": "ArrowHoldPoint", "transform": {"position": [0.0, 0.0, 0.07]}}],
+               {"position": [-0.06, 0.0, 0.0], "rotation": [0, 0, 55]}),
         weapon("CrossBow", "crossbow", [{"name": "ArrowHoldPoint_2", "transform": {"position": [0, 0.1, 0.16]}}]),
     ]}
 
@@ -68,8 +78,8 @@ def rig_targets():
     arms turned forward onto the grip and the fore-end, the head up along
     the aim."""
     return {"name": "WeaponRig", "children": [
-        {"name": "ArmRAim", "transform": {"position": [0.115, 0.29, 0.13], "rotation": [-75, -12, 0]}},
-        {"name": "ArmLAim", "transform": {"position": [-0.115, 0.29, 0.13], "rotation": [-80, 14, 0]}},
+        {"name": "ArmRAim", "transform": {"position": [0.115, 0.29, 0.13], "rotation": [-100, -25, 0]}},
+        {"name": "ArmLAim", "transform": {"position": [-0.115, 0.29, 0.13], "rotation": [-105, 5, 0]}},
         {"name": "HeadAim", "transform": {"position": [0, 0.3, 0.17], "rotation": [-12, 0, 0]}},
     ]}
 
@@ -152,9 +162,9 @@ def hud_widgets(hud):
     """The fire and spray buttons where the pick button sits, the shot count
     over them, and the pickup panel."""
     fire = hud.button("FireButton", hud.at(1, 0, (-340, 240), (190, 190)), "Fire!", [], colour="#e74c3c",
-                      active=False, sprite="circle")
+                      active=False)
     spray = hud.button("WaterFireButton", hud.at(1, 0, (-340, 240), (190, 190)), "Spray", [], colour="#23a6f0",
-                       active=False, sprite="circle", extra=({"type": "OnScreenButton", "button": "WaterFire"},))
+                       active=False, extra=({"type": "OnScreenButton", "button": "WaterFire"},))
     count = hud.text("BulletCountText", hud.at(1, 0, (-340, 380), (260, 70)), "", 54, colour="#fff8e1")
     trigger = "@Player:GunPickupTrigger"
     panel = hud.panel("PickupPanel", hud.at(0.5, 0.5, (0, 0), (880, 560)), "#2b2f45ee", [

@@ -69,7 +69,8 @@ TEST_F(Weapons, AFruitFliesAlongTheCameraAsAThrownProjectile) {
   EXPECT_TRUE(shot->GetComponent<ThrowableObject>()->thrownByPlayer);
   EXPECT_EQ(shot->GetComponent<ThrowableObject>()->impactSource.get(), audio) << "heard through the baby";
   Vec3 v = shot->GetComponent<Rigidbody>()->velocity();
-  EXPECT_NEAR(v.z, 14, 1e-3);
+  EXPECT_NEAR(v.magnitude(), 14, 1e-3);
+  EXPECT_GT(v.z, 13.9f) << "along the camera's line";
   EXPECT_NEAR(v.x, 0, 1e-3);
   // "Bullet": gone two seconds after it is out.
   tickSeconds(2.1f);
