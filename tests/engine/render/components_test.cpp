@@ -360,7 +360,8 @@ TEST(TrailRendererTest, KeepsTheRecentPathAndLetsItRunOutWhenNotEmitting) {
   TrailRenderer trail;
   trail.time = 0.32f;
   trail.minVertexDistance = 0.1f;
-  for (int i = 0; i <= 10; ++i) trail.sample({0.2f * static_cast<float>(i), 0, 0}, 0.05f * static_cast<float>(i));
+  for (int i = 0; i <= 10; ++i)
+    trail.sample({0.2f * static_cast<float>(i), 0, 0}, 0.05f * static_cast<float>(i));
   // At 0.5 s the points of 0.18 s and later are kept: x 0.8 .. 2.0.
   ASSERT_EQ(trail.points().size(), 7u);
   EXPECT_FLOAT_EQ(trail.points().front().x, 2.0f);

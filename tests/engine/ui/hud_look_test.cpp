@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/input/input_kind.h"
 #include "engine/core/text_anchor.h"
+#include "engine/input/input_kind.h"
 #include "engine/ui/ui_icons.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_toy_sprites.h"
