@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/core/registry.h"
 #include "engine/input/input_system.h"
 #include "tests/game/player/weapon_scene.h"
 
@@ -123,7 +124,7 @@ TEST_F(Weapons, WaterSpraysOnlyWhileHeldAndRunsOutAfterThreeSecondsOfSpraying) {
 // whichever gun is held; with no spray gun a release is nobody's business.
 struct ReleaseCase {
   const char* label;
-  void (PickAndThrow::*equip)();
+  const char* equip;  // the equip handler, by name; nullptr: unarmed
   int stops;
 };
 
@@ -131,7 +132,9 @@ class SprayRelease : public Weapons, public ::testing::WithParamInterface<Releas
 
 TEST_P(SprayRelease, LettingGoCallsStopShockEffectOnlyWithASprayGun) {
   const ReleaseCase& c = GetParam();
-  if (c.equip) (picker->*c.equip)();
+  if (c.equip) {
+    ASSERT_TRUE(callHandler(picker, c.equip, {}));
+  }
   holdWaterFire(true);
   tickSeconds(0.5f);
   holdWaterFire(false);
@@ -141,14 +144,11 @@ TEST_P(SprayRelease, LettingGoCallsStopShockEffectOnlyWithASprayGun) {
   EXPECT_FALSE(shockStream->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Guns, SprayRelease,
-                         ::testing::Values(ReleaseCase{"WaterGun", &PickAndThrow::pickWaterGun, 1},
-                                           ReleaseCase{"ShockGun", &PickAndThrow::pickShockGun, 1},
-                                           ReleaseCase{"Launcher", &PickAndThrow::pickRocketLauncher, 0},
-                                           ReleaseCase{"Unarmed", nullptr, 0}),
-                         [](const ::testing::TestParamInfo<ReleaseCase>& i) {
-                           return std::string(i.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Guns, SprayRelease,
+    ::testing::Values(ReleaseCase{"WaterGun", "pickWaterGun", 1}, ReleaseCase{"ShockGun", "pickShockGun", 1},
+                      ReleaseCase{"Launcher", "pickRocketLauncher", 0}, ReleaseCase{"Unarmed", nullptr, 0}),
+    [](const ::testing::TestParamInfo<ReleaseCase>& i) { return std::string(i.param.label); });
 
 TEST_F(Weapons, TheShockGunRunsOutStopsGrandPasShockThenCompletes) {
   objectives.set(texts::kUseElectricGun);
