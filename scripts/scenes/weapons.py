@@ -43,8 +43,8 @@ def stream(name, tag, look, colour, speed):
     # Particles leave along the muzzle's forward and hit what they meet
     # except the baby: GrandPa's reaction reads the emitter's tag.
     return {"name": name, "tag": tag, "active": False, "layer": "Particles",
-            "components": [{"type": "ParticleSystem", "look": look, "rateOverTime": 60, "startSpeed": speed,
-                            "startLifetime": 0.9, "startSize": 0.06, "coneAngle": 6, "gravityModifier": 0.3,
+            "components": [{"type": "ParticleSystem", "look": look, "rateOverTime": 90, "startSpeed": speed,
+                            "startLifetime": 0.9, "startSize": 0.07, "coneAngle": 6, "gravityModifier": 0.3,
                             "startColor": colour,
                             "collidesWith": ["Default", "Ground", "Wall", "Pickable", "GrandPa"]},
                            # Toward what the centre dot shows, past the shoulder camera's offset.
@@ -68,8 +68,10 @@ def held_weapons():
         # Canted over to the left, as an archer in a hurry holds it: the baby's
         # head hides an upright bow from the camera behind.
         weapon("Bow", "bow", [{"name": "ArrowHoldPoint", "transform": {"position": [0.0, 0.0, 0.07]}}],
-               {"position": [-0.06, 0.0, 0.0], "rotation": [0, 0, 55]}),
-        weapon("CrossBow", "crossbow", [{"name": "ArrowHoldPoint_2", "transform": {"position": [0, 0.1, 0.16]}}]),
+               {"position": [-0.1, 0.05, 0.0], "rotation": [0, 0, -35]}),
+        # Nose up a little, so the prod shows its face over the baby's head.
+        weapon("CrossBow", "crossbow", [{"name": "ArrowHoldPoint_2", "transform": {"position": [0, 0.1, 0.16]}}],
+               {"position": [0.0, 0.06, 0.0], "rotation": [-28, 0, 0]}),
     ]}
 
 

@@ -37,10 +37,10 @@ const Shot kShots[] = {
     {"weapon_pickup_panel", 120, "Canvas/PickupPanel"},
 };
 
-// GrandPa held in the TV lawn 2 m in front of the baby, the camera on him.
+// GrandPa held in the open middle of the TV lawn, 2.4 m in front of the baby, the camera on him.
 std::string script() {
-  std::string s = "0 do rects on\n0 do teleport Player 2.5 0.05 5.0\n";
-  for (int f = 1; f <= 96; ++f) s += std::to_string(f) + " do teleport GrandPa 4.6 0 5.0\n";
+  std::string s = "0 do rects on\n0 do teleport Player 4.0 0.05 4.0\n";
+  for (int f = 1; f <= 96; ++f) s += std::to_string(f) + " do teleport GrandPa 6.3 0 4.6\n";
   // Then away in the bedroom, so that the angry GrandPa leaves the pickup alone.
   for (int f = 97; f <= 121; ++f) s += std::to_string(f) + " do teleport GrandPa -12 0 -6\n";
   s += "2 do aim GrandPa\n"
