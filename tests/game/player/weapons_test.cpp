@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/registry.h"
 #include "engine/input/input_system.h"
+#include "engine/prefs/player_prefs.h"
 #include "tests/game/player/weapon_scene.h"
 
 using namespace game;  // the game's components, by their design names
@@ -15,11 +17,38 @@ using namespace engine;
 namespace player_test {
 namespace {
 
+// The shot sounds as the objective manager keeps them: fields read by name.
+class ShotSounds : public Behaviour {
+ public:
+  ClipHandle duckSound;
+  ClipHandle arrowSound;
+};
+
+// The baby-and-GrandPa chooser as the shock gun reads it: its list of GrandPas.
+class GrandPaChooser : public Behaviour {
+ public:
+  std::vector<Ref<GameObject>> grandPa;
+};
+
 class Weapons : public WeaponScene {
  protected:
   void SetUp() override {
     WeaponScene::SetUp();
+    static bool registered = false;
+    if (!registered) {
+      registry()
+          .add<ShotSounds>("ShotSounds")
+          .field("duckSound", &ShotSounds::duckSound)
+          .field("arrowSound", &ShotSounds::arrowSound);
+      registry().add<GrandPaChooser>("SelectPlayer").field("grandPa", &GrandPaChooser::grandPa);
+      registered = true;
+    }
+    PlayerPrefs::resetForTests();
     tick(1);  // the pickup trigger and the style switcher start
+  }
+  void TearDown() override {
+    PlayerPrefs::resetForTests();
+    WeaponScene::TearDown();
   }
   void clickFire() { ASSERT_TRUE(fireButton->GetComponent<Button>()->click()); }
   std::string count() const { return bulletText->text(); }
@@ -287,6 +316,58 @@ TEST_F(Weapons, DisableAllWeaponsResetsTheRigsAndStyleEvenUnarmed) {
   for (float w : {rigs[0]->weight, rigs[1]->weight, rigs[2]->weight}) EXPECT_EQ(w, 0);
   EXPECT_EQ(styles->overrideController->get("crawl_walk"), styles->crawlWalk);
 }
+
+TEST_F(Weapons, TheShotsPlayTheObjectiveManagersDuckAndArrowSounds) {
+  Audio::get().setMasterVolume(1);
+  auto* sounds = GameObject::Create("Sounds")->AddComponent<ShotSounds>();
+  sounds->duckSound = AudioClip::make("duck_shot", 1, std::vector<float>(2205, 0.1f));
+  sounds->arrowSound = AudioClip::make("arrow_shot", 1, std::vector<float>(2205, 0.1f));
+  picker->objectiveManager = sounds;
+  auto played = [](const std::string& clip) {
+    int n = 0;
+    for (const auto& e : Trace::captured())
+      if (e.type == "sound" && e.str("clip") == clip) ++n;
+    return n;
+  };
+  picker->pickRocketLauncher();
+  clickFire();
+  picker->PickBow();
+  clickFire();
+  EXPECT_EQ(played("duck_shot"), 1);
+  EXPECT_EQ(played("arrow_shot"), 1);
+}
+
+// The GrandPa a shock stop calms: the chooser's at the stored index, or,
+// with no chooser or an index outside its list, the one shown in the scene.
+struct ChooserCase {
+  const char* label;
+  bool chooser;
+  int index;
+  int firstStops, secondStops;
+};
+
+class ShockGrandPa : public Weapons, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(ShockGrandPa, IsTheChosenOneOrTheShownOne) {
+  const ChooserCase& c = GetParam();
+  ShockDummy* second = GameObject::Create("GrandPa_2")->AddComponent<ShockDummy>();
+  if (c.chooser) {
+    auto* chooser = GameObject::Create("SelectPlayer")->AddComponent<GrandPaChooser>();
+    chooser->grandPa = {grandPa->gameObject(), second->gameObject()};
+  }
+  PlayerPrefs::SetInt("SelectedGrandPaIndex", c.index);
+  picker->pickShockGun();
+  picker->StopShockGun();
+  EXPECT_EQ(grandPa->stops, c.firstStops);
+  EXPECT_EQ(second->stops, c.secondStops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookup, ShockGrandPa,
+    ::testing::Values(ChooserCase{"ChosenSecond", true, 1, 0, 1}, ChooserCase{"ChosenFirst", true, 0, 1, 0},
+                      ChooserCase{"IndexPastTheList", true, 5, 1, 0},
+                      ChooserCase{"NegativeIndex", true, -1, 1, 0}, ChooserCase{"NoChooser", false, 1, 1, 0}),
+    [](const ::testing::TestParamInfo<ChooserCase>& i) { return std::string(i.param.label); });
 
 TEST_F(Weapons, TheWeaponRoutinesAreHandlersByName) {
   for (const char* h : {"pickRocketLauncher",
