@@ -2,7 +2,7 @@
 // Drawing as components. The RenderSystem (windowed runs only) draws every
 // enabled MeshRenderer through every enabled Camera on an active object, in
 // the cameras' `depth` order, with the scene's directional Light and its
-// shadows, outlines, line renderers and particle systems, then the UI
+// shadows, outlines, line renderers, trails and particle systems, then the UI
 // canvas. Headless runs keep these as data only.
 
 #include <memory>
