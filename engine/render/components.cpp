@@ -101,3 +101,29 @@ void MeshRenderer::setMaterial(MaterialRef m) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void TrailRenderer::sample(Vec3 position, float now) {
+  if (emitting) {
+    if (points_.empty() || distance(points_.front(), position) >= minVertexDistance) {
+      points_.insert(points_.begin(), position);
+      times_.insert(times_.begin(), now);
+    } else {
+      points_.front() = position;
+      times_.front() = now;
+    }
+  }
+  // The newest stays while emitting: the streak starts at the object.
+  size_t keep = points_.size();
+  while (keep > 0 && now - times_[keep - 1] > time && !(emitting && keep == 1)) --keep;
+  points_.resize(keep);
+  times_.resize(keep);
+}
+
+void TrailRenderer::Clear() {
+  points_.clear();
+  times_.clear();
+}
+
+}  // namespace engine

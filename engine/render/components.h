@@ -2,7 +2,7 @@
 // Drawing as components. The RenderSystem (windowed runs only) draws every
 // enabled MeshRenderer through every enabled Camera on an active object, in
 // the cameras' `depth` order, with the scene's directional Light and its
-// shadows, outlines, line renderers and particle systems, then the UI
+// shadows, outlines, line renderers, trails and particle systems, then the UI
 // canvas. Headless runs keep these as data only.
 
 #include <memory>
@@ -101,6 +101,33 @@ class LineRenderer : public Component {
   Color color{1, 1, 1, 0.9f};
   int positionCount() const { return static_cast<int>(positions.size()); }
   void SetPositions(std::vector<Vec3> p) { positions = std::move(p); }
+};
+
+// A streak behind a moving object (an arrow, a fruit in flight): the points
+// its object passed through over the last `time` seconds, drawn as a
+// polyline from the newest to the oldest. A trail is only ever seen drawn,
+// so the RenderSystem takes the points, once a drawn frame; headless runs
+// keep none. While `emitting` is off no point is added and the old ones
+// run out.
+class TrailRenderer : public Component {
+ public:
+  float time = 0.35f;   // seconds a point stays, > 0
+  float width = 0.04f;  // metres
+  Color color{1, 1, 1, 0.7f};
+  float minVertexDistance = 0.05f;  // metres between two points taken, >= 0
+  bool emitting = true;
+
+  // Takes `position` (world metres) at game time `now` (seconds): a new
+  // point when it is minVertexDistance from the newest or there is none
+  // (else the newest point moves there, so the head stays on the object),
+  // then drops the points older than `time`.
+  void sample(Vec3 position, float now);
+  const std::vector<Vec3>& points() const { return points_; }  // newest first
+  void Clear();
+
+ private:
+  std::vector<Vec3> points_;
+  std::vector<float> times_;  // game seconds each point was taken
 };
 
 void registerRenderComponents();

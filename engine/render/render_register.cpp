@@ -118,6 +118,15 @@ void registerRenderComponents() {
       .field("positions", &LineRenderer::positions)
       .field("width", &LineRenderer::width)
       .field("color", &LineRenderer::color);
+  r.add<TrailRenderer>("TrailRenderer")
+      .field("time", &TrailRenderer::time)
+      .checkedBy<float>([](const float& v, std::string*) -> std::string {
+        return v > 0 ? "" : "must be more than 0 seconds";
+      })
+      .field("width", &TrailRenderer::width)
+      .field("color", &TrailRenderer::color)
+      .field("minVertexDistance", &TrailRenderer::minVertexDistance)
+      .field("emitting", &TrailRenderer::emitting);
   data::registerCodec<std::vector<MaterialRef>>(readSlots);
   data::registerCodec<CameraClearFlags>(readClearFlags);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/particle_source.h"
+#include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/geometry/primitives.h"
@@ -227,6 +228,7 @@ struct RenderSystem::SceneDraws {
   const Light* light = nullptr;
   std::vector<PendingDraw> meshes;
   std::vector<const LineRenderer*> lines;
+  std::vector<const TrailRenderer*> trails;
   struct Sprites {
     std::vector<Vec3> positions;
     std::vector<float> sizes;
@@ -362,6 +364,11 @@ void RenderSystem::gather(float alpha, SceneDraws* scene) {
     }
     for (const LineRenderer* lr : go->GetComponents<LineRenderer>())
       if (lr->enabled() && lr->positions.size() >= 2) scene->lines.push_back(lr);
+    for (TrailRenderer* trail : go->GetComponents<TrailRenderer>()) {
+      if (!trail->enabled()) continue;
+      trail->sample(go->transform()->position(), Time::time);
+      if (trail->points().size() >= 2) scene->trails.push_back(trail);
+    }
     for (const ParticleSource* ps : go->GetComponents<ParticleSource>()) {
       if (!ps->enabled() || ps->particles().empty()) continue;
       SceneDraws::Sprites& out = scene->particles.emplace_back();
@@ -394,6 +401,8 @@ Mat4 RenderSystem::drawView(const Camera& cam, const SceneDraws& scene, Vec2 scr
                           d.joints, d.flags);
   for (const LineRenderer* lr : scene.lines)
     renderer_.drawPolyline(lr->positions, std::max(lr->width, 0.001f), lr->color);
+  for (const TrailRenderer* trail : scene.trails)
+    renderer_.drawPolyline(trail->points(), std::max(trail->width, 0.001f), trail->color);
   for (const SceneDraws::Sprites& p : scene.particles)
     renderer_.drawParticles(p.positions, p.sizes, p.colours);
   return proj * view;

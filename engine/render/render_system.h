@@ -4,8 +4,9 @@
 // `depth` first (equal depths in scene order), each clearing as its
 // clearFlags say; in each, the first enabled Light as the sun with its
 // shadows, every enabled MeshRenderer on an active object (dynamic bodies
-// between their last two fixed steps), outlines, line renderers and
-// particle systems. Then the UI through drawUi and the app's overlay on top.
+// between their last two fixed steps), outlines, line renderers, trails
+// (each takes its object's place as it is drawn) and particle systems.
+// Then the UI through drawUi and the app's overlay on top.
 // No camera at all draws only the UI (with one warning).
 //
 //   auto rs = std::make_unique<RenderSystem>(*window, *renderer);

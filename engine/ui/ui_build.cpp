@@ -55,9 +55,9 @@ void softShadow(UiDrawList& out, const UiBox& b, float rounding, float drop, flo
 void warnSpriteOnce(const std::string& sprite, const GameObject* go) {
   static std::set<std::string> warned;
   if (warned.insert(sprite).second)
-    Log::warning(
-        "UI sprite '" + sprite + "' on '" + go->path() +
-        "' is not one of circle, rounded, headphones, star, key, arrow (or empty): drawn as a plain rect.");
+    Log::warning("UI sprite '" + sprite + "' on '" + go->path() +
+                 "' is not one of circle, rounded, headphones, star, key, arrow, launcher, water_gun, "
+                 "shock_gun, bow, crossbow (or empty): drawn as a plain rect.");
 }
 
 class Builder {

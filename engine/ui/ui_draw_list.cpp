@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ui/ui_icons.h"
+#include "engine/ui/ui_toy_sprites.h"
 
 namespace engine {
 
@@ -136,7 +137,7 @@ void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
 
 bool isKnownSprite(const std::string& s) {
   return s.empty() || s == "circle" || s == "rounded" || s == "headphones" || s == "star" || s == "key" ||
-         s == "arrow" || s == "claws";
+         s == "arrow" || s == "claws" || isToySprite(s);
 }
 
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
@@ -161,7 +162,7 @@ bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, fl
   else if (sprite == "claws")
     claws(out, centre, side, c);
   else
-    return false;
+    return drawToySprite(out, sprite, x, y, w, h, c);
   return true;
 }
 

@@ -60,7 +60,7 @@ float holdRadius(GameObject* obj) {
 
 void PickAndThrow::Awake() {
   instance = this;
-  // The fire button's click is wired by the weapon code, which owns FireWeapon.
+  listenToFireButton();
 }
 
 void PickAndThrow::Update() {
@@ -68,9 +68,16 @@ void PickAndThrow::Update() {
   if (isHolding && !heldObject) isHolding = false;
   blendHandRig();
   aim();
-  HighlightPickable();
-  pickBtnFunctionality();
-  // "WaterFire" belongs to the weapon code.
+  if (armed()) {
+    // Nothing is aimed at while a weapon is held: the pick button is gone
+    // with the play buttons, and a pick press is the fire button's.
+    DisableHighlight();
+    fireWithPickPress();
+  } else {
+    HighlightPickable();
+    pickBtnFunctionality();
+  }
+  sprayWithWaterFire();
 }
 
 void PickAndThrow::blendHandRig() {

@@ -22,8 +22,19 @@
 // `predictedThrowVelocity` is the impulse: the launch velocity times the
 // held body's mass, so every object, light or heavy, flies the arc shown.
 //
-// The weapon fields are kept here, in the scene's field order, for the
-// weapon code that equips and fires them; this file does not use them.
+// The toy weapons are WeaponSet's (WeaponSet.h); their fields are kept here,
+// in the scene's field order, and the points where this controller's
+// weapons differ from the other controller's are answered below: the main
+// camera of the moment aims a shot, the sounds are the objective manager's
+// duckSound and arrowSound (read by name), a fruit shot logs its flag, every
+// equip applies style B and the pickup's hand rigs, every disable undoes
+// both, and a shock stop calms the GrandPa that is shown.
+//
+// Input while armed: the play buttons (and with them the Pick button) are
+// hidden, so a "Pick" press from a key, the mouse or a gamepad is the fire
+// button's, as a tap on it would be: it fires the launcher, bow or
+// crossbow and nothing is aimed at, picked, thrown or opened in that
+// frame. "WaterFire" sprays. Unarmed, "Pick" is the pick button's alone.
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
@@ -35,10 +46,12 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/text.h"
+#include "game/player/WeaponSet.h"
 
 namespace engine {
 class Camera;
-}
+class Collider;
+}  // namespace engine
 
 namespace game {
 
@@ -46,14 +59,14 @@ class AnimalController;
 class AnimationStyleSwitcher;
 class TrajectoryRenderer;
 
-class PickAndThrow : public engine::Behaviour {
+class PickAndThrow : public WeaponSet<PickAndThrow> {
  public:
   static constexpr float kReach = 5;  // metres from the camera to what can be aimed at
 
   // The latest controller, set when it is created.
   static inline engine::Ref<PickAndThrow> instance;
 
-  engine::Ref<engine::Behaviour> grandPa;  // the GrandPa of the shock gun
+  engine::Ref<engine::Behaviour> grandPa;  // the GrandPa a shock stop calms, looked up at every stop
   engine::Ref<engine::RigWeight> handRig;  // reaches the hand toward a held object, weight 0..1
   engine::Ref<engine::GameObject> pickButtonHighlighter;  // shown while something is aimed at; may be empty
   engine::Ref<engine::GameObject> RocketLauncher;
@@ -127,6 +140,20 @@ class PickAndThrow : public engine::Behaviour {
   engine::Routine MoveToHand(engine::Ref<engine::GameObject> obj);
 
  private:
+  friend class WeaponSet<PickAndThrow>;
+  // How this controller's weapons differ (WeaponSet.h), in PickAndThrowWeapons.cpp.
+  engine::Camera* shotCamera();
+  engine::ClipHandle duckSound();
+  engine::ClipHandle arrowSound();
+  void playShotSound(const engine::ClipHandle& clip) { SoundPlay(clip); }
+  void projectileLaunched(ThrowableObject& projectile, bool isRocket);
+  void weaponEquipped();
+  void weaponDisabled();
+  void allWeaponsDisabled() { weaponDisabled(); }
+  engine::Component* shockGrandPa();
+  engine::Collider* nockedArrowGuard(bool crossbow);
+  engine::ClipHandle objectiveClip(std::string_view field);
+
   void blendHandRig();
   void aim();
   // The camera ray against the pickable and the blocking layers; false when
@@ -140,5 +167,7 @@ class PickAndThrow : public engine::Behaviour {
   float heldMass() const;  // kg; 1 for a held object without a body
   static void setOutline(engine::GameObject* obj, bool on);
 };
+
+extern template class WeaponSet<PickAndThrow>;  // instantiated in PickAndThrowWeapons.cpp
 
 }  // namespace game

@@ -3,7 +3,10 @@
 #include "engine/core/registry.h"
 #include "game/player/AnimalController.h"
 #include "game/player/AnimationStyleSwitcher.h"
+#include "game/player/GunPickupTrigger.h"
 #include "game/player/PickAndThrow.h"
+#include "game/player/PickupBob.h"
+#include "game/player/ScreenAim.h"
 #include "game/player/ScratchRegistration.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/TouchOrbitCamera.h"
@@ -67,9 +70,8 @@ void registerPlayerComponents() {
       .handler("ApplyStyleB", &AnimationStyleSwitcher::ApplyStyleB)
       .handler("ToggleAnimationStyle", &AnimationStyleSwitcher::ToggleAnimationStyle);
 
-  registry()
-      .add<PickAndThrow>("PickAndThrow")
-      .field("grandPa", &PickAndThrow::grandPa)
+  auto pick = registry().add<PickAndThrow>("PickAndThrow");
+  pick.field("grandPa", &PickAndThrow::grandPa)
       .field("handRig", &PickAndThrow::handRig)
       .field("pickButtonHighlighter", &PickAndThrow::pickButtonHighlighter)
       .field("RocketLauncher", &PickAndThrow::RocketLauncher)
@@ -125,6 +127,37 @@ void registerPlayerComponents() {
       .handler("ThrowObject", &PickAndThrow::ThrowObject)
       .handler("TryPickUp", &PickAndThrow::TryPickUp)
       .handler("DisableHighlight", &PickAndThrow::DisableHighlight);
+  registerWeaponHandlers(pick);
+
+  registry()
+      .add<GunPickupTrigger>("GunPickupTrigger")
+      .field("triggeredObject", &GunPickupTrigger::triggeredObject)
+      .field("pickedGun", &GunPickupTrigger::pickedGun)
+      .field("pickThrowManager", &GunPickupTrigger::pickThrowManager)
+      .field("pickupPanel", &GunPickupTrigger::pickupPanel)
+      .field("gunSprites", &GunPickupTrigger::gunSprites)
+      .checkedBy<std::vector<std::string>>([](const std::vector<std::string>& v,
+                                              std::string*) -> std::string {
+        return v.size() == GunPickupTrigger::kWeapons ? "" : "needs one picture for each of the 5 weapons";
+      })
+      .field("gunText", &GunPickupTrigger::gunText)
+      .field("gunImage", &GunPickupTrigger::gunImage)
+      .field("RightHand", &GunPickupTrigger::RightHand)
+      .field("LeftHand", &GunPickupTrigger::LeftHand)
+      .field("HeadAim", &GunPickupTrigger::HeadAim)
+      .handler("OnPickupConfirmed", &GunPickupTrigger::OnPickupConfirmed)
+      .handler("OnPickupCancelled", &GunPickupTrigger::OnPickupCancelled)
+      .handler("EnableGunAfterDelay", &GunPickupTrigger::EnableGunAfterDelay)
+      .handler("SetWeight", &GunPickupTrigger::SetWeight);
+
+  registry().add<StreamAim>("StreamAim");
+
+  registry()
+      .add<PickupBob>("PickupBob")
+      .field("model", &PickupBob::model)
+      .field("height", &PickupBob::height)
+      .field("period", &PickupBob::period)
+      .field("turnSpeed", &PickupBob::turnSpeed);
 
   registry()
       .add<ThrowableObject>("ThrowableObject")

@@ -37,7 +37,7 @@ class ThrowableObject : public engine::Behaviour {
   // whoever picked or threw the object (the baby's source), and passed on to
   // what a thrown object strikes. Empty: the impact is silent.
   engine::Ref<engine::AudioSource> impactSource;
-  int impactBurst = 18;                           // sparks in the puff shown where an impact happens; 0: none
+  int impactBurst = 18;  // sparks in the puff shown where an impact happens; 0: none
 
   void Awake() override;
   void OnEnable() override;

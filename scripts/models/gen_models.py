@@ -7,6 +7,8 @@
   assets/models/characters/*.glb   the baby and GrandPa, one skinned mesh
                                    each over the parts the clips move
                                    (scripts/characters/skins.py)
+  assets/models/weapons/<name>.glb toy weapons and the arrow, in metres
+                                   (weapon_models.py)
   assets/models/test/sample.glb    a small model for the loader's tests: two
                                    primitives, a texture, a two-joint skin
   assets/models/models.json        each file's counts (nodes, meshes,
@@ -28,6 +30,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import glb  # noqa: E402
 import shapes  # noqa: E402
+import weapon_models  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "characters"))
 import gen_characters  # noqa: E402
@@ -156,6 +159,7 @@ MODELS = {
     "props/duck.glb": duck, "test/sample.glb": sample,
     **gen_characters.models(),
 }
+MODELS.update(weapon_models.makers(glb.Builder))
 
 
 def counts(builder):

@@ -22,6 +22,7 @@ import props  # noqa: E402
 import scratch  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
+import weapons  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
@@ -218,7 +219,7 @@ def scene(t):
         hud.hud(t), game_manager(t),
     ]
     scratch.install(objects)
-    return {"name": "Game", "objects": objects}
+    return weapons.apply({"name": "Game", "objects": objects})
 
 
 def outputs():
@@ -230,6 +231,7 @@ def outputs():
         files.append((f"prefabs/props/{kind.lower()}.json", props.prop_prefab(kind)))
         if props.KINDS[kind][6]:
             files.append((f"prefabs/broken/{kind.lower()}_broken.json", props.broken_prefab(kind)))
+    files += weapons.prefabs()
     files.append(("scenes/game.json", scene(t)))
     files += scratch.outputs()
     files.append(("scenes/splash.json", menus.splash()))

@@ -354,6 +354,33 @@ TEST(ParticleLooks, EachLookHasItsColours) {
   EXPECT_FLOAT_EQ(particleLookColor("spray", 0, NAN, own).a, 0);
 }
 
+// A trail keeps where its object was over the last `time` seconds, newest
+// first, a point at least minVertexDistance from the one before.
+TEST(TrailRendererTest, KeepsTheRecentPathAndLetsItRunOutWhenNotEmitting) {
+  TrailRenderer trail;
+  trail.time = 0.32f;
+  trail.minVertexDistance = 0.1f;
+  for (int i = 0; i <= 10; ++i)
+    trail.sample({0.2f * static_cast<float>(i), 0, 0}, 0.05f * static_cast<float>(i));
+  // At 0.5 s the points of 0.18 s and later are kept: x 0.8 .. 2.0.
+  ASSERT_EQ(trail.points().size(), 7u);
+  EXPECT_FLOAT_EQ(trail.points().front().x, 2.0f);
+  EXPECT_FLOAT_EQ(trail.points().back().x, 0.8f);
+  // A step shorter than minVertexDistance moves the head instead of adding one.
+  trail.sample({2.05f, 0, 0}, 0.52f);
+  EXPECT_EQ(trail.points().size(), 7u);
+  EXPECT_FLOAT_EQ(trail.points().front().x, 2.05f);
+  // At rest, emitting, the head stays on the object.
+  trail.sample({2.05f, 0, 0}, 5.0f);
+  ASSERT_EQ(trail.points().size(), 1u);
+  // Not emitting: nothing new, and what there is runs out.
+  trail.emitting = false;
+  trail.sample({3, 0, 0}, 5.1f);
+  EXPECT_EQ(trail.points().size(), 1u);
+  trail.sample({3, 0, 0}, 6.0f);
+  EXPECT_TRUE(trail.points().empty());
+}
+
 TEST(ProjectBounds, BoxesAheadCoverTheirPixelsAndBehindNone) {
   const Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 100) * Mat4::view({0, 0, 0}, Quat::identity());
   Vec2 tl, size;

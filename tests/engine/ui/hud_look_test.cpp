@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/input/input_kind.h"
 #include "engine/core/text_anchor.h"
+#include "engine/input/input_kind.h"
 #include "engine/ui/ui_icons.h"
 #include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_toy_sprites.h"
 #include "hud_fixture.h"
 
 namespace engine::test {
@@ -92,6 +93,37 @@ INSTANTIATE_TEST_SUITE_P(Every, IconTest, ::testing::ValuesIn(kAllIcons),
                          [](const ::testing::TestParamInfo<UiIcon>& i) {
                            return std::string(iconName(i.param));
                          });
+
+// The toy pictures of the weapon pickups: known by name, drawn in their
+// square within the rect, and not a speck.
+class ToySpriteTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ToySpriteTest, DrawsInsideItsRectAndFillsMostOfItsSquare) {
+  const std::string sprite = GetParam();
+  const UiBox rect{90, 200, 100, 60};
+  UiDrawList list;
+  ASSERT_TRUE(isKnownSprite(sprite));
+  ASSERT_TRUE(drawSprite(list, sprite, rect.x, rect.y, rect.width, rect.height, Color::white()));
+  ASSERT_FALSE(list.commands().empty());
+  Extent all;
+  for (const UiDrawCmd& c : list.commands()) {
+    EXPECT_TRUE(inside(extentOf(c), rect, 1.0f)) << static_cast<int>(c.kind);
+    all.merge(extentOf(c));
+  }
+  EXPECT_GT(all.x1 - all.x0, 0.5f * 60);
+  EXPECT_GT(all.y1 - all.y0, 0.4f * 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ToySpriteTest,
+                         ::testing::Values("launcher", "water_gun", "shock_gun", "bow", "crossbow"));
+
+TEST(ToySpriteTest, OtherNamesAndEmptyRectsDrawNothing) {
+  UiDrawList list;
+  EXPECT_FALSE(drawToySprite(list, "slingshot", 0, 0, 50, 50, Color::white()));
+  EXPECT_FALSE(isKnownSprite("slingshot"));
+  EXPECT_FALSE(drawToySprite(list, "bow", 0, 0, 0, 50, Color::white()));
+  EXPECT_TRUE(list.commands().empty());
+}
 
 TEST(IconNoneTest, NoIconAndAnEmptyRectDrawNothing) {
   UiDrawList list;
