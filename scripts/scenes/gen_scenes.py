@@ -154,7 +154,8 @@ def game_manager(t):
             # "Next song" then walks on from the second.
             {"type": "AudioSource", "clip": MUSIC[0], "playOnAwake": True, "music": True, "loop": True,
              "mute": True, "volume": 0.6},
-            {"type": "ObjectiveManager", "objectives": objectives(t)},
+            {"type": "ObjectiveManager", "levels": [{"objectives": objectives(t), "rewardKeys": 3}]},
+            {"type": "PlayerInventory"},
             {"type": "GameManager", "LoadingPanel": "@Canvas/LoadingPanel", "FailPanel": "@Canvas/FailPanel",
              "PausePanel": "@Canvas/PausePanel", "GamePlayButtons": "@Canvas/PlayerControls",
              "HeadPhone": "@Headphones", "HeadPhoneOPenBtn": "@Canvas/HeadPhoneOPenBtn",
