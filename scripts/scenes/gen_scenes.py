@@ -26,7 +26,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
 # The level's objectives, in order, by their names in GameTexts.h.
-OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower", "kFootballInNet"]
+OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower"]
 # Committed under assets/audio/music (scripts/audio/make_audio_files.sh).
 MUSIC = sounds.music()
 
