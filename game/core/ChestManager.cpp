@@ -86,6 +86,7 @@ void ChestManager::ShowReward() {
   }
   PlayerPrefs::SetInt(chestKey, PrefsKeys::kFlagSet);
   PlayerPrefs::Save();
+  Log::info("ChestManager: '" + gameObject()->name + "' is opened for good (" + chestKey + ").");
   Trace::record("reward_shown", {{"chest", gameObject()->name},
                                  {"key", chestKey},
                                  {"reward", selectedReward.itemName},

@@ -6,11 +6,13 @@
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/data/record_codec.h"
+#include "engine/physics/components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_draw_list.h"
+#include "engine/ui/ui_effects.h"
 #include "game/core/ChestManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
@@ -28,6 +30,20 @@ std::string checkNotNegative(const int& value, std::string*) {
 
 std::string checkDelay(const float& value, std::string*) {
   return std::isfinite(value) && value >= 0 ? "" : "a delay in seconds is 0 or more";
+}
+
+// State the start sets from the settings store: a scene value would be
+// overwritten before anything read it, so a scene that gives one is told so.
+std::string startsAtZero(const int& value, std::string*) {
+  return value == 0 ? ""
+                    : "set at start from the settings store; a scene value (" + std::to_string(value) +
+                          ") would be overwritten, leave it out";
+}
+std::string startsFalse(const bool& value, std::string*) {
+  return !value ? "" : "set when a level ends; a scene value would be overwritten at start, leave it out";
+}
+std::string startsEmpty(const std::string& value, std::string*) {
+  return value.empty() ? "" : "made at start from the chest's position; a scene value would be overwritten";
 }
 
 std::string checkReward(const RewardItem& reward, std::string* at) {
@@ -85,6 +101,14 @@ std::string checkSetup(const ObjectiveManager& m, const std::vector<engine::Game
     *at = m.footBall ? "/footBallTransform" : "/footBall";
     return "the levels hold the football objective, which needs the football and its spawn point";
   }
+  if (m.footBall && !m.footBall->GetComponent<engine::Rigidbody>()) {
+    *at = "/footBall";
+    return "the football has no Rigidbody: its set-up stops it where it starts again";
+  }
+  if (m.keyAttractor && !m.keyAttractor->GetComponent<engine::UIParticleBurst>()) {
+    *at = "/keyAttractor";
+    return "the key attractor has no UIParticleBurst, so no key would fly";
+  }
   if (chestOne || chestTwo) {
     const size_t needed = chestTwo ? 2 : 1;
     const GameManager* hub = findHub(roots);
@@ -98,6 +122,21 @@ std::string checkSetup(const ObjectiveManager& m, const std::vector<engine::Game
              (hub ? "it has " + std::to_string(set) + " set" : std::string("this file has no GameManager"));
     }
   }
+  return "";
+}
+// A reward set in the scene stands only for a chest without candidates:
+// otherwise the start draws over it.
+std::string checkChest(const ChestManager& c, const std::vector<engine::GameObject*>&, std::string* at) {
+  if (!c.selectedReward.itemName.empty() && !c.possibleRewards.empty()) {
+    *at = "/selectedReward";
+    return "the start draws the reward from possibleRewards over this one; give one or the other";
+  }
+  std::string inner;
+  if (!c.selectedReward.itemName.empty())
+    if (std::string fault = checkReward(c.selectedReward, &inner); !fault.empty()) {
+      *at = "/selectedReward" + inner;
+      return fault;
+    }
   return "";
 }
 }  // namespace
@@ -149,9 +188,13 @@ void registerProgressComponents() {
       .field("levels", &ObjectiveManager::levels)
       .checkedBy<std::vector<Level>>(checkLevels)
       .field("currentLevel", &ObjectiveManager::currentLevel)
+      .checkedBy<int>(startsAtZero)
       .field("currentObjective", &ObjectiveManager::currentObjective)
+      .checkedBy<int>(startsAtZero)
       .field("earnedKeys", &ObjectiveManager::earnedKeys)
+      .checkedBy<int>(startsAtZero)
       .field("levelCompleted", &ObjectiveManager::levelCompleted)
+      .checkedBy<bool>(startsFalse)
       .field("objectiveBG", &ObjectiveManager::objectiveBG)
       .field("objectiveText", &ObjectiveManager::objectiveText)
       .field("Objectivetext_2", &ObjectiveManager::Objectivetext_2)
@@ -178,7 +221,7 @@ void registerProgressComponents() {
   engine::registry()
       .add<PlayerInventory>("PlayerInventory")
       .field("totalKeys", &PlayerInventory::totalKeys)
-      .checkedBy<int>(checkNotNegative)
+      .checkedBy<int>(startsAtZero)
       .field("keyText", &PlayerInventory::keyText)
       .handler("AddKey", &PlayerInventory::AddKey)
       .handler("UseKeys", &PlayerInventory::UseKeys)
@@ -205,10 +248,12 @@ void registerProgressComponents() {
       .field("pickThrowManager", &ChestManager::pickThrowManager)
       .expects("Pick_Throw_Manager")
       .field("chestKey", &ChestManager::chestKey)
+      .checkedBy<std::string>(startsEmpty)
       .handler("ShowReward", &ChestManager::ShowReward)
       .handler("CollectReward", &ChestManager::CollectReward)
       .handler("CloseRewardPanel", &ChestManager::CloseRewardPanel)
-      .handler("DisableChest", &ChestManager::DisableChest);
+      .handler("DisableChest", &ChestManager::DisableChest)
+      .checkedAfterLoad(checkChest);
 }
 
 }  // namespace game

@@ -36,7 +36,9 @@ struct SceneParts {
   int arrows = 4;
   int chests = 2;
   bool football = true;
-  std::string chestFields;  // extra fields of the first chest's ChestManager
+  std::string chestFields;    // extra fields of the first chest's ChestManager
+  std::string managerFields;  // extra fields of the ObjectiveManager
+  bool ballBody = true;       // the football has its Rigidbody
 };
 
 std::string sceneWith(const SceneParts& p) {
@@ -56,9 +58,10 @@ std::string sceneWith(const SceneParts& p) {
   }
   std::string ball = p.football ? R"(, "footBall": "@Ball", "footBallTransform": "@BallSpawn")" : "";
   return R"({"objects": [{"name": "Hub", "components": [{"type": "ObjectiveManager", "levels": )" + levels +
-         R"(, "arrows": [)" + arrows + "]" + ball + R"(}, {"type": "GameManager", "chests": [)" + chests +
-         R"(]}]}, {"name": "Ball", "components": [{"type": "Rigidbody"}]}, {"name": "BallSpawn"})" +
-         arrowObjects + chestObjects + "]}";
+         R"(, "arrows": [)" + arrows + "]" + ball + (p.managerFields.empty() ? "" : ", " + p.managerFields) +
+         R"(}, {"type": "GameManager", "chests": [)" + chests + R"(]}]}, {"name": "Ball", "components": [)" +
+         (p.ballBody ? R"({"type": "Rigidbody"})" : "") + R"(]}, {"name": "BallSpawn"})" + arrowObjects +
+         chestObjects + "]}";
 }
 
 class SceneData : public ::testing::Test {
@@ -182,6 +185,28 @@ TEST_F(SceneData, FaultsNameTheFileAndTheField) {
               p.chestFields = R"("possibleRewards": [{"itemName": "Tab", "itemSprite": "tablet?"}])";
             }),
        chest + "7/components/0/possibleRewards/0/itemSprite: \"tablet?\" is not a sprite"},
+      {"StoredStateInTheScene",
+       with(level({flower}), [](SceneParts& p) { p.managerFields = R"("currentLevel": 2)"; }),
+       manager + "/currentLevel: set at start from the settings store"},
+      {"FinishedInTheScene",
+       with(level({flower}), [](SceneParts& p) { p.managerFields = R"("levelCompleted": true)"; }),
+       manager + "/levelCompleted: set when a level ends"},
+      {"FootballWithoutABody", with(level({ball}), [](SceneParts& p) { p.ballBody = false; }),
+       manager + "/footBall: the football has no Rigidbody"},
+      {"AttractorWithoutBurst",
+       with(level({flower}), [](SceneParts& p) { p.managerFields = R"("keyAttractor": "@BallSpawn")"; }),
+       manager + "/keyAttractor: the key attractor has no UIParticleBurst"},
+      {"ChestKeyInTheScene",
+       with(level({flower}),
+            [](SceneParts& p) { p.chestFields = R"j("chestKey": "Chest_(0.00, 0.00, 0.00)")j"; }),
+       chest + "7/components/0/chestKey: made at start from the chest's position"},
+      {"RewardSetAndDrawn",
+       with(level({flower}),
+            [](SceneParts& p) {
+              p.chestFields =
+                  R"("possibleRewards": [{"itemName": "Tab"}], "selectedReward": {"itemName": "Tab"})";
+            }),
+       chest + "7/components/0/selectedReward: the start draws the reward"},
       {"NegativeDelay", with(level({flower}), [](SceneParts& p) { p.chestFields = R"("disableDelay": -1)"; }),
        chest + "7/components/0/disableDelay: a delay in seconds is 0 or more"},
   };
@@ -205,6 +230,10 @@ TEST_F(SceneData, OptionalPartsMayBeLeftOut) {
   plainReward.sentences = {std::string(game::texts::kFindChest)};
   plainReward.chestFields = R"("possibleRewards": [{"itemName": "Sticker"}], "selectedReward": {})";
   EXPECT_TRUE(load(plainReward).empty());
+  SceneParts fixedReward;
+  fixedReward.sentences = {std::string(game::texts::kFindChest)};
+  fixedReward.chestFields = R"("selectedReward": {"itemName": "Tab", "itemSprite": "star"})";
+  EXPECT_TRUE(load(fixedReward).empty()) << "a chest without candidates gives the reward it was given";
 }
 
 }  // namespace
