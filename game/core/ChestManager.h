@@ -37,12 +37,14 @@ class ChestManager : public engine::Behaviour {
   engine::Ref<engine::GameObject> rewardPanel;  // may be absent: the chest then shows nothing
   engine::Ref<engine::Image> rewardImage;
   engine::Ref<engine::Text> rewardText;
+  // Collects the reward: the chest makes CollectReward its one code listener
+  // when the panel opens, so the scene binds no collect of its own.
   engine::Ref<engine::Button> rewardButton;
   std::vector<RewardItem> possibleRewards;
   float disableDelay = 5;     // seconds from collecting to the chest's disappearance, >= 0
   RewardItem selectedReward;  // drawn at start; an empty name: none
-  engine::Ref<engine::Behaviour>
-      pickThrowManager;  // the Pick_Throw_Manager that takes weapon rewards; may be empty
+  // The Pick_Throw_Manager that takes weapon rewards; may be empty.
+  engine::Ref<engine::Behaviour> pickThrowManager;
   std::string chestKey;  // "Chest_(x, y, z)", this chest's settings-store key
 
   void Start() override;

@@ -16,6 +16,7 @@
 #include "game/core/GameTexts.h"
 #include "game/core/PlayerInventory.h"
 #include "game/core/PrefsKeys.h"
+#include "game/core/SceneCalls.h"
 
 namespace game {
 using namespace engine;
@@ -231,6 +232,7 @@ void ObjectiveManager::showRewardLine() {
 void ObjectiveManager::playSuccessSound() {
   Component* controller = nullptr;
   if (GameManager* hub = GameManager::instance.get()) controller = hub->pickThrowManager.get();
+  if (!controller) controller = findInScene("PickAndThrow");
   auto* source = fieldValue<Ref<AudioSource>>(controller, "audioSource");
   if (!source || !source->get()) {
     Log::warning(

@@ -173,6 +173,15 @@ std::string checkRewards(const std::vector<RewardItem>& rewards, std::string* at
   return "";
 }
 
+std::string checkChestList(const GameManager& hub, const std::vector<engine::GameObject*>&, std::string* at) {
+  for (size_t i = 0; i < hub.chests.size(); ++i)
+    if (hub.chests[i] && !hub.chests[i]->GetComponent<ChestManager>()) {
+      *at = "/chests/" + std::to_string(i);
+      return "'" + hub.chests[i]->name + "' has no ChestManager, so it could not be opened";
+    }
+  return "";
+}
+
 void registerProgressComponents() {
   engine::data::RecordCodec<Level>("Level")
       .field("objectives", &Level::objectives)

@@ -60,7 +60,8 @@ void registerCoreComponents() {
       .handler("headphoneUIClose", &GameManager::headphoneUIClose)
       .handler("onClickMusicChange", &GameManager::onClickMusicChange)
       .handler("TabOpen", &GameManager::TabOpen)
-      .handler("TabClose", &GameManager::TabClose);
+      .handler("TabClose", &GameManager::TabClose)
+      .checkedAfterLoad(checkChestList);
   registerProgressComponents();
 
   engine::registry()

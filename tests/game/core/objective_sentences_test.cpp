@@ -39,6 +39,7 @@ struct SceneParts {
   std::string chestFields;    // extra fields of the first chest's ChestManager
   std::string managerFields;  // extra fields of the ObjectiveManager
   bool ballBody = true;       // the football has its Rigidbody
+  bool chestManagers = true;  // the chests carry their ChestManager
 };
 
 std::string sceneWith(const SceneParts& p) {
@@ -53,8 +54,8 @@ std::string sceneWith(const SceneParts& p) {
   for (int i = 0; i < p.chests; ++i) {
     chests += std::string(i ? ", " : "") + "\"@Chest" + std::to_string(i) + "\"";
     std::string fields = i == 0 && !p.chestFields.empty() ? ", " + p.chestFields : "";
-    chestObjects += R"(, {"name": "Chest)" + std::to_string(i) +
-                    R"(", "tag": "Chest", "components": [{"type": "ChestManager")" + fields + "}]}";
+    chestObjects += R"(, {"name": "Chest)" + std::to_string(i) + R"(", "tag": "Chest", "components": [)" +
+                    (p.chestManagers ? R"({"type": "ChestManager")" + fields + "}" : std::string()) + "]}";
   }
   std::string ball = p.football ? R"(, "footBall": "@Ball", "footBallTransform": "@BallSpawn")" : "";
   return R"({"objects": [{"name": "Hub", "components": [{"type": "ObjectiveManager", "levels": )" + levels +
@@ -207,6 +208,8 @@ TEST_F(SceneData, FaultsNameTheFileAndTheField) {
                   R"("possibleRewards": [{"itemName": "Tab"}], "selectedReward": {"itemName": "Tab"})";
             }),
        chest + "7/components/0/selectedReward: the start draws the reward"},
+      {"ChestWithoutItsManager", with(level({flower}), [](SceneParts& p) { p.chestManagers = false; }),
+       "level.json: /objects/0/components/1/chests/0: 'Chest0' has no ChestManager"},
       {"NegativeDelay", with(level({flower}), [](SceneParts& p) { p.chestFields = R"("disableDelay": -1)"; }),
        chest + "7/components/0/disableDelay: a delay in seconds is 0 or more"},
   };

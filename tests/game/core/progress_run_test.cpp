@@ -34,287 +34,85 @@ constexpr const char* kFrameBound = "200000";
 // Level 1: three objectives no reporter of this scene meets (the console
 // meets them), 2 keys. Level 2: the house chest, then a flower, 1 key.
 constexpr const char* kScene = R"SCENE(
-{
- "name": "Game",
- "objects": [
-  {
-   "name": "Player",
-   "components": [
-    {
-     "type": "AudioSource"
-    },
-    {
-     "type": "PickAndThrow",
-     "audioSource": "@."
-    }
-   ]
-  },
-  {
-   "name": "Canvas",
-   "components": [
-    {
-     "type": "Canvas"
-    }
-   ],
-   "children": [
-    {
-     "name": "ObjectiveBG",
-     "active": false,
-     "children": [
-      {
-       "name": "ObjectiveText",
-       "components": [
-        {
-         "type": "Text"
-        }
-       ]
-      },
-      {
-       "name": "Counter",
-       "components": [
-        {
-         "type": "Text"
-        }
-       ]
-      }
-     ]
-    },
-    {
-     "name": "LevelText",
-     "components": [
-      {
-       "type": "Text"
-      }
-     ]
-    },
-    {
-     "name": "Progress",
-     "components": [
-      {
-       "type": "Slider"
-      }
-     ]
-    },
-    {
-     "name": "KeyText",
-     "components": [
-      {
-       "type": "Text"
-      }
-     ]
-    },
-    {
-     "name": "MessageText",
-     "active": false,
-     "components": [
-      {
-       "type": "Text"
-      }
-     ]
-    },
-    {
-     "name": "LevelComplete",
-     "active": false,
-     "children": [
-      {
-       "name": "RewardLine",
-       "components": [
-        {
-         "type": "Text"
-        }
-       ]
-      },
-      {
-       "name": "KeysCount",
-       "components": [
-        {
-         "type": "Text"
-        }
-       ]
-      },
-      {
-       "name": "NextButton",
-       "components": [
-        {
-         "type": "Button",
-         "onClick": [
-          "@GameManager:ObjectiveManager.NextLevel"
-         ]
-        }
-       ]
-      }
-     ]
-    },
-    {
-     "name": "Confetti",
-     "active": false
-    },
-    {
-     "name": "NonClickable",
-     "active": false
-    },
-    {
-     "name": "KeyAttractor",
-     "active": false,
-     "components": [
-      {
-       "type": "UIParticleBurst",
-       "target": "@Canvas/KeyText"
-      }
-     ]
-    },
-    {
-     "name": "RewardPanel",
-     "active": false,
-     "children": [
-      {
-       "name": "RewardImage",
-       "components": [
-        {
-         "type": "Image"
-        }
-       ]
-      },
-      {
-       "name": "RewardText",
-       "components": [
-        {
-         "type": "Text"
-        }
-       ]
-      },
-      {
-       "name": "Collect",
-       "components": [
-        {
-         "type": "Button"
-        }
-       ]
-      }
-     ]
-    }
-   ]
-  },
-  {
-   "name": "Arrow0",
-   "active": false
-  },
-  {
-   "name": "Arrow1",
-   "active": false
-  },
-  {
-   "name": "Arrow2",
-   "active": false
-  },
-  {
-   "name": "Arrow3",
-   "active": false
-  },
-  {
-   "name": "HouseChest",
-   "tag": "Chest",
-   "active": false,
-   "transform": {
-    "position": [
-     1.5,
-     0,
-     -3.25
+{"name": "Game", "objects": [
+ {"name": "Player", "components": [{"type": "AudioSource"}, {"type": "PickAndThrow", "audioSource": "@."}]},
+ {"name": "Canvas",
+  "components": [{"type": "Canvas"}],
+  "children": [
+   {"name": "ObjectiveBG", "active": false,
+    "children": [
+     {"name": "ObjectiveText", "components": [{"type": "Text"}]},
+     {"name": "Counter", "components": [{"type": "Text"}]}
     ]
    },
-   "components": [
-    {
-     "type": "ChestManager",
-     "RequiredKeys": 2,
-     "rewardPanel": "@Canvas/RewardPanel",
-     "rewardImage": "@Canvas/RewardPanel/RewardImage",
-     "rewardText": "@Canvas/RewardPanel/RewardText",
-     "rewardButton": "@Canvas/RewardPanel/Collect",
-     "possibleRewards": [
-      {
-       "itemName": "Sticker",
-       "itemSprite": "star"
-      }
-     ]
-    }
-   ]
-  },
-  {
-   "name": "UpperChest",
-   "tag": "Chest",
-   "active": false,
-   "transform": {
-    "position": [
-     4,
-     3,
-     1
+   {"name": "LevelText", "components": [{"type": "Text"}]},
+   {"name": "Progress", "components": [{"type": "Slider"}]},
+   {"name": "KeyText", "components": [{"type": "Text"}]},
+   {"name": "MessageText", "active": false, "components": [{"type": "Text"}]},
+   {"name": "LevelComplete", "active": false,
+    "children": [
+     {"name": "RewardLine", "components": [{"type": "Text"}]},
+     {"name": "KeysCount", "components": [{"type": "Text"}]},
+     {"name": "NextButton",
+      "components": [{"type": "Button", "onClick": ["@GameManager:ObjectiveManager.NextLevel"]}]
+     }
     ]
    },
-   "components": [
-    {
-     "type": "ChestManager",
-     "RequiredKeys": 1
-    }
-   ]
-  },
-  {
-   "name": "GameManager",
-   "components": [
-    {
-     "type": "ObjectiveManager",
-     "levels": [
-      {
-       "objectives": [
-        "Break any one Flower.",
-        "Scratch any one Object.",
-        "Use Water Gun 1 time."
-       ],
-       "rewardKeys": 2
-      },
-      {
-       "objectives": [
-        "Find the chest in the house and open it.",
-        "Break any one Flower."
-       ],
-       "rewardKeys": 1
-      }
-     ],
-     "objectiveBG": "@Canvas/ObjectiveBG",
-     "objectiveText": "@Canvas/ObjectiveBG/ObjectiveText",
-     "Objectivetext_2": "@Canvas/ObjectiveBG/Counter",
-     "levelText": "@Canvas/LevelText",
-     "progressSlider": "@Canvas/Progress",
-     "rewardText": "@Canvas/LevelComplete/RewardLine",
-     "keysCount": "@Canvas/LevelComplete/KeysCount",
-     "keyAttractor": "@Canvas/KeyAttractor",
-     "arrows": [
-      "@Arrow0",
-      "@Arrow1",
-      "@Arrow2",
-      "@Arrow3"
-     ],
-     "successSound": "audio/effects/pop.ogg"
-    },
-    {
-     "type": "PlayerInventory",
-     "keyText": "@Canvas/KeyText"
-    },
-    {
-     "type": "GameManager",
-     "levelCompletePanel": "@Canvas/LevelComplete",
-     "confetti": "@Canvas/Confetti",
-     "nonClickableImage": "@Canvas/NonClickable",
-     "messageText": "@Canvas/MessageText",
-     "chests": [
-      "@HouseChest",
-      "@UpperChest"
-     ],
-     "pickThrowManager": "@Player:PickAndThrow"
-    }
-   ]
-  }
- ]
-}
+   {"name": "Confetti", "active": false},
+   {"name": "NonClickable", "active": false},
+   {"name": "KeyAttractor", "active": false,
+    "components": [{"type": "UIParticleBurst", "target": "@Canvas/KeyText"}]
+   },
+   {"name": "RewardPanel", "active": false,
+    "children": [
+     {"name": "RewardImage", "components": [{"type": "Image"}]},
+     {"name": "RewardText", "components": [{"type": "Text"}]},
+     {"name": "Collect", "components": [{"type": "Button"}]}
+    ]
+   }
+  ]
+ },
+ {"name": "Arrow0", "active": false},
+ {"name": "Arrow1", "active": false},
+ {"name": "Arrow2", "active": false},
+ {"name": "Arrow3", "active": false},
+ {"name": "HouseChest", "tag": "Chest", "active": false, "transform": {"position": [1.5, 0, -3.25]},
+  "components": [
+   {
+    "type": "ChestManager", "RequiredKeys": 2, "rewardPanel": "@Canvas/RewardPanel",
+    "rewardImage": "@Canvas/RewardPanel/RewardImage", "rewardText": "@Canvas/RewardPanel/RewardText",
+    "rewardButton": "@Canvas/RewardPanel/Collect",
+    "possibleRewards": [{"itemName": "Sticker", "itemSprite": "star"}]
+   }
+  ]
+ },
+ {"name": "UpperChest", "tag": "Chest", "active": false, "transform": {"position": [4, 3, 1]},
+  "components": [{"type": "ChestManager", "RequiredKeys": 1}]
+ },
+ {"name": "GameManager",
+  "components": [
+   {
+    "type": "ObjectiveManager",
+    "levels": [
+     {"objectives": ["Break any one Flower.", "Scratch any one Object.", "Use Water Gun 1 time."],
+      "rewardKeys": 2},
+     {"objectives": ["Find the chest in the house and open it.", "Break any one Flower."], "rewardKeys": 1}
+    ],
+    "objectiveBG": "@Canvas/ObjectiveBG", "objectiveText": "@Canvas/ObjectiveBG/ObjectiveText",
+    "Objectivetext_2": "@Canvas/ObjectiveBG/Counter", "levelText": "@Canvas/LevelText",
+    "progressSlider": "@Canvas/Progress", "rewardText": "@Canvas/LevelComplete/RewardLine",
+    "keysCount": "@Canvas/LevelComplete/KeysCount", "keyAttractor": "@Canvas/KeyAttractor",
+    "arrows": ["@Arrow0", "@Arrow1", "@Arrow2", "@Arrow3"], "successSound": "audio/effects/pop.ogg"
+   },
+   {"type": "PlayerInventory", "keyText": "@Canvas/KeyText"},
+   {
+    "type": "GameManager", "levelCompletePanel": "@Canvas/LevelComplete", "confetti": "@Canvas/Confetti",
+    "nonClickableImage": "@Canvas/NonClickable", "messageText": "@Canvas/MessageText",
+    "chests": ["@HouseChest", "@UpperChest"], "pickThrowManager": "@Player:PickAndThrow"
+   }
+  ]
+ }
+]}
 )SCENE";
 
 class ProgressRun : public ::testing::Test {
