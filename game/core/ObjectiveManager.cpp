@@ -181,6 +181,8 @@ void ObjectiveManager::CompleteObjective() {
   show(objectiveBG.get(), false);
   UpdateObjectiveUI();
   if (currentObjective < static_cast<int>(l->objectives.size())) {
+    // The next objective's scene objects come as it becomes current: a chest
+    // second in its level would otherwise stay hidden until a restart.
     SetupObjective();
     SaveProgress();
     return;
