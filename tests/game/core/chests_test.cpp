@@ -30,7 +30,7 @@ class Chests : public ProgressScene {
   void play(int keys, int price, std::vector<RewardItem> rewards,
             std::vector<std::string> sentences = {kChest, kFlower}) {
     engine::PlayerPrefs::SetInt("TotalKeys", keys);
-    SceneSpec s;
+    SceneSetup s;
     s.levels = {Level{std::move(sentences), 1}};
     s.chests[0].price = price;
     s.chests[0].rewards = std::move(rewards);
@@ -122,7 +122,7 @@ TEST_F(Chests, OpeningShowsTheRewardAndCollectingMakesTheChestDisappear) {
 
 TEST_F(Chests, TheSecondChestCompletesItsObjectiveToo) {
   engine::PlayerPrefs::SetInt("TotalKeys", 1);
-  SceneSpec s;
+  SceneSetup s;
   s.levels = {Level{{kSecondChest, kFlower}, 0}};
   build(s);
   ASSERT_TRUE(chests[1]->gameObject()->activeSelf());

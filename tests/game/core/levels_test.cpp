@@ -29,7 +29,7 @@ int stored(const char* key) { return engine::PlayerPrefs::GetInt(key, -100); }
 class Levels : public ProgressScene {
  protected:
   void play(std::vector<Level> levels) {
-    SceneSpec s;
+    SceneSetup s;
     s.levels = std::move(levels);
     build(s);
   }
@@ -269,7 +269,7 @@ TEST_F(Levels, EachObjectiveSetsUpItsArrowsAndChest) {
   };
   for (const Case& c : cases) {
     SetUp();
-    SceneSpec s;
+    SceneSetup s;
     s.levels = {Level{{kThrow, *c.sentence}, 0}};
     build(s);
     for (engine::GameObject* a : arrows) a->SetActive(true);
@@ -282,7 +282,7 @@ TEST_F(Levels, EachObjectiveSetsUpItsArrowsAndChest) {
 }
 
 TEST_F(Levels, ASetUpWithoutItsArrowsSkipsThemWithALogLine) {
-  SceneSpec s;
+  SceneSetup s;
   s.levels = {Level{{kChest}, 0}};
   s.arrows = 2;
   build(s);

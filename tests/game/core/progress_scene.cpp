@@ -71,8 +71,8 @@ void ProgressScene::TearDown() {
   Log::setQuiet(false);
 }
 
-void ProgressScene::build(const SceneSpec& s) {
-  spec = s;
+void ProgressScene::build(const SceneSetup& s) {
+  setup = s;
   {
     Batch batch;
     GameObject* player = make("Player");
@@ -161,7 +161,7 @@ void ProgressScene::build(const SceneSpec& s) {
 void ProgressScene::restart() {
   World::get().reset();
   Trace::clearCaptured();
-  build(spec);
+  build(setup);
 }
 
 void ProgressScene::tick(int frames) {

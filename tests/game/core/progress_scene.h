@@ -33,17 +33,17 @@ namespace game_core_test {
 constexpr float kFrame = 1.0f / 60.0f;
 
 // A chest as a test sets it up: where it stands, its price and its rewards.
-struct ChestSpec {
+struct ChestSetup {
   engine::Vec3 position;
   int price = 0;
   std::vector<game::RewardItem> rewards;
 };
 
-struct SceneSpec {
+struct SceneSetup {
   std::vector<game::Level> levels;
   int arrows = 4;
-  ChestSpec chests[2] = {{{1.5f, 0, -3.25f}, 2, {{"Sticker", "star"}}},
-                         {{4, 3, 1}, 1, {{"Sticker", "star"}}}};
+  ChestSetup chests[2] = {{{1.5f, 0, -3.25f}, 2, {{"Sticker", "star"}}},
+                          {{4, 3, 1}, 1, {{"Sticker", "star"}}}};
   bool inventory = true;
 };
 
@@ -53,7 +53,7 @@ class ProgressScene : public ::testing::Test {
   void TearDown() override;
 
   // Builds the scene (and runs its first frame, where every Start runs).
-  void build(const SceneSpec& spec);
+  void build(const SceneSetup& s);
   // The scene again, from the same settings store.
   void restart();
 
@@ -68,7 +68,7 @@ class ProgressScene : public ::testing::Test {
   // Aims the baby's controller at a chest, as its highlight does.
   void aimAt(game::ChestManager* chest);
 
-  SceneSpec spec;
+  SceneSetup setup;
   game::ObjectiveManager* objectives = nullptr;
   game::GameManager* hub = nullptr;
   game::PlayerInventory* inventory = nullptr;
