@@ -28,7 +28,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
 # The level's objectives, in order, by their names in GameTexts.h.
-OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower", "kFootballInNet"]
+OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower"]
 # Committed under assets/audio/music (scripts/audio/make_audio_files.sh).
 MUSIC = sounds.music()
 
@@ -156,7 +156,8 @@ def game_manager(t):
             # "Next song" then walks on from the second.
             {"type": "AudioSource", "clip": MUSIC[0], "playOnAwake": True, "music": True, "loop": True,
              "mute": True, "volume": 0.6},
-            {"type": "ObjectiveManager", "objectives": objectives(t)},
+            {"type": "ObjectiveManager", "levels": [{"objectives": objectives(t), "rewardKeys": 3}]},
+            {"type": "PlayerInventory"},
             {"type": "GameManager", "LoadingPanel": "@Canvas/LoadingPanel", "FailPanel": "@Canvas/FailPanel",
              "PausePanel": "@Canvas/PausePanel", "GamePlayButtons": "@Canvas/PlayerControls",
              "HeadPhone": "@Headphones", "HeadPhoneOPenBtn": "@Canvas/HeadPhoneOPenBtn",
