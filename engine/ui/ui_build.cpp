@@ -57,7 +57,8 @@ void warnSpriteOnce(const std::string& sprite, const GameObject* go) {
   if (warned.insert(sprite).second)
     Log::warning(
         "UI sprite '" + sprite + "' on '" + go->path() +
-        "' is not one of circle, rounded, headphones, star, key, arrow (or empty): drawn as a plain rect.");
+        "' is not one of circle, rounded, headphones, star, key, arrow, rocket, watergun, bolt, tablet (or "
+        "empty): drawn as a plain rect.");
 }
 
 class Builder {

@@ -75,7 +75,8 @@ class UiDrawList {
 };
 
 // The procedural sprites: "circle", "rounded", "headphones", "star", "key",
-// "arrow"; "" is a plain rect. False (nothing drawn) for another name.
+// "arrow", and the reward pictures "rocket", "watergun", "bolt", "tablet";
+// "" is a plain rect. False (nothing drawn) for another name.
 // `angleDeg` turns the arrow (0 up, clockwise); the others ignore it.
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
                 float angleDeg = 0);

@@ -113,8 +113,15 @@ FURNITURE_FIRST = [
     ("BathMat",        4.0, 0.0, -6.2, 1.6, 0.02, 0.9, "#5dade2"),
 ]
 
-# Where the chests stand: index 0 the house chest, index 1 the first-floor chest.
-CHESTS = [(-6.0, 0.0, -4.0), (0.0, STOREY, 3.0)]
+# Where the chests stand (x, y, z, yaw in degrees): index 0 the house chest in
+# the bedroom, its lock towards the hall door; index 1 the first-floor chest in
+# the study, its lock towards the landing's door.
+CHESTS = [(-6.0, 0.0, -4.0, -40), (5.5, STOREY, 2.5, 60)]
+
+# Where the football waits for its objective (the centre of the ball, in the
+# hall by the baby's start) and where the rat machine will stand (the laundry).
+FOOTBALL_SPAWN = (4.0, 0.12, 0.0)
+RAT_MACHINE_SPOT = (3.0, 0.0, -5.0)
 
 # GrandPa's seat: the first TV-lawn waypoint faces the TV from the armchair.
 WAYPOINTS = {
