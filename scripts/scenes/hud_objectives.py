@@ -73,13 +73,14 @@ def key_attractor():
 
 def reward_panel():
     """Shared by both chests: the chest that opens fills it and binds its
-    Collect button to itself."""
-    return panel("ChestRewardPanel", at(0.5, 0.5, (0, 0), (720, 560)), "#2b2f45f0", [
-        text("Title", at(0.5, 1, (0, -62), (680, 80)), "Treasure!", 64, colour=GOLD),
-        image("RewardDisc", at(0.5, 0.5, (0, 40), (220, 220)), GOLD, sprite="circle", children=[
-            image("RewardImage", at(0.5, 0.5, (0, 0), (140, 140)), "#2b2f45", sprite="star")]),
-        text("RewardText", at(0.5, 0, (0, 170), (680, 70)), "", 44),
-        button("CollectButton", at(0.5, 0, (0, 75), (320, 100)), "Collect", [], colour="#7bc67b", size=42),
+    Collect button to itself. It stands right of the middle, so the chest the
+    baby looks at stays in view with its lid up."""
+    return panel("ChestRewardPanel", at(0.5, 0.5, (430, 0), (620, 520)), "#2b2f45f0", [
+        text("Title", at(0.5, 1, (0, -56), (580, 80)), "Treasure!", 60, colour=GOLD),
+        image("RewardDisc", at(0.5, 0.5, (0, 40), (200, 200)), GOLD, sprite="circle", children=[
+            image("RewardImage", at(0.5, 0.5, (0, 0), (130, 130)), "#2b2f45", sprite="star")]),
+        text("RewardText", at(0.5, 0, (0, 165), (580, 70)), "", 42),
+        button("CollectButton", at(0.5, 0, (0, 75), (300, 96)), "Collect", [], colour="#7bc67b", size=40),
     ], active=False)
 
 

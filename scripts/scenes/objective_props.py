@@ -27,7 +27,7 @@ def arrow(name, position, active=False):
     """A downward arrow whose tip is the object's origin; its Animator bobs
     the Body above the tip. Hidden until an objective shows it."""
     x, y, z = position
-    paint = ["#ff7a1a"]
+    paint = ["#ff9a1f"]
     return {
         "name": name, "active": active, "transform": {"position": [round(x, 3), round(y, 3), round(z, 3)]},
         "components": [{"type": "Animator", "controller": "anim/arrow/arrow.controller.json"}],
@@ -72,7 +72,7 @@ def chest(index):
                 {"type": "ModelInstance", "model": CHEST_MODEL},
                 {"type": "Animator", "controller": "anim/chest/chest.controller.json"},
                 {"type": "Outline", "enabled": False}]},
-            arrow("Arrow", (0, 1.3, 0)),
+            arrow("Arrow", (0, 0.8, 0)),
             sparkles(),
         ],
     }

@@ -1,0 +1,201 @@
+// Plays the first levels of the real game headless, from a fresh settings
+// store, with the input a player gives: the football into the net, the house
+// chest opened and its reward collected, a flower broken, and a shoe thrown
+// at GrandPa followed by a run out of the porch until he gives up. Each level
+// ends on its level-complete panel and its Next button goes on to the next.
+// Teleports only move the baby (and GrandPa, once, to the porch) between
+// rooms before an objective; the escape is run with the stick and Shift.
+//
+// The binary runs once for the whole suite (one CTest entry): every test
+// reads the same trace and the same settings file.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kFootball = "Pick up the football and throw it in the net.";
+constexpr const char* kChest = "Find the chest in the house and open it.";
+constexpr const char* kFlower = "Break any one Flower.";
+constexpr const char* kEscape = "Throw any object at GrandPa 1 time and do not get caught.";
+
+// Screen points (0..1 from the top left) of the panels' buttons, from the
+// HUD layout: the level-complete card's Next button and the reward panel's
+// Collect button.
+constexpr const char* kNextButton = "0.5 0.676";
+constexpr const char* kCollectButton = "0.724 0.671";
+
+std::string tap(int frame, const char* where) {
+  return std::to_string(frame) + " do touch down 1 " + where + "\n" + std::to_string(frame + 1) +
+         " do touch up 1 " + where + "\n";
+}
+
+// Frames are 1/30 s. Each step leaves the game time to finish the one before.
+std::string walkthroughScript() {
+  std::string s;
+  // Level 1: the football lies in the hall two metres ahead of the baby.
+  s += "10 do aim football\n12 press Pick\n";
+  s += "40 do teleport Player 9.2 0.05 4\n44 do aim FootballNet/GoalTrigger\n48 press Pick\n";
+  s += tap(120, kNextButton);
+  // Level 2: the chest in the bedroom (2 keys from level 1), then a flower in the kitchen.
+  s += "200 do teleport Player -7.0 0.05 -2.8\n204 do aim Chests/Chest0/Model\n208 press Pick\n";
+  s += tap(260, kCollectButton);
+  s += "440 do teleport Player -6.2 0.05 2.3\n444 do aim Flower_02\n448 press Pick\n";
+  s += "470 do aim DiningTable\n474 press Pick\n";
+  s += tap(560, kNextButton);
+  // Level 3: GrandPa on the porch, a shoe from the rack, a throw and a run
+  // north through the porch's opening towards the tree by the fence.
+  s += "640 do teleport GrandPa 10.2 0 3.2\n642 do teleport Player 12.2 0.05 6.3\n646 do aim Shoe_01\n650 "
+       "press Pick\n";
+  for (int f = 666; f <= 690; ++f) s += std::to_string(f) + " do aim GrandPa\n";
+  s += "672 press Pick\n";
+  s += "692 do aim Trunk6\n694-1000 axis Vertical 1\n694-1000 key LeftShift\n";
+  // Past the tree, on west along the north fence, should he still follow.
+  s += "790 do aim Trunk0\n";
+  s += tap(1260, kNextButton);
+  return s;
+}
+
+constexpr int kFrames = 1340;
+
+struct Walk {
+  int code = -1;
+  std::string output;
+  std::vector<json> events;
+  json prefs;
+};
+
+Walk* walk = nullptr;
+
+class LevelWalkthrough : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    walk = new Walk;
+    const fs::path dir = fs::temp_directory_path() / ("nh_e2e_walkthrough_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "script.txt") << walkthroughScript();
+    const fs::path trace = dir / "trace.jsonl", log = dir / "out.txt";
+    const std::string cmd = std::string("'") + NH_APP_BINARY +
+                            "' --headless --scene Game --frame-time 0.0333333 --seed 3 --frames " +
+                            std::to_string(kFrames) + " --trace '" + trace.string() + "' --script '" +
+                            (dir / "script.txt").string() + "' --data-dir '" + (dir / "data").string() +
+                            "' > '" + log.string() + "' 2>&1";
+    walk->code = e2e::run(cmd);
+    walk->output = e2e::readAll(log);
+    walk->events = e2e::readTrace(trace);
+    walk->prefs = json::parse(e2e::readAll(dir / "data" / "prefs.json"), nullptr, false);
+    fs::remove_all(dir);
+  }
+  static void TearDownTestSuite() {
+    delete walk;
+    walk = nullptr;
+  }
+
+  static std::vector<json> ofType(const std::string& type, const std::string& path = "") {
+    std::vector<json> out;
+    for (const json& e : walk->events)
+      if (e.is_object() && e.value("type", "") == type && (path.empty() || e.value("path", "") == path))
+        out.push_back(e);
+    return out;
+  }
+  static int frameOf(const json& e) { return e.value("frame", -1); }
+};
+
+TEST_F(LevelWalkthrough, RunsCleanly) {
+  ASSERT_EQ(walk->code, 0) << walk->output;
+  for (const json& e : walk->events) {
+    EXPECT_NE(e.value("type", ""), "error") << e.dump();
+    EXPECT_NE(e.value("type", ""), "warning") << e.dump();
+    if (e.value("type", "") == "command") {
+      EXPECT_TRUE(e.value("ok", false)) << e.dump();
+    }
+  }
+}
+
+TEST_F(LevelWalkthrough, EachLevelEndsOnItsPanelAndNextGoesOn) {
+  std::vector<std::string> done;
+  for (const json& e : ofType("objective_completed")) done.push_back(e.value("objective", ""));
+  EXPECT_EQ(done, (std::vector<std::string>{kFootball, kChest, kFlower, kEscape}));
+
+  // The panel opens once per level, a second after its last objective, and
+  // the Next press moves the banner on to the next level.
+  const auto panels = ofType("shown", "Canvas/LevelCompletePanel");
+  ASSERT_EQ(panels.size(), 3u);
+  const auto completed = ofType("objective_completed");
+  const size_t lastOfLevel[] = {0, 2, 3};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("level " + std::to_string(i + 1));
+    ASSERT_LT(lastOfLevel[i], completed.size());
+    EXPECT_NEAR(frameOf(panels[i]) - frameOf(completed[lastOfLevel[i]]), 30, 2);
+  }
+  const auto clicks = ofType("clicked", "Canvas/LevelCompletePanel/Card/NextButton");
+  EXPECT_EQ(clicks.size(), 3u);
+  std::vector<std::string> levelTexts;
+  for (const json& e : ofType("text", "Canvas/ObjectiveBG/LevelText"))
+    levelTexts.push_back(e.value("text", ""));
+  EXPECT_EQ(levelTexts, (std::vector<std::string>{"Level 1", "Level 2", "Level 3", "Level 4"}));
+
+  // The success sound once per level, not again while a panel waits.
+  int success = 0;
+  for (const json& e : ofType("sound"))
+    if (e.value("clip", "").find("keys") != std::string::npos) ++success;
+  EXPECT_EQ(success, 3);
+}
+
+TEST_F(LevelWalkthrough, TheKeysPayTheChestAndTheRewardIsCollected) {
+  std::vector<std::string> counts;
+  for (const json& e : ofType("text", "Canvas/KeyCounter/KeyText")) counts.push_back(e.value("text", ""));
+  // Level 1 pays 2, the chest takes 2, level 2 pays 2 and level 3 pays 3.
+  EXPECT_EQ(counts, (std::vector<std::string>{"0", "2", "0", "2", "5"}));
+  EXPECT_EQ(ofType("shown", "Canvas/ChestRewardPanel").size(), 1u);
+  EXPECT_EQ(ofType("clicked", "Canvas/ChestRewardPanel/CollectButton").size(), 1u);
+  EXPECT_EQ(ofType("hidden", "Chests/Chest0").size(), 1u) << "the opened chest goes for good";
+  std::vector<std::string> rewards;
+  for (const json& e : ofType("text", "Canvas/LevelCompletePanel/Card/RewardText"))
+    rewards.push_back(e.value("text", ""));
+  EXPECT_EQ(rewards,
+            (std::vector<std::string>{"Congratulations! You got 2 keys!", "Congratulations! You got 2 keys!",
+                                      "Congratulations! You got 3 keys!"}));
+}
+
+TEST_F(LevelWalkthrough, GrandPaGivesUpTheChaseWithoutACatch) {
+  const auto hits = ofType("grandpa_hit");
+  const auto gaveUp = ofType("grandpa_gave_up");
+  ASSERT_FALSE(hits.empty());
+  ASSERT_EQ(gaveUp.size(), 1u);
+  EXPECT_TRUE(ofType("grandpa_catch").empty());
+  EXPECT_GT(gaveUp[0].value("distance", 0.0), 12.0);
+  // Nothing was teleported between the hit and the end of the chase.
+  for (const json& e : ofType("command")) {
+    const int f = frameOf(e);
+    if (f >= frameOf(hits[0]) && f <= frameOf(gaveUp[0])) {
+      EXPECT_EQ(e.value("line", "").find("teleport"), std::string::npos) << e.dump();
+    }
+  }
+}
+
+TEST_F(LevelWalkthrough, TheStoreHoldsTheProgressAndTheOpenedChest) {
+  ASSERT_TRUE(walk->prefs.is_object()) << "no settings file written";
+  auto intOf = [](const char* key) {
+    const json& p = walk->prefs;
+    return p.contains(key) && p[key].contains("int") ? p[key]["int"].get<int>() : -1;
+  };
+  EXPECT_EQ(intOf("CurrentLevel"), 3);
+  EXPECT_EQ(intOf("CurrentObjective"), 0);
+  EXPECT_EQ(intOf("TotalKeys"), 5);
+  EXPECT_EQ(intOf("Chest_(-6.00, 0.00, -4.00)"), 1);
+}
+
+}  // namespace
