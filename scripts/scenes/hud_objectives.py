@@ -48,9 +48,9 @@ def objective_banner(first_sentence, first_count):
 
 
 def level_complete_panel():
-    card = panel("Card", at(0.5, 0.5, (0, 0), (860, 560)), "#2b2f45f0", [
-        text("Title", at(0.5, 1, (0, -80), (800, 110)), "Level Complete!", 84, colour=GOLD),
-        text("RewardText", at(0.5, 0.5, (0, 70), (800, 80)), "", 44),
+    card = panel("Card", at(0.5, 0.5, (0, 0), (740, 540)), "#2b2f45f0", [
+        text("Title", at(0.5, 1, (0, -80), (700, 110)), "Level Complete!", 80, colour=GOLD),
+        text("RewardText", at(0.5, 0.5, (0, 70), (700, 80)), "", 42),
         {"name": "KeysRow", "components": [at(0.5, 0.5, (0, -40), (300, 110))], "children": [
             image("KeyIcon", at(0.5, 0.5, (-60, 0), (100, 100)), GOLD, sprite="key"),
             text("KeysCount", at(0.5, 0.5, (60, 0), (120, 100)), "", 72, colour=GOLD),

@@ -99,7 +99,7 @@ def football_spawn():
 def confetti():
     """The level's celebration: coloured flakes thrown up in front of the
     camera, falling back across the view around the level-complete panel."""
-    return {"name": "Confetti", "active": False, "transform": {"position": [0, -0.5, 1.8], "rotation": [-90, 0, 0]},
-            "components": [{"type": "ParticleSystem", "look": "confetti", "looping": True, "rateOverTime": 90,
-                            "startSpeed": 3.4, "startLifetime": 2.4, "startSize": 0.045, "coneAngle": 38,
-                            "gravityModifier": 0.28, "collision": False, "maxParticles": 400}]}
+    return {"name": "Confetti", "active": False, "transform": {"position": [0, -1.2, 3.2], "rotation": [-90, 0, 0]},
+            "components": [{"type": "ParticleSystem", "look": "confetti", "looping": True, "rateOverTime": 200,
+                            "startSpeed": 4.2, "startLifetime": 2.6, "startSize": 0.08, "coneAngle": 55,
+                            "gravityModifier": 0.32, "collision": False, "maxParticles": 700}]}

@@ -33,7 +33,7 @@ constexpr const char* kEscape = "Throw any object at GrandPa 1 time and do not g
 // Screen points (0..1 from the top left) of the panels' buttons, from the
 // HUD layout: the level-complete card's Next button and the reward panel's
 // Collect button.
-constexpr const char* kNextButton = "0.5 0.676";
+constexpr const char* kNextButton = "0.5 0.667";
 constexpr const char* kCollectButton = "0.724 0.671";
 
 std::string tap(int frame, const char* where) {
