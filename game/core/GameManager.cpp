@@ -10,7 +10,9 @@
 #include "engine/input/input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text.h"
+#include "game/core/ChestManager.h"
 #include "game/core/GameTexts.h"
+#include "game/core/PlayerInventory.h"
 #include "game/core/PrefsKeys.h"
 #include "game/core/SceneCalls.h"
 
@@ -110,43 +112,58 @@ void GameManager::ShowPopUp(std::string text) {
   if (Text* t = popupText.get()) t->setText(std::move(text));
 }
 
-Component* GameManager::currentChest() const {
-  return dynamic_cast<Component*>(referenceTarget(pickThrowManager.get(), "currentChest"));
+ChestManager* GameManager::currentChest() const {
+  return dynamic_cast<ChestManager*>(referenceTarget(pickThrowManager.get(), "currentChest"));
 }
 
 Transform* GameManager::headphoneHoldPoint() const {
   return dynamic_cast<Transform*>(referenceTarget(pickThrowManager.get(), "headphonePos"));
 }
 
-// The keys inventory pays, by its registered handler UseKeys(n): true when it
-// spent the keys. No inventory in the scene pays nothing.
-bool GameManager::spendKeys(int n) {
-  Component* inventory = findInScene("PlayerInventory");
-  return inventory && askHandler<bool>(inventory, "UseKeys", n).value_or(false);
+// The chest opens only while the aim is on it: the controller's flag says
+// so, and its currentChest may be a chest seen long ago.
+ChestManager* GameManager::aimedChest() const {
+  const bool* targeted = fieldValue<bool>(pickThrowManager.get(), "isChestTargeted");
+  if (targeted && !*targeted) return nullptr;
+  return currentChest();
 }
 
 void GameManager::OpenChest() {
-  Component* chest = currentChest();
-  bool* opened = fieldValue<bool>(chest, "isOpened");
-  int* required = fieldValue<int>(chest, "RequiredKeys");
-  if (!chest || (opened && *opened) || !spendKeys(required ? *required : 0)) {
+  ChestManager* chest = aimedChest();
+  if (!chest) {
+    Log::info("GameManager: OpenChest with no chest aimed at; nothing is opened or spent.");
+    Trace::record("chest_refused", {{"reason", std::string("not aimed at")}});
+    return;
+  }
+  PlayerInventory* inventory = PlayerInventory::instance.get();
+  if (chest->isOpened || !inventory || !inventory->UseKeys(chest->RequiredKeys)) {
+    Trace::record("chest_refused", {{"chest", chest->gameObject()->name},
+                                    {"reason", std::string(chest->isOpened ? "opened" : "keys")}});
     ShowMessage(std::string(texts::kNotEnoughKeysChest));
     return;
   }
-  if (Animator* a = chest->GetComponent<Animator>()) {
-    a->SetBool("isOpen", true);
-    a->SetTrigger("Open");
+  Animator* lid = chest->animator.get();
+  if (!lid) lid = chest->GetComponent<Animator>();
+  if (lid) {
+    lid->SetBool("isOpen", true);
+    lid->SetTrigger("Open");
   }
-  if (opened) *opened = true;
-  StartRoutine(ShowRewardDelayed());
+  chest->isOpened = true;
+  Trace::record("chest_opened", {{"chest", chest->gameObject()->name},
+                                 {"key", chest->chestKey},
+                                 {"price", static_cast<int64_t>(chest->RequiredKeys)}});
+  StartRoutine(ShowRewardDelayed(chest));
 }
 
-Routine GameManager::ShowRewardDelayed() {
+// The chest that was paid for is the one that shows its effect and reward,
+// wherever the aim has gone since.
+Routine GameManager::ShowRewardDelayed(Ref<ChestManager> chest) {
   co_await Seconds(0.7f);
-  if (Component* chest = currentChest())
-    if (auto* g = dynamic_cast<GameObject*>(referenceTarget(chest, "particles"))) g->SetActive(true);
+  if (!chest) co_return;
+  if (GameObject* g = chest->particles.get()) g->SetActive(true);
   co_await Seconds(0.3f);
-  if (Component* chest = currentChest()) callHandler(chest, "ShowReward", {});
+  if (!chest) co_return;
+  chest->ShowReward();
 }
 
 void GameManager::HeadPhonePutOn() {

@@ -18,6 +18,8 @@ class Text;
 
 namespace game {
 
+class ChestManager;
+
 class GameManager : public engine::Behaviour {
  public:
   static inline engine::Ref<GameManager> instance;
@@ -61,14 +63,14 @@ class GameManager : public engine::Behaviour {
   void TabClose();
 
  private:
-  bool spendKeys(int n);
   void ResumeFromPause();
   engine::Routine LoadMainMenu();
-  engine::Routine ShowRewardDelayed();
+  engine::Routine ShowRewardDelayed(engine::Ref<ChestManager> chest);
   engine::Routine headPhoneSmoothTransform(engine::Ref<engine::GameObject> item,
                                            engine::Ref<engine::Transform> hold);
   engine::Transform* headphoneHoldPoint() const;
-  engine::Component* currentChest() const;
+  ChestManager* currentChest() const;
+  ChestManager* aimedChest() const;
 };
 
 }  // namespace game

@@ -60,6 +60,18 @@ inline constexpr std::string_view kRewardPrefix = "Congratulations! You got ";
 inline constexpr std::string_view kRewardKeys = " keys!";
 inline constexpr std::string_view kRewardKey = " key!";
 inline constexpr std::string_view kLoading = "Loading...";
+inline constexpr std::string_view kRewardFound = "You found ";  // + the reward's name, on the chest's panel
+
+// ---- chest rewards that do something when collected ---------------------------
+inline constexpr std::string_view kRewardRocketLauncher = "Rocket Launcher";
+inline constexpr std::string_view kRewardWaterGun = "Water Gun";
+inline constexpr std::string_view kRewardShockGun = "Shock Gun";
+inline constexpr std::string_view kRewardHeadPhone = "HeadPhone";
+inline constexpr std::string_view kRewardTab = "Tab";
+
+inline constexpr std::array<std::string_view, 5> kEffectiveRewards = {
+    kRewardRocketLauncher, kRewardWaterGun, kRewardShockGun, kRewardHeadPhone, kRewardTab,
+};
 
 // ---- log lines the game's design names ----------------------------------------
 inline constexpr std::string_view kLogNoObjectives = "No objectives found in levels. Check the level setup.";

@@ -7,7 +7,7 @@
 #include "engine/ui/text.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
-#include "game/core/ObjectiveManager.h"
+#include "game/core/ProgressRegistration.h"
 #include "game/core/ShowTextSequentially.h"
 #include "game/core/TextManager.h"
 
@@ -61,12 +61,7 @@ void registerCoreComponents() {
       .handler("onClickMusicChange", &GameManager::onClickMusicChange)
       .handler("TabOpen", &GameManager::TabOpen)
       .handler("TabClose", &GameManager::TabClose);
-  engine::registry()
-      .add<ObjectiveManager>("ObjectiveManager")
-      .field("objectives", &ObjectiveManager::objectives)
-      .checkedBy<std::vector<std::string>>(checkObjectiveSentences)
-      .field("currentObjective", &ObjectiveManager::currentObjective)
-      .handler("CompleteObjective", &ObjectiveManager::CompleteObjective);
+  registerProgressComponents();
 
   engine::registry()
       .add<ShowTextSequentially>("ShowTextSequentially")

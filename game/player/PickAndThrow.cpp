@@ -184,7 +184,10 @@ void PickAndThrow::DisableHighlight() {
   setOutline(currentHighlighted.get(), false);
   currentHighlighted = nullptr;
   if (pickButtonHighlighter) pickButtonHighlighter->SetActive(false);
+  // The aim left what it was on: the next pick press must not start the
+  // machine or open a chest seen from across the room.
   isRatMachineTargeted = false;
+  isChestTargeted = false;
 }
 
 void PickAndThrow::HighlightPickable() {
@@ -197,8 +200,6 @@ void PickAndThrow::HighlightPickable() {
   if (!cam) return;
   GameObject* hit = nullptr;
   if (!castAim(cam, &hit, nullptr)) {
-    // The chest flag stays: a closed chest looked at last is still what the
-    // next pick press opens, until something else is aimed at.
     DisableHighlight();
     return;
   }
@@ -209,11 +210,13 @@ void PickAndThrow::HighlightPickable() {
     currentHighlighted = hit;
     if (hit->CompareTag("RatMachine") && isCurrentObjective(texts::kReleaseRats)) {
       isRatMachineTargeted = true;
+      isChestTargeted = false;
       setFieldValue(findComponent(hit, "RatMachine"), "isPlayerNearby", true);
     } else if (hit->CompareTag("Chest")) {
+      isRatMachineTargeted = false;
       currentChest = dynamic_cast<Behaviour*>(findComponent(hit, "ChestManager"));
       const bool* opened = fieldValue<bool>(currentChest.get(), "isOpened");
-      if (currentChest && !(opened && *opened)) isChestTargeted = true;
+      isChestTargeted = currentChest && !(opened && *opened);
     } else {
       isRatMachineTargeted = false;
       isChestTargeted = false;

@@ -26,7 +26,9 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/register_ui.h"
 #include "engine/ui/text.h"
+#include "game/core/ChestManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/PlayerInventory.h"
 #include "game/core/Registration.h"
 #include "game/menus/PausePanel.h"
 #include "game/menus/Registration.h"
@@ -54,27 +56,6 @@ std::string sourceDir() {
   return ".";
 #endif
 }
-
-// The chest as the hub reads it: the fields and the handler it reaches by name.
-// The keys inventory as the hub sees it: UseKeys(n) pays or refuses.
-class TestInventory : public Behaviour {
- public:
-  int keys = 0;
-  bool UseKeys(int n) {
-    if (keys < n) return false;
-    keys -= n;
-    return true;
-  }
-};
-
-class TestChest : public Behaviour {
- public:
-  bool isOpened = false;
-  int RequiredKeys = 0;
-  Ref<GameObject> particles;
-  int rewardsShown = 0;
-  void ShowReward() { ++rewardsShown; }
-};
 
 // How many times each code-built scene was built: a load that never completes
 // leaves its count alone.
@@ -161,13 +142,6 @@ class Hub : public ::testing::Test {
     game::registerPlayerComponents();
     game::registerCoreComponents();
     game::registerMenusComponents();
-    registry().add<TestInventory>("PlayerInventory").handler("UseKeys", &TestInventory::UseKeys);
-    registry()
-        .add<TestChest>("TestChest")
-        .field("isOpened", &TestChest::isOpened)
-        .field("RequiredKeys", &TestChest::RequiredKeys)
-        .field("particles", &TestChest::particles)
-        .handler("ShowReward", &TestChest::ShowReward);
     builds = {};
     SceneManager::setBuildTable({BuildEntry{0, "Splash", "", [] { make("SplashRoot", nullptr); }},
                                  BuildEntry{kMenuIndex, "MainMenu", "", buildMenu},
@@ -486,71 +460,120 @@ INSTANTIATE_TEST_SUITE_P(Lookup, Tablet,
 
 struct ChestCase {
   const char* label;
-  bool aimed;    // the controller has a current chest
-  bool payer;    // a keys inventory is connected
+  bool aimed;    // the controller's aim is on the chest now
+  bool payer;    // a keys inventory is in the scene
   bool opened;   // the chest was opened before
   int keys;      // keys owned
   int required;  // the chest's RequiredKeys
   bool opens;
+  bool message;  // "not enough keys!" is shown
 };
 void PrintTo(const ChestCase& c, std::ostream* os) { *os << c.label; }
 
-class OpenChest : public Hub, public ::testing::WithParamInterface<ChestCase> {};
+class ChestHub : public Hub {
+ protected:
+  // A chest with one reward and its own panel, started (its key computed).
+  ChestManager* makeChest(const char* name, Vec3 at, int required) {
+    GameObject* chestObject = GameObject::Create(name);
+    chestObject->transform()->setPosition(at);
+    auto* lid = chestObject->AddComponent<Animator>();
+    lid->controller = "anim/chest/chest.controller.json";
+    GameObject* sparkle = GameObject::Create("Sparkle", chestObject->transform());
+    sparkle->SetActive(false);
+    GameObject* panel = GameObject::Create(std::string(name) + "Panel");
+    panel->SetActive(false);
+    auto* chest = chestObject->AddComponent<ChestManager>();
+    chest->RequiredKeys = required;
+    chest->animator = lid;
+    chest->particles = sparkle;
+    chest->rewardPanel = panel;
+    chest->possibleRewards = {RewardItem{"Sticker", ""}};
+    tick();
+    return chest;
+  }
+  void aimAt(ChestManager* chest) {
+    picker->currentChest = chest;
+    picker->isChestTargeted = chest != nullptr;
+  }
+  static bool shown(const Ref<GameObject>& g) { return g && g->activeSelf(); }
+};
+
+class OpenChest : public ChestHub, public ::testing::WithParamInterface<ChestCase> {};
 
 TEST_P(OpenChest, SpendsKeysOnlyWhenTheChestOpens) {
   const ChestCase& c = GetParam();
-  GameObject* chestObject = GameObject::Create("Chest");
-  auto* lid = chestObject->AddComponent<Animator>();
-  lid->controller = "anim/chest/chest.controller.json";
-  GameObject* sparkle = GameObject::Create("Sparkle", chestObject->transform());
-  sparkle->SetActive(false);
-  auto* chest = chestObject->AddComponent<TestChest>();
-  chest->isOpened = c.opened;
-  chest->RequiredKeys = c.required;
-  chest->particles = sparkle;
-  if (c.aimed) picker->currentChest = chest;
-  TestInventory* inventory = nullptr;
+  PlayerInventory* inventory = nullptr;
   if (c.payer) {
-    inventory = GameObject::Create("Inventory")->AddComponent<TestInventory>();
-    inventory->keys = c.keys;
+    inventory = GameObject::Create("Inventory")->AddComponent<PlayerInventory>();
+    PlayerPrefs::SetInt("TotalKeys", c.keys);
   }
-  auto keysLeft = [&] { return inventory ? inventory->keys : c.keys; };
+  ChestManager* chest = makeChest("Chest", {1, 0, 2}, c.required);
+  chest->isOpened = c.opened;
+  // Not aimed: the controller saw the chest once, and the aim has left it.
+  picker->currentChest = chest;
+  picker->isChestTargeted = c.aimed;
+  Animator* lid = chest->animator.get();
+  auto keysLeft = [&] { return inventory ? inventory->totalKeys : c.keys; };
 
   gm->OpenChest();
   Text* message = gm->messageText.get();
   if (!c.opens) {
-    EXPECT_TRUE(message->gameObject()->activeSelf());
-    EXPECT_EQ(message->text(), "not enough keys!");
+    EXPECT_EQ(message->gameObject()->activeSelf(), c.message);
+    if (c.message) {
+      EXPECT_EQ(message->text(), "not enough keys!");
+    }
     EXPECT_EQ(keysLeft(), c.keys) << "no key is spent";
     EXPECT_EQ(chest->isOpened, c.opened);
     tickSeconds(1.2f);
-    EXPECT_FALSE(sparkle->activeSelf());
-    EXPECT_EQ(chest->rewardsShown, 0);
+    EXPECT_FALSE(shown(chest->particles));
+    EXPECT_FALSE(shown(chest->rewardPanel));
     return;
   }
   EXPECT_FALSE(message->gameObject()->activeSelf());
   EXPECT_EQ(keysLeft(), c.keys - c.required);
+  EXPECT_EQ(PlayerPrefs::GetInt("TotalKeys"), c.keys - c.required) << "spent keys are stored at once";
   EXPECT_TRUE(chest->isOpened);
   EXPECT_TRUE(lid->GetBool("isOpen"));
   EXPECT_TRUE(lid->GetTrigger("Open"));
   tickSeconds(0.65f);
-  EXPECT_FALSE(sparkle->activeSelf());
+  EXPECT_FALSE(shown(chest->particles));
   tickSeconds(0.1f);
-  EXPECT_TRUE(sparkle->activeSelf()) << "the particles come 0.7 s in";
-  EXPECT_EQ(chest->rewardsShown, 0);
+  EXPECT_TRUE(shown(chest->particles)) << "the particles come 0.7 s in";
+  EXPECT_FALSE(shown(chest->rewardPanel));
   tickSeconds(0.3f);
-  EXPECT_EQ(chest->rewardsShown, 1) << "the reward 0.3 s after the particles";
+  EXPECT_TRUE(shown(chest->rewardPanel)) << "the reward 0.3 s after the particles";
   EXPECT_TRUE(lid->GetCurrentAnimatorStateInfo().IsName("Open"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenChest,
-                         ::testing::Values(ChestCase{"NothingAimedAt", false, true, false, 5, 0, false},
-                                           ChestCase{"NoKeyInventory", true, false, false, 5, 2, false},
-                                           ChestCase{"AlreadyOpened", true, true, true, 5, 2, false},
-                                           ChestCase{"OneKeyShort", true, true, false, 1, 2, false},
-                                           ChestCase{"ExactlyEnough", true, true, false, 2, 2, true}),
-                         [](const ::testing::TestParamInfo<ChestCase>& i) {
-                           return std::string(i.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenChest,
+    ::testing::Values(ChestCase{"AimLeftTheChest", false, true, false, 5, 0, false, false},
+                      ChestCase{"NoKeyInventory", true, false, false, 5, 2, false, true},
+                      ChestCase{"AlreadyOpened", true, true, true, 5, 2, false, true},
+                      ChestCase{"OneKeyShort", true, true, false, 1, 2, false, true},
+                      ChestCase{"ExactlyEnough", true, true, false, 2, 2, true, false},
+                      ChestCase{"Free", true, true, false, 0, 0, true, false}),
+    [](const ::testing::TestParamInfo<ChestCase>& i) { return std::string(i.param.label); });
+
+// The keys and the reward go to the chest that was paid for, even when the
+// aim moves to another chest during the opening.
+TEST_F(ChestHub, TheOpeningKeepsItsChestWhenTheAimMoves) {
+  GameObject::Create("Inventory")->AddComponent<PlayerInventory>();
+  PlayerPrefs::SetInt("TotalKeys", 3);
+  ChestManager* first = makeChest("HouseChest", {1, 0, 2}, 2);
+  ChestManager* second = makeChest("UpperChest", {4, 3, 2}, 1);
+  aimAt(first);
+  gm->OpenChest();
+  aimAt(second);
+  tickSeconds(1.1f);
+  EXPECT_TRUE(shown(first->particles));
+  EXPECT_TRUE(shown(first->rewardPanel));
+  EXPECT_FALSE(shown(second->particles));
+  EXPECT_FALSE(shown(second->rewardPanel));
+  EXPECT_FALSE(second->isOpened);
+  EXPECT_EQ(PlayerPrefs::GetInt(first->chestKey), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt(second->chestKey), 0);
+  EXPECT_EQ(PlayerInventory::instance->totalKeys, 1);
+}
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace {
 std::string sceneWith(const std::vector<std::string>& sentences) {
   std::string list;
   for (const std::string& s : sentences) list += (list.empty() ? "\"" : ", \"") + s + "\"";
-  return R"({"objects": [{"name": "Objectives", "components": [{"type": "ObjectiveManager", "objectives": [)" +
-         list + "]}]}]}";
+  return R"({"objects": [{"name": "Objectives", "components": [{"type": "ObjectiveManager", "levels": [)" +
+         (sentences.empty() ? std::string() : R"({"objectives": [)" + list + "]}") + "]}]}]}";
 }
 
 class ObjectiveSentences : public ::testing::Test {
@@ -46,7 +46,7 @@ TEST_F(ObjectiveSentences, EveryTableSentenceLoads) {
   std::vector<std::string> all(game::texts::kObjectiveSentences.begin(),
                                game::texts::kObjectiveSentences.end());
   EXPECT_TRUE(load(all).empty());
-  EXPECT_TRUE(load({}).empty()) << "an empty list is the objective manager's own business";
+  EXPECT_TRUE(load({}).empty()) << "an empty level list is the objective manager's own business";
 }
 
 TEST_F(ObjectiveSentences, AStrangerIsRefusedWithItsPlace) {
@@ -56,10 +56,12 @@ TEST_F(ObjectiveSentences, AStrangerIsRefusedWithItsPlace) {
   };
   const Case cases[] = {
       {{"Break any one Flower.", "Break any one flower."},
-       "level.json: /objects/0/components/0/objectives/1: \"Break any one flower.\" is not one of the "
+       "level.json: /objects/0/components/0/levels/0/objectives/1: \"Break any one flower.\" is not one of "
+       "the "
        "game's"},
-      {{"Release Rats 1 time"}, "level.json: /objects/0/components/0/objectives/0: \"Release Rats 1 time\""},
-      {{""}, "level.json: /objects/0/components/0/objectives/0: \"\" is not one of"},
+      {{"Release Rats 1 time"},
+       "level.json: /objects/0/components/0/levels/0/objectives/0: \"Release Rats 1 time\""},
+      {{""}, "level.json: /objects/0/components/0/levels/0/objectives/0: \"\" is not one of"},
   };
   for (const Case& c : cases) {
     auto errors = load(c.sentences);

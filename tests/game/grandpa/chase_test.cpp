@@ -138,8 +138,9 @@ class GiveUpObjective : public GrandPaScene, public ::testing::WithParamInterfac
 
 TEST_P(GiveUpObjective, CompletesTheEscapeOnlyAfterAHit) {
   const ObjectiveCase& c = GetParam();
+  // The scene starts where the stored progress says.
+  if (!c.throwObjectiveCurrent) engine::PlayerPrefs::SetInt("CurrentObjective", 1);
   load(standing());
-  if (!c.throwObjectiveCurrent) p.objectives->currentObjective = 1;
   game::ObjectiveManager::Obj_escapedFromGranny = c.hitSinceLastGiveUp;
   placeBaby(grandpaPosition() + Vec3(24, 0, 0));
   p.grandpa->GetAngry();

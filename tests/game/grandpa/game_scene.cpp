@@ -14,7 +14,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/register_ui.h"
 #include "game/core/Registration.h"
-#include "game/core/Registration.h"
 #include "game/grandpa/Registration.h"
 #include "game/menus/Registration.h"
 #include "game/player/AnimalController.h"
@@ -353,8 +352,8 @@ void buildScene(const SceneOptions& o) {
   // The hub.
   GameObject* hub = GameObject::Create("GameManager");
   auto* objectives = hub->AddComponent<game::ObjectiveManager>();
-  objectives->objectives = {kThrowObjective, "Break any one Flower.",
-                            "Pick up the football and throw it in the net."};
+  objectives->levels = {game::Level{
+      {kThrowObjective, "Break any one Flower.", "Pick up the football and throw it in the net."}, 0}};
   auto* gm = hub->AddComponent<game::GameManager>();
   gm->FailPanel = failPanel;
   gm->LoadingPanel = loading;

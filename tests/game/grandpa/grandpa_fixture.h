@@ -18,6 +18,7 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
+#include "engine/prefs/player_prefs.h"
 #include "tests/game/grandpa/game_scene.h"
 #include "tests/support/log_watch.h"
 
@@ -54,6 +55,7 @@ class GrandPaScene : public ::testing::Test {
     engine::Trace::setCapture(true);
     engine::Trace::clearCaptured();
     game::ObjectiveManager::Obj_escapedFromGranny = false;
+    engine::PlayerPrefs::resetForTests();  // the progress a scene starts from
     log = std::make_unique<test_support::LogWatch>();
   }
   void TearDown() override {
@@ -64,6 +66,7 @@ class GrandPaScene : public ::testing::Test {
     engine::SceneManager::reset();
     engine::SceneManager::setBuildTable({});
     engine::Trace::setCapture(false);
+    engine::PlayerPrefs::resetForTests();
     engine::Log::setQuiet(false);
   }
 

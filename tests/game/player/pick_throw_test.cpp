@@ -402,34 +402,36 @@ TEST_F(PickThrow, RatMachineIsTargetedOnlyDuringItsObjective) {
 }
 
 TEST_F(PickThrow, AClosedChestIsOpenedThroughTheHubNotPicked) {
-  const int& opened = keysAsked;  // the hub asks for the chest's keys when it tries to open it
   GameObject* chest = boxAtReach(3, "Chest");
   chest->tag = "Chest";
-  auto* manager = chest->AddComponent<ChestDummy>();
+  auto* manager = chest->AddComponent<ChestManager>();
   tick(1);
   EXPECT_TRUE(picker->isChestTargeted);
   EXPECT_EQ(picker->currentChest.get(), manager);
   press("Pick");
   tick(1);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(chestOpenAttempts(), 1);
+  EXPECT_TRUE(manager->isOpened) << "a chest of no price opens with no keys";
   EXPECT_FALSE(picker->isHolding);
+  manager->isOpened = false;  // closed again: only the aim may now keep it from opening
 
-  // Looking at nothing keeps the chest as the target of the next press.
+  // Once the aim leaves the chest, a press at empty air opens nothing.
   placeCamera({10, kEyeHeight, 0}, Vec3::back());
   tick(1);
+  EXPECT_FALSE(picker->isChestTargeted);
   press("Pick");
   tick(1);
-  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(chestOpenAttempts(), 1);
+  EXPECT_FALSE(manager->isOpened);
 }
 
 TEST_F(PickThrow, AnOpenedChestIsNotATarget) {
-  const int& opened = keysAsked;
   GameObject* chest = boxAtReach(3, "Chest");
   chest->tag = "Chest";
-  chest->AddComponent<ChestDummy>()->isOpened = true;
+  chest->AddComponent<ChestManager>()->isOpened = true;
   tick(1);
   EXPECT_FALSE(picker->isChestTargeted);
-  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(chestOpenAttempts(), 0);
 }
 
 }  // namespace

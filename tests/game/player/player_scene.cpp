@@ -1,5 +1,6 @@
 #include "tests/game/player/player_scene.h"
 
+#include "game/core/PlayerInventory.h"
 #include "game/core/Registration.h"
 
 #include <memory>
@@ -46,8 +47,17 @@ void SceneObjectives::create() {
 void SceneObjectives::set(std::string_view sentence) {
   if (!manager_) return;
   before_ = completed();
-  manager_->objectives = {std::string(sentence)};
+  manager_->levels = {game::Level{{std::string(sentence)}, 0}};
+  manager_->currentLevel = 0;
   manager_->currentObjective = 0;
+  manager_->levelCompleted = false;
+}
+
+int PlayerScene::chestOpenAttempts() {
+  int n = 0;
+  for (const TraceEvent& e : Trace::captured())
+    if (e.type == "chest_opened" || (e.type == "chest_refused" && e.str("reason") != "not aimed at")) ++n;
+  return n;
 }
 
 int SceneObjectives::completed() const { return manager_ ? before_ + manager_->currentObjective : 0; }
@@ -64,8 +74,6 @@ void PlayerScene::SetUp() {
   if (!dummyRegistered) {
     registry().add<HitDummy>("HitDummy").handler("GetHit", &HitDummy::GetHit);
     registry().add<StepCounter>("StepCounter");
-    registry().add<ChestDummy>("ChestManager").field("isOpened", &ChestDummy::isOpened);
-    registry().add<InventoryDummy>("PlayerInventory").handler("UseKeys", &InventoryDummy::UseKeys);
     registry()
         .add<RatMachineDummy>("RatMachine")
         .field("isPlayerNearby", &RatMachineDummy::isPlayerNearby)
@@ -77,7 +85,6 @@ void PlayerScene::SetUp() {
   Time::timeScale = 1;
   Time::fixedDeltaTime = 0.02f;
   game::registerCoreComponents();
-  keysAsked = 0;
   World::get().addSystem(&InputSystem::instance());
   Input::resetForTests();
   Trace::setCapture(true);
@@ -149,7 +156,7 @@ void PlayerScene::SetUp() {
   objectives.create();
   hub = GameObject::Create("GameManager")->AddComponent<game::GameManager>();
   hub->pickThrowManager = picker;
-  GameObject::Create("Inventory")->AddComponent<InventoryDummy>()->asked = &keysAsked;
+  GameObject::Create("Inventory")->AddComponent<game::PlayerInventory>();
 
   camera = GameObject::Create("Main Camera");
   camera->tag = "MainCamera";

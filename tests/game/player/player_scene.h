@@ -19,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "game/core/ChestManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
@@ -51,21 +52,8 @@ class HitDummy : public engine::Behaviour {
   void GetHit() { ++hits; }
 };
 
-// The chest and the rat machine as the player reads them: registered under
-// their scene names with the fields the player touches.
-class ChestDummy : public engine::Behaviour {
- public:
-  bool isOpened = false;
-};
-// The keys inventory as the hub asks it: counts the asks, never pays.
-class InventoryDummy : public engine::Behaviour {
- public:
-  int* asked = nullptr;
-  bool UseKeys(int) {
-    if (asked) ++*asked;
-    return false;
-  }
-};
+// The rat machine as the player reads it: registered under its scene name
+// with the fields the player touches.
 class RatMachineDummy : public engine::Behaviour {
  public:
   bool isPlayerNearby = false;
@@ -129,7 +117,9 @@ class PlayerScene : public ::testing::Test {
   StepCounter* stepCounter = nullptr;
   SceneObjectives objectives;
   game::GameManager* hub = nullptr;  // opens chests; asks the inventory for keys
-  int keysAsked = 0;                 // how often the hub asked for keys
+  // How often the hub tried to open a chest that was aimed at (it holds no
+  // keys, so none opens).
+  static int chestOpenAttempts();
 };
 
 }  // namespace player_test
