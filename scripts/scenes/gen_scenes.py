@@ -228,7 +228,7 @@ def scene(t):
         "objects": [
             lights(), geometry.house(), waypoints(), cam, p, g, headphones(), props.football_net(),
             {"name": "Props", "children": props.placed_instances()},
-            objective_props.football_spawn(), objective_props.chests(), objective_props.arrows(),
+            objective_props.football_spawn(), objective_props.chests(t), objective_props.arrows(),
             hud.hud(t, under, over), game_manager(t),
         ],
     }

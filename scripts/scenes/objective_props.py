@@ -8,13 +8,21 @@ import levels
 CHEST_MODEL = "models/chest.glb"  # scripts/models/gen_models.py: a Base and a hinged Lid
 CHEST_SIZE = (0.8, 0.56, 0.5)     # metres, the model's bounds (lid shut)
 
-# What each chest may hold (name, sprite). The five names the chest code acts
-# on are "Rocket Launcher", "Water Gun", "Shock Gun", "HeadPhone" and "Tab";
-# any other is shown and collected without an effect.
+# What each chest may hold (name, sprite). A name of the form kReward... is
+# one of the five the chest code acts on, read from GameTexts.h ("Rocket
+# Launcher", "Water Gun", "Shock Gun", "HeadPhone", "Tab"); any other is
+# shown and collected without an effect.
 REWARDS = [
-    [("HeadPhone", "headphones"), ("Water Gun", "watergun"), ("Shock Gun", "bolt"), ("Gold Star", "star")],
-    [("Rocket Launcher", "rocket"), ("Tab", "tablet"), ("Shock Gun", "bolt"), ("Toy Ball", "circle")],
+    [("kRewardHeadPhone", "headphones"), ("kRewardWaterGun", "watergun"), ("kRewardShockGun", "bolt"),
+     ("Gold Star", "star")],
+    [("kRewardRocketLauncher", "rocket"), ("kRewardTab", "tablet"), ("kRewardShockGun", "bolt"),
+     ("Toy Ball", "circle")],
 ]
+
+
+def reward_name(t, name):
+    return t[name] if name.startswith("kReward") else name
+
 
 REWARD_PANEL = "@Canvas/ChestRewardPanel"
 
@@ -50,7 +58,7 @@ def sparkles(name="Sparkles"):
                             "startColor": "#ffd23f"}]}
 
 
-def chest(index):
+def chest(t, index):
     x, y, z, yaw = fp.CHESTS[index]
     path = f"@Chests/Chest{index}"
     sx, sy, sz = CHEST_SIZE
@@ -63,7 +71,7 @@ def chest(index):
              "particles": f"{path}/Sparkles", "rewardPanel": REWARD_PANEL,
              "rewardImage": f"{REWARD_PANEL}/RewardDisc/RewardImage", "rewardText": f"{REWARD_PANEL}/RewardText",
              "rewardButton": f"{REWARD_PANEL}/CollectButton",
-             "possibleRewards": [{"itemName": n, "itemSprite": s} for n, s in REWARDS[index]],
+             "possibleRewards": [{"itemName": reward_name(t, n), "itemSprite": s} for n, s in REWARDS[index]],
              "disableDelay": 5},
         ],
         "children": [
@@ -78,8 +86,8 @@ def chest(index):
     }
 
 
-def chests():
-    return {"name": "Chests", "children": [chest(i) for i in range(len(fp.CHESTS))]}
+def chests(t):
+    return {"name": "Chests", "children": [chest(t, i) for i in range(len(fp.CHESTS))]}
 
 
 def arrows():

@@ -7,12 +7,14 @@
 // rooms before an objective; the escape is run with the stick and Shift.
 //
 // The binary runs once for the whole suite (one CTest entry): every test
-// reads the same trace and the same settings file.
+// reads the same trace and the same settings file. NH_WALK_TRACE=FILE keeps
+// the trace.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -60,14 +62,14 @@ std::string walkthroughScript() {
        "press Pick\n";
   for (int f = 666; f <= 690; ++f) s += std::to_string(f) + " do aim GrandPa\n";
   s += "672 press Pick\n";
-  s += "692 do aim Trunk6\n694-1000 axis Vertical 1\n694-1000 key LeftShift\n";
+  s += "692 do aim Trunk6\n694-840 axis Vertical 1\n694-840 key LeftShift\n";
   // Past the tree, on west along the north fence, should he still follow.
   s += "790 do aim Trunk0\n";
-  s += tap(1260, kNextButton);
+  s += tap(870, kNextButton);
   return s;
 }
 
-constexpr int kFrames = 1340;
+constexpr int kFrames = 960;
 
 struct Walk {
   int code = -1;
@@ -96,6 +98,9 @@ class LevelWalkthrough : public ::testing::Test {
     walk->output = e2e::readAll(log);
     walk->events = e2e::readTrace(trace);
     walk->prefs = json::parse(e2e::readAll(dir / "data" / "prefs.json"), nullptr, false);
+    // NH_WALK_TRACE=FILE keeps the trace for a look at what happened when.
+    if (const char* keep = std::getenv("NH_WALK_TRACE"); keep && *keep)
+      fs::copy_file(trace, keep, fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
   }
   static void TearDownTestSuite() {
@@ -131,43 +136,56 @@ TEST_F(LevelWalkthrough, EachLevelEndsOnItsPanelAndNextGoesOn) {
 
   // The panel opens once per level, a second after its last objective, and
   // the Next press moves the banner on to the next level.
-  const auto panels = ofType("shown", "Canvas/LevelCompletePanel");
+  const auto panels = ofType("level_complete_panel");
+  const auto levels = ofType("level_completed");
   ASSERT_EQ(panels.size(), 3u);
-  const auto completed = ofType("objective_completed");
-  const size_t lastOfLevel[] = {0, 2, 3};
+  ASSERT_EQ(levels.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("level " + std::to_string(i + 1));
-    ASSERT_LT(lastOfLevel[i], completed.size());
-    EXPECT_NEAR(frameOf(panels[i]) - frameOf(completed[lastOfLevel[i]]), 30, 2);
+    EXPECT_EQ(levels[i].value("level", -1), static_cast<int>(i));
+    EXPECT_NEAR(frameOf(panels[i]) - frameOf(levels[i]), 30, 2);
   }
-  const auto clicks = ofType("clicked", "Canvas/LevelCompletePanel/Card/NextButton");
-  EXPECT_EQ(clicks.size(), 3u);
+  EXPECT_EQ(ofType("shown", "Canvas/LevelCompletePanel").size(), 3u);
+  EXPECT_EQ(ofType("clicked", "Canvas/LevelCompletePanel/Card/NextButton").size(), 3u);
+  EXPECT_EQ(ofType("next_level").size(), 3u);
+  // Level 1's line is the scene's own; each Next writes the next one.
   std::vector<std::string> levelTexts;
   for (const json& e : ofType("text", "Canvas/ObjectiveBG/LevelText"))
     levelTexts.push_back(e.value("text", ""));
-  EXPECT_EQ(levelTexts, (std::vector<std::string>{"Level 1", "Level 2", "Level 3", "Level 4"}));
+  EXPECT_EQ(levelTexts, (std::vector<std::string>{"Level 2", "Level 3", "Level 4"}));
 
   // The success sound once per level, not again while a panel waits.
   int success = 0;
   for (const json& e : ofType("sound"))
-    if (e.value("clip", "").find("keys") != std::string::npos) ++success;
+    if (e.value("clip", "") == "keys") ++success;
   EXPECT_EQ(success, 3);
 }
 
 TEST_F(LevelWalkthrough, TheKeysPayTheChestAndTheRewardIsCollected) {
-  std::vector<std::string> counts;
-  for (const json& e : ofType("text", "Canvas/KeyCounter/KeyText")) counts.push_back(e.value("text", ""));
   // Level 1 pays 2, the chest takes 2, level 2 pays 2 and level 3 pays 3.
-  EXPECT_EQ(counts, (std::vector<std::string>{"0", "2", "0", "2", "5"}));
-  EXPECT_EQ(ofType("shown", "Canvas/ChestRewardPanel").size(), 1u);
-  EXPECT_EQ(ofType("clicked", "Canvas/ChestRewardPanel/CollectButton").size(), 1u);
-  EXPECT_EQ(ofType("hidden", "Chests/Chest0").size(), 1u) << "the opened chest goes for good";
-  std::vector<std::string> rewards;
+  std::vector<int> totals;
+  for (const json& e : ofType("keys_changed")) totals.push_back(e.value("total", -1));
+  EXPECT_EQ(totals, (std::vector<int>{2, 0, 2, 5}));
+  std::vector<std::string> counter;
+  for (const json& e : ofType("text", "Canvas/KeyCounter/KeyText")) counter.push_back(e.value("text", ""));
+  EXPECT_EQ(counter, (std::vector<std::string>{"2", "0", "2", "5"}));
+  std::vector<std::string> lines;
   for (const json& e : ofType("text", "Canvas/LevelCompletePanel/Card/RewardText"))
-    rewards.push_back(e.value("text", ""));
-  EXPECT_EQ(rewards,
-            (std::vector<std::string>{"Congratulations! You got 2 keys!", "Congratulations! You got 2 keys!",
-                                      "Congratulations! You got 3 keys!"}));
+    lines.push_back(e.value("text", ""));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Congratulations! You got 2 keys!",
+                                             "Congratulations! You got 3 keys!"}));
+
+  // The chest: opened for its price, its reward shown and collected, gone 5 s later.
+  const auto shown = ofType("reward_shown");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].value("chest", ""), "Chest0");
+  const auto collected = ofType("clicked", "Canvas/ChestRewardPanel/CollectButton");
+  ASSERT_EQ(collected.size(), 1u);
+  EXPECT_EQ(ofType("reward_collected").size(), 1u);
+  const auto gone = ofType("chest_disabled");
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_NEAR(frameOf(gone[0]) - frameOf(collected[0]), 150, 2);
+  EXPECT_EQ(ofType("hidden", "Chests/Chest0").size(), 1u);
 }
 
 TEST_F(LevelWalkthrough, GrandPaGivesUpTheChaseWithoutACatch) {
