@@ -75,7 +75,7 @@ def reward_panel():
     """Shared by both chests: the chest that opens fills it and binds its
     Collect button to itself. It stands right of the middle, so the chest the
     baby looks at stays in view with its lid up."""
-    return panel("ChestRewardPanel", at(0.5, 0.5, (430, 0), (620, 520)), "#2b2f45f0", [
+    return panel("ChestRewardPanel", at(0.5, 0.5, (470, 0), (620, 520)), "#2b2f45f0", [
         text("Title", at(0.5, 1, (0, -56), (580, 80)), "Treasure!", 60, colour=GOLD),
         image("RewardDisc", at(0.5, 0.5, (0, 40), (200, 200)), GOLD, sprite="circle", children=[
             image("RewardImage", at(0.5, 0.5, (0, 0), (130, 130)), "#2b2f45", sprite="star")]),

@@ -80,7 +80,8 @@ def chest(t, index):
                 {"type": "ModelInstance", "model": CHEST_MODEL},
                 {"type": "Animator", "controller": "anim/chest/chest.controller.json"},
                 {"type": "Outline", "enabled": False}]},
-            arrow("Arrow", (0, 0.8, 0)),
+            # High enough to leave the chest in view once the baby is at it.
+            arrow("Arrow", (0, 1.15, 0)),
             sparkles(),
         ],
     }
@@ -94,7 +95,7 @@ def arrows():
     fx, fy, fz = fp.FOOTBALL_SPAWN
     rx, ry, rz = fp.RAT_MACHINE_SPOT
     return {"name": "Arrows", "children": [
-        arrow("FootballArrow", (fx, fy + 0.75, fz)),
+        arrow("FootballArrow", (fx, fy + 0.45, fz)),
         arrow("RatMachineArrow", (rx, ry + 1.6, rz)),
     ]}
 
@@ -109,5 +110,5 @@ def confetti():
     camera, falling back across the view around the level-complete panel."""
     return {"name": "Confetti", "active": False, "transform": {"position": [0, -1.2, 3.2], "rotation": [-90, 0, 0]},
             "components": [{"type": "ParticleSystem", "look": "confetti", "looping": True, "rateOverTime": 200,
-                            "startSpeed": 4.2, "startLifetime": 2.6, "startSize": 0.08, "coneAngle": 55,
+                            "startSpeed": 3.3, "startLifetime": 2.6, "startSize": 0.09, "coneAngle": 70,
                             "gravityModifier": 0.32, "collision": False, "maxParticles": 700}]}

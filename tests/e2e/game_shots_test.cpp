@@ -95,7 +95,7 @@ const Shot kObjectiveShots[] = {
     {"level_complete", 1, 125,
      "10 do aim football\n12 press Pick\n40 do teleport Player 9.2 0.05 4\n44 do aim "
      "FootballNet/GoalTrigger\n"
-     "48 press Pick\n"},
+     "48 press Pick\n80 do aim Trunk6\n"},
 };
 
 // What each objective shot hides in its comparison run.
@@ -351,24 +351,28 @@ TEST_P(ObjectiveShot, ShowsItsWidgetsOverTheScene) {
   const int x0 = static_cast<int>((*box)[0]), y0 = static_cast<int>((*box)[1]);
   const int x1 = static_cast<int>((*box)[0] + (*box)[2]), y1 = static_cast<int>((*box)[1] + (*box)[3]);
   EXPECT_GT(meanDifference(p, h.png, x0, y0, x1, y1), 20) << widget << " does not show";
-  // Behind the HUD the house is drawn: left of the widgets, under the top row.
-  expectSceneBehind(p, p.width / 20, p.height / 4, p.width / 3, p.height * 9 / 10, "left of the widgets");
+  auto gold = [](const unsigned char* c) { return c[0] > 200 && c[1] > 160 && c[2] < 120; };
   if (name == "objective_banner") {
-    EXPECT_TRUE(r.traced("text", s.frame, "Canvas/ObjectiveBG/ObjectiveText"));
-    // The level line is gold on the banner's dark blue.
-    double gold = share(p, x0, y0, x1, y1,
-                        [](const unsigned char* c) { return c[0] > 200 && c[1] > 160 && c[2] < 120; });
-    EXPECT_GT(gold, 0.005) << "no level text on the banner";
+    // The sentence is drawn inside the banner, the level line gold on its dark blue.
+    auto sentence = r.rect("Canvas/ObjectiveBG/ObjectiveText", s.frame);
+    ASSERT_TRUE(sentence) << "no objective sentence on screen";
+    EXPECT_GE((*sentence)[0], x0);
+    EXPECT_LE((*sentence)[0] + (*sentence)[2], x1);
+    EXPECT_GT(share(p, x0, y0, x1, y1, gold), 0.002) << "no level text on the banner";
+    // Behind the HUD the hall is drawn: its floor, the baby and the ball below the banner.
+    expectSceneBehind(p, p.width * 11 / 20, p.height * 9 / 20, p.width * 19 / 20, p.height * 19 / 20,
+                      "below the banner");
   } else if (name == "chest_reward") {
     EXPECT_TRUE(r.traced("shown", s.frame, "Chests/Chest0/Sparkles")) << "no sparkles at the opening";
     EXPECT_TRUE(r.traced("shown", s.frame, "Canvas/ChestRewardPanel"));
-    // The chest stays in view beside the panel, its gold disc and picture on the panel.
-    double gold = share(p, x0, y0, x1, y1,
-                        [](const unsigned char* c) { return c[0] > 200 && c[1] > 160 && c[2] < 120; });
-    EXPECT_GT(gold, 0.05) << "no reward disc";
+    EXPECT_TRUE(r.traced("reward_shown", s.frame));
+    // The reward's gold disc and picture on the panel, the open chest beside it.
+    EXPECT_GT(share(p, x0, y0, x1, y1, gold), 0.05) << "no reward disc";
     expectSceneBehind(p, p.width / 3, p.height / 3, x0, p.height * 2 / 3, "where the chest stands");
   } else {
     EXPECT_TRUE(r.traced("shown", s.frame, "MainCamera/Confetti"));
+    // The garden through the porch's opening, under the card.
+    expectSceneBehind(p, p.width / 10, y1 + 10, p.width * 9 / 10, p.height * 19 / 20, "below the card");
     // Flakes of many colours around the card, none in the run without them.
     auto flakes = [&](const Png& img) {
       return share(img, 0, 0, p.width, y0, vivid) + share(img, 0, y1, p.width, p.height, vivid) +

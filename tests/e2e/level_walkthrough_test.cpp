@@ -36,7 +36,7 @@ constexpr const char* kEscape = "Throw any object at GrandPa 1 time and do not g
 // HUD layout: the level-complete card's Next button and the reward panel's
 // Collect button.
 constexpr const char* kNextButton = "0.5 0.667";
-constexpr const char* kCollectButton = "0.724 0.671";
+constexpr const char* kCollectButton = "0.745 0.671";
 
 std::string tap(int frame, const char* where) {
   return std::to_string(frame) + " do touch down 1 " + where + "\n" + std::to_string(frame + 1) +
