@@ -1,7 +1,8 @@
 // Plays the first levels of the real game headless, from a fresh settings
 // store, with the input a player gives: the football into the net, the house
-// chest opened and its reward collected, a flower broken, and a shoe thrown
-// at GrandPa followed by a run out of the porch until he gives up. Each level
+// chest opened and its reward collected, a flower broken, a shoe thrown at
+// GrandPa followed by a run out of the porch until he gives up, and the
+// first-floor chest and another flower. Each level
 // ends on its level-complete panel and its Next button goes on to the next.
 // Teleports only move the baby (and GrandPa, once, to the porch) between
 // rooms before an objective; the escape is run with the stick and Shift.
@@ -31,6 +32,7 @@ constexpr const char* kFootball = "Pick up the football and throw it in the net.
 constexpr const char* kChest = "Find the chest in the house and open it.";
 constexpr const char* kFlower = "Break any one Flower.";
 constexpr const char* kEscape = "Throw any object at GrandPa 1 time and do not get caught.";
+constexpr const char* kSecondChest = "Go to the 1st floor and find another chest.";
 
 // Screen points (0..1 from the top left) of the panels' buttons, from the
 // HUD layout: the level-complete card's Next button and the reward panel's
@@ -66,10 +68,17 @@ std::string walkthroughScript() {
   // Past the tree, on west along the north fence, should he still follow.
   s += "790 do aim Trunk0\n";
   s += tap(870, kNextButton);
+  // Level 4: the chest in the first-floor study (3 of the 5 keys), then the
+  // flower in the TV lawn's corner thrown at the TV.
+  s += "950 do teleport Player 6.9 3.25 3.3\n954 do aim Chests/Chest1/Model\n958 press Pick\n";
+  s += tap(1010, kCollectButton);
+  s += "1180 do teleport Player 5.8 0.05 7.4\n1184 do aim Flower_01\n1188 press Pick\n";
+  s += "1210 do aim TV\n1214 press Pick\n";
+  s += tap(1300, kNextButton);
   return s;
 }
 
-constexpr int kFrames = 960;
+constexpr int kFrames = 1400;
 
 struct Walk {
   int code = -1;
@@ -132,60 +141,66 @@ TEST_F(LevelWalkthrough, RunsCleanly) {
 TEST_F(LevelWalkthrough, EachLevelEndsOnItsPanelAndNextGoesOn) {
   std::vector<std::string> done;
   for (const json& e : ofType("objective_completed")) done.push_back(e.value("objective", ""));
-  EXPECT_EQ(done, (std::vector<std::string>{kFootball, kChest, kFlower, kEscape}));
+  EXPECT_EQ(done, (std::vector<std::string>{kFootball, kChest, kFlower, kEscape, kSecondChest, kFlower}));
 
   // The panel opens once per level, a second after its last objective, and
   // the Next press moves the banner on to the next level.
   const auto panels = ofType("level_complete_panel");
   const auto levels = ofType("level_completed");
-  ASSERT_EQ(panels.size(), 3u);
-  ASSERT_EQ(levels.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(panels.size(), 4u);
+  ASSERT_EQ(levels.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE("level " + std::to_string(i + 1));
     EXPECT_EQ(levels[i].value("level", -1), static_cast<int>(i));
     EXPECT_NEAR(frameOf(panels[i]) - frameOf(levels[i]), 30, 2);
   }
-  EXPECT_EQ(ofType("shown", "Canvas/LevelCompletePanel").size(), 3u);
-  EXPECT_EQ(ofType("clicked", "Canvas/LevelCompletePanel/Card/NextButton").size(), 3u);
-  EXPECT_EQ(ofType("next_level").size(), 3u);
+  EXPECT_EQ(ofType("shown", "Canvas/LevelCompletePanel").size(), 4u);
+  EXPECT_EQ(ofType("clicked", "Canvas/LevelCompletePanel/Card/NextButton").size(), 4u);
+  EXPECT_EQ(ofType("next_level").size(), 4u);
   // Level 1's line is the scene's own; each Next writes the next one.
   std::vector<std::string> levelTexts;
   for (const json& e : ofType("text", "Canvas/ObjectiveBG/LevelText"))
     levelTexts.push_back(e.value("text", ""));
-  EXPECT_EQ(levelTexts, (std::vector<std::string>{"Level 2", "Level 3", "Level 4"}));
+  EXPECT_EQ(levelTexts, (std::vector<std::string>{"Level 2", "Level 3", "Level 4", "Level 5"}));
 
   // The success sound once per level, not again while a panel waits.
   int success = 0;
   for (const json& e : ofType("sound"))
     if (e.value("clip", "") == "keys") ++success;
-  EXPECT_EQ(success, 3);
+  EXPECT_EQ(success, 4);
 }
 
-TEST_F(LevelWalkthrough, TheKeysPayTheChestAndTheRewardIsCollected) {
-  // Level 1 pays 2, the chest takes 2, level 2 pays 2 and level 3 pays 3.
+TEST_F(LevelWalkthrough, TheKeysPayTheChestsAndTheirRewardsAreCollected) {
+  // Levels pay 2, 2, 3 and 3; the house chest takes 2 and the first-floor chest 3.
   std::vector<int> totals;
   for (const json& e : ofType("keys_changed")) totals.push_back(e.value("total", -1));
-  EXPECT_EQ(totals, (std::vector<int>{2, 0, 2, 5}));
+  EXPECT_EQ(totals, (std::vector<int>{2, 0, 2, 5, 2, 5}));
   std::vector<std::string> counter;
   for (const json& e : ofType("text", "Canvas/KeyCounter/KeyText")) counter.push_back(e.value("text", ""));
-  EXPECT_EQ(counter, (std::vector<std::string>{"2", "0", "2", "5"}));
+  EXPECT_EQ(counter, (std::vector<std::string>{"2", "0", "2", "5", "2", "5"}));
+  // A line the panel already shows is not written again.
   std::vector<std::string> lines;
   for (const json& e : ofType("text", "Canvas/LevelCompletePanel/Card/RewardText"))
     lines.push_back(e.value("text", ""));
   EXPECT_EQ(lines, (std::vector<std::string>{"Congratulations! You got 2 keys!",
                                              "Congratulations! You got 3 keys!"}));
 
-  // The chest: opened for its price, its reward shown and collected, gone 5 s later.
+  // Each chest: opened for its price, its reward shown and collected, gone 5 s later.
   const auto shown = ofType("reward_shown");
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].value("chest", ""), "Chest0");
   const auto collected = ofType("clicked", "Canvas/ChestRewardPanel/CollectButton");
-  ASSERT_EQ(collected.size(), 1u);
-  EXPECT_EQ(ofType("reward_collected").size(), 1u);
   const auto gone = ofType("chest_disabled");
-  ASSERT_EQ(gone.size(), 1u);
-  EXPECT_NEAR(frameOf(gone[0]) - frameOf(collected[0]), 150, 2);
-  EXPECT_EQ(ofType("hidden", "Chests/Chest0").size(), 1u);
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(collected.size(), 2u);
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(ofType("reward_collected").size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string chest = "Chest" + std::to_string(i);
+    SCOPED_TRACE(chest);
+    EXPECT_EQ(shown[i].value("chest", ""), chest);
+    EXPECT_EQ(gone[i].value("chest", ""), chest);
+    EXPECT_NEAR(frameOf(gone[i]) - frameOf(collected[i]), 150, 2);
+    EXPECT_EQ(ofType("hidden", "Chests/" + chest).size(), 1u) << "an opened chest goes for good";
+  }
 }
 
 TEST_F(LevelWalkthrough, GrandPaGivesUpTheChaseWithoutACatch) {
@@ -210,10 +225,11 @@ TEST_F(LevelWalkthrough, TheStoreHoldsTheProgressAndTheOpenedChest) {
     const json& p = walk->prefs;
     return p.contains(key) && p[key].contains("int") ? p[key]["int"].get<int>() : -1;
   };
-  EXPECT_EQ(intOf("CurrentLevel"), 3);
+  EXPECT_EQ(intOf("CurrentLevel"), 4);
   EXPECT_EQ(intOf("CurrentObjective"), 0);
   EXPECT_EQ(intOf("TotalKeys"), 5);
   EXPECT_EQ(intOf("Chest_(-6.00, 0.00, -4.00)"), 1);
+  EXPECT_EQ(intOf("Chest_(5.50, 3.20, 2.50)"), 1);
 }
 
 }  // namespace
