@@ -7,9 +7,13 @@
 // Teleports only move the baby (and GrandPa, once, to the porch) between
 // rooms before an objective; the escape is run with the stick and Shift.
 //
-// The binary runs once for the whole suite (one CTest entry): every test
-// reads the same trace and the same settings file. NH_WALK_TRACE=FILE keeps
-// the trace.
+// The same escape is also run against a GrandPa who keeps chasing to 20 m
+// (the game scene lets him go at 12), on a copy of the assets: the garden
+// must leave room to outrun him too.
+//
+// The binary runs for the whole suite at once (one CTest entry): every test
+// reads the same traces and the same settings file. NH_WALK_TRACE=FILE keeps
+// the walkthrough's trace.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,22 @@ std::string tap(int frame, const char* where) {
          " do touch up 1 " + where + "\n";
 }
 
+// The throw at GrandPa and the escape, from frame `at`, running until `until`:
+// GrandPa on the porch, a shoe from the rack, the throw with the centre dot
+// kept on him, then a run north through the porch's opening to the tree by
+// the fence, and on west along the north fence should he still follow.
+std::string escapeSteps(int at, int until) {
+  auto f = [at](int d) { return std::to_string(at + d); };
+  std::string s = f(0) + " do teleport GrandPa 10.2 0 3.2\n" + f(2) + " do teleport Player 12.2 0.05 6.3\n" +
+                  f(6) + " do aim Shoe_01\n" + f(10) + " press Pick\n";
+  for (int d = 26; d <= 50; ++d) s += f(d) + " do aim GrandPa\n";
+  s += f(32) + " press Pick\n" + f(52) + " do aim Trunk6\n";
+  s += f(54) + "-" + std::to_string(until) + " axis Vertical 1\n" + f(54) + "-" + std::to_string(until) +
+       " key LeftShift\n";
+  s += f(150) + " do aim Trunk0\n";
+  return s;
+}
+
 // Frames are 1/30 s. Each step leaves the game time to finish the one before.
 std::string walkthroughScript() {
   std::string s;
@@ -58,15 +78,8 @@ std::string walkthroughScript() {
   s += "440 do teleport Player -6.2 0.05 2.3\n444 do aim Flower_02\n448 press Pick\n";
   s += "470 do aim DiningTable\n474 press Pick\n";
   s += tap(560, kNextButton);
-  // Level 3: GrandPa on the porch, a shoe from the rack, a throw and a run
-  // north through the porch's opening towards the tree by the fence.
-  s += "640 do teleport GrandPa 10.2 0 3.2\n642 do teleport Player 12.2 0.05 6.3\n646 do aim Shoe_01\n650 "
-       "press Pick\n";
-  for (int f = 666; f <= 690; ++f) s += std::to_string(f) + " do aim GrandPa\n";
-  s += "672 press Pick\n";
-  s += "692 do aim Trunk6\n694-840 axis Vertical 1\n694-840 key LeftShift\n";
-  // Past the tree, on west along the north fence, should he still follow.
-  s += "790 do aim Trunk0\n";
+  // Level 3: a throw at GrandPa and the escape.
+  s += escapeSteps(640, 840);
   s += tap(870, kNextButton);
   // Level 4: the chest in the first-floor study (3 of the 5 keys), then the
   // flower in the TV lawn's corner thrown at the TV.
@@ -85,7 +98,37 @@ struct Walk {
   std::string output;
   std::vector<json> events;
   json prefs;
+  // The same escape against a GrandPa who chases up to 20 m (the game scene
+  // lets him go at 12): the garden must leave room for that too.
+  int farCode = -1;
+  std::string farOutput;
+  std::vector<json> far;
 };
+
+constexpr int kFarFrames = 600;
+
+// Runs the binary headless on `assets` with `script`, from the settings in
+// `prefs` (JSON, or empty for a first run), in a scratch folder `dir`.
+int runGame(const fs::path& dir, const fs::path& assets, const std::string& script, const std::string& prefs,
+            int frames, std::string* output, std::vector<json>* events, json* stored) {
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "script.txt") << script;
+  if (!prefs.empty()) std::ofstream(dir / "data" / "prefs.json") << prefs;
+  const fs::path trace = dir / "trace.jsonl", log = dir / "out.txt";
+  const std::string cmd = std::string("'") + NH_APP_BINARY + "' --assets '" + assets.string() +
+                          "' --headless --scene Game --frame-time 0.0333333 --seed 3 --frames " +
+                          std::to_string(frames) + " --trace '" + trace.string() + "' --script '" +
+                          (dir / "script.txt").string() + "' --data-dir '" + (dir / "data").string() +
+                          "' > '" + log.string() + "' 2>&1";
+  const int code = e2e::run(cmd);
+  *output = e2e::readAll(log);
+  *events = e2e::readTrace(trace);
+  if (stored) *stored = json::parse(e2e::readAll(dir / "data" / "prefs.json"), nullptr, false);
+  // NH_WALK_TRACE=FILE keeps the walkthrough's trace for a look at what happened when.
+  if (const char* keep = std::getenv("NH_WALK_TRACE"); keep && *keep && stored)
+    fs::copy_file(trace, keep, fs::copy_options::overwrite_existing);
+  return code;
+}
 
 Walk* walk = nullptr;
 
@@ -93,23 +136,26 @@ class LevelWalkthrough : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     walk = new Walk;
+    const char* src = std::getenv("NH_SOURCE_DIR");
+    const fs::path source = src && *src ? fs::path(src) : fs::current_path();
     const fs::path dir = fs::temp_directory_path() / ("nh_e2e_walkthrough_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    std::ofstream(dir / "script.txt") << walkthroughScript();
-    const fs::path trace = dir / "trace.jsonl", log = dir / "out.txt";
-    const std::string cmd = std::string("'") + NH_APP_BINARY +
-                            "' --headless --scene Game --frame-time 0.0333333 --seed 3 --frames " +
-                            std::to_string(kFrames) + " --trace '" + trace.string() + "' --script '" +
-                            (dir / "script.txt").string() + "' --data-dir '" + (dir / "data").string() +
-                            "' > '" + log.string() + "' 2>&1";
-    walk->code = e2e::run(cmd);
-    walk->output = e2e::readAll(log);
-    walk->events = e2e::readTrace(trace);
-    walk->prefs = json::parse(e2e::readAll(dir / "data" / "prefs.json"), nullptr, false);
-    // NH_WALK_TRACE=FILE keeps the trace for a look at what happened when.
-    if (const char* keep = std::getenv("NH_WALK_TRACE"); keep && *keep)
-      fs::copy_file(trace, keep, fs::copy_options::overwrite_existing);
+    walk->code = runGame(dir / "walk", source / "assets", walkthroughScript(), "", kFrames, &walk->output,
+                         &walk->events, &walk->prefs);
+    // The far chase: the assets with GrandPa's limit at 20 m, level 3 from the start.
+    fs::copy(source / "assets", dir / "assets", fs::copy_options::recursive);
+    const fs::path scene = dir / "assets" / "scenes" / "game.json";
+    std::string text = e2e::readAll(scene);
+    const std::string limit = "\"maxChaseDistance\": 12", far = "\"maxChaseDistance\": 20";
+    if (const size_t at = text.find(limit); at != std::string::npos) {
+      text.replace(at, limit.size(), far);
+      std::ofstream(scene, std::ios::binary | std::ios::trunc) << text;
+      walk->farCode =
+          runGame(dir / "far", dir / "assets", escapeSteps(10, kFarFrames), R"({"CurrentLevel": {"int": 2}})",
+                  kFarFrames, &walk->farOutput, &walk->far, nullptr);
+    } else {
+      walk->farOutput = "the game scene no longer sets maxChaseDistance 12 on GrandPa: update this test";
+    }
     fs::remove_all(dir);
   }
   static void TearDownTestSuite() {
@@ -217,6 +263,22 @@ TEST_F(LevelWalkthrough, GrandPaGivesUpTheChaseWithoutACatch) {
       EXPECT_EQ(e.value("line", "").find("teleport"), std::string::npos) << e.dump();
     }
   }
+}
+
+TEST_F(LevelWalkthrough, TheGardenLeavesRoomToOutrunAGrandPaWhoChasesTo20Metres) {
+  ASSERT_EQ(walk->farCode, 0) << walk->farOutput;
+  std::vector<json> gaveUp, caught, done;
+  for (const json& e : walk->far) {
+    const std::string type = e.value("type", "");
+    if (type == "grandpa_gave_up") gaveUp.push_back(e);
+    if (type == "grandpa_catch") caught.push_back(e);
+    if (type == "objective_completed") done.push_back(e);
+  }
+  EXPECT_TRUE(caught.empty()) << "caught on the way out";
+  ASSERT_EQ(gaveUp.size(), 1u) << "he never gave up";
+  EXPECT_GT(gaveUp[0].value("distance", 0.0), 20.0);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].value("objective", ""), kEscape);
 }
 
 TEST_F(LevelWalkthrough, TheStoreHoldsTheProgressAndTheOpenedChest) {
