@@ -43,6 +43,9 @@ constexpr const char* kSecondChest = "Go to the 1st floor and find another chest
 // Collect button.
 constexpr const char* kNextButton = "0.5 0.667";
 constexpr const char* kCollectButton = "0.745 0.671";
+// The banner's hide button in its top-right corner, and the Goal button in the top row.
+constexpr const char* kHideBanner = "0.954 0.186";
+constexpr const char* kGoalButton = "0.768 0.074";
 
 std::string tap(int frame, const char* where) {
   return std::to_string(frame) + " do touch down 1 " + where + "\n" + std::to_string(frame + 1) +
@@ -68,6 +71,8 @@ std::string escapeSteps(int at, int until) {
 // Frames are 1/30 s. Each step leaves the game time to finish the one before.
 std::string walkthroughScript() {
   std::string s;
+  // The banner hidden and brought back by its buttons.
+  s += tap(3, kHideBanner) + tap(6, kGoalButton);
   // Level 1: the football lies in the hall two metres ahead of the baby.
   s += "10 do aim football\n12 press Pick\n";
   s += "40 do teleport Player 9.2 0.05 4\n44 do aim FootballNet/GoalTrigger\n48 press Pick\n";
@@ -182,6 +187,18 @@ TEST_F(LevelWalkthrough, RunsCleanly) {
       EXPECT_TRUE(e.value("ok", false)) << e.dump();
     }
   }
+}
+
+TEST_F(LevelWalkthrough, TheBannerHidesAndComesBack) {
+  const auto hidden = ofType("hidden", "Canvas/ObjectiveBG");
+  const auto shown = ofType("shown", "Canvas/ObjectiveBG");
+  ASSERT_FALSE(hidden.empty());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(ofType("clicked", "Canvas/ObjectiveBG/HideButton").size(), 1u);
+  EXPECT_EQ(ofType("clicked", "Canvas/ObjectiveButton").size(), 1u);
+  EXPECT_LE(frameOf(hidden[0]), 5);
+  EXPECT_GT(frameOf(shown[0]), frameOf(hidden[0]));
+  EXPECT_LE(frameOf(shown[0]), 8);
 }
 
 TEST_F(LevelWalkthrough, EachLevelEndsOnItsPanelAndNextGoesOn) {
