@@ -80,6 +80,13 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>(const Component&)> clone;
   std::vector<FieldInfo> fields;
   std::vector<HandlerInfo> handlers;
+  // Optional: a check of the whole component once its file has loaded and
+  // every reference points at its target, for faults that lie between
+  // fields or objects (a list too short for the data beside it). `roots`
+  // are the file's root objects. "" when sound, else the fault; `at` names
+  // the field ("/arrows").
+  std::function<std::string(Component* c, const std::vector<GameObject*>& roots, std::string* at)>
+      loadedCheck;
 
   const FieldInfo* findField(std::string_view n) const;
   const HandlerInfo* findHandler(std::string_view n) const;
@@ -291,6 +298,17 @@ class TypeBuilder {
       f.assignRefAt = [inner, typeName](void* p, size_t i, Object* o) {
         return (!o || detail::registeredAs(o, typeName)) && inner(p, i, o);
       };
+    return *this;
+  }
+
+  // Checks the component as a whole once its file has loaded (see
+  // TypeInfo::loadedCheck); the loader and the validator report the fault
+  // with the file and the field.
+  TypeBuilder& checkedAfterLoad(
+      std::function<std::string(const T& c, const std::vector<GameObject*>& roots, std::string* at)> fn) {
+    info_->loadedCheck = [fn](Component* c, const std::vector<GameObject*>& roots, std::string* at) {
+      return fn(*static_cast<const T*>(c), roots, at);
+    };
     return *this;
   }
 

@@ -113,6 +113,7 @@ class FileLoader : public LoadContext {
     GameObject* root = sub.buildObject(j, nullptr, "");
     if (root) sub.roots_.push_back(root);
     sub.resolve();
+    if (shared_.errors->size() == before) sub.runLoadedChecks();
     shared_.stack.pop_back();
     if (!root || shared_.errors->size() != before) {
       error(pointer, "bad prefab: '" + prefabPath + "' has faults (see above)");
@@ -287,6 +288,7 @@ class FileLoader : public LoadContext {
         break;
       }
     if (!c) c = go->addComponent(info->create());
+    if (info->loadedCheck) checked_.push_back(Checked{c, ptr});
     GameObject* saved = current_;
     current_ = go;
     bool ok = true;
@@ -419,6 +421,18 @@ class FileLoader : public LoadContext {
     deferred_.clear();
   }
 
+  // The whole-component checks, once every reference of the file is set.
+  void runLoadedChecks() {
+    for (const Checked& k : checked_) {
+      const TypeInfo* info = registry().typeOf(*k.component);
+      if (!info || !info->loadedCheck) continue;
+      std::string at;
+      if (std::string fault = info->loadedCheck(k.component, roots_, &at); !fault.empty())
+        error(k.pointer + at, fault);
+    }
+    checked_.clear();
+  }
+
   bool fail(const std::string& ptr, const std::string& msg) {
     error(ptr, msg);
     return false;
@@ -427,6 +441,11 @@ class FileLoader : public LoadContext {
   std::vector<GameObject*> roots_;
 
  private:
+  struct Checked {
+    Component* component;
+    std::string pointer;
+  };
+  std::vector<Checked> checked_;
   struct Deferred {
     std::string pointer, path;
     std::function<bool(Object*)> assign;
@@ -459,6 +478,7 @@ void buildScene(const json& j, FileLoader& loader, std::vector<LoadError>& errs,
     loader.roots_.push_back(go);
   }
   if (errs.size() == before) loader.resolve();
+  if (errs.size() == before) loader.runLoadedChecks();
 }
 
 // A read that still throws (a typed read a check missed, memory) refuses the

@@ -26,6 +26,14 @@ void ChestManager::Start() {
   if (stored == PrefsKeys::kFlagSet) {
     Trace::record("chest_gone", {{"chest", gameObject()->name}, {"key", chestKey}});
     gameObject()->SetActive(false);
+    // Its reward panel opened before a quit and the reward was never
+    // collected: the chest will not come back to disappear, so its own
+    // objective is met here, or the level would wait on it for good.
+    if (isCurrentObjective(ownObjective())) {
+      Log::info("ChestManager: '" + gameObject()->name +
+                "' was opened in an earlier run; its objective counts as met.");
+      completeCurrentObjective();
+    }
     return;
   }
   if (!possibleRewards.empty()) {
@@ -34,6 +42,15 @@ void ChestManager::Start() {
   }
   Trace::record("chest_ready",
                 {{"chest", gameObject()->name}, {"key", chestKey}, {"reward", selectedReward.itemName}});
+}
+
+std::string_view ChestManager::ownObjective() const {
+  GameManager* hub = GameManager::instance.get();
+  if (!hub) return {};
+  const auto& chests = hub->chests;
+  if (chests.size() > 0 && chests[0].get() == gameObject()) return texts::kFindChest;
+  if (chests.size() > 1 && chests[1].get() == gameObject()) return texts::kFindSecondChest;
+  return {};
 }
 
 void ChestManager::ShowReward() {

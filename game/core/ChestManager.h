@@ -6,6 +6,7 @@
 // collected, which is what completes the two chest objectives.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -54,6 +55,9 @@ class ChestManager : public engine::Behaviour {
  private:
   bool hasReward() const { return !selectedReward.itemName.empty(); }
   void giveWeapon(const char* handler);
+  // The objective sentence this chest's place in GameManager.chests stands
+  // for (index 0 the house chest, 1 the first-floor chest), or "".
+  std::string_view ownObjective() const;
 
   bool collected_ = false;  // CollectReward ran: a second press gives nothing more
 };

@@ -215,6 +215,8 @@ void ObjectiveManager::finishLevel(bool payKeys) {
   Trace::record("level_completed", {{"level", static_cast<int64_t>(currentLevel)},
                                     {"keys", static_cast<int64_t>(earnedKeys)},
                                     {"paid", payKeys}});
+  Log::info("ObjectiveManager: level " + std::to_string(currentLevel + 1) + " finished, " +
+            std::to_string(earnedKeys) + (payKeys ? " keys paid." : " keys paid before the restart."));
   Invoke(&ObjectiveManager::ShowLevelCompletePanel, 1.0f);
 }
 

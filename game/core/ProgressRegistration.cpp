@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/core/registry.h"
+#include "engine/core/transform.h"
 #include "engine/data/record_codec.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -10,12 +12,16 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_draw_list.h"
 #include "game/core/ChestManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/core/PlayerInventory.h"
 #include "game/core/Registration.h"
 
 namespace game {
 namespace {
+constexpr size_t kGuideArrows = 4;  // the objective set-up shows arrows 0..3
+
 std::string checkNotNegative(const int& value, std::string*) {
   return value < 0 ? "a number of keys is 0 or more, found " + std::to_string(value) : "";
 }
@@ -32,6 +38,65 @@ std::string checkReward(const RewardItem& reward, std::string* at) {
   if (!reward.itemSprite.empty() && !engine::isKnownSprite(reward.itemSprite)) {
     *at = "/itemSprite";
     return "\"" + reward.itemSprite + "\" is not a sprite the UI can draw (leave it empty for no picture)";
+  }
+  return "";
+}
+// The hub among the file's objects, or null.
+const GameManager* findHub(const std::vector<engine::GameObject*>& roots) {
+  std::vector<const engine::GameObject*> open(roots.begin(), roots.end());
+  while (!open.empty()) {
+    const engine::GameObject* go = open.back();
+    open.pop_back();
+    if (!go) continue;
+    if (const auto* hub = go->GetComponent<GameManager>()) return hub;
+    for (const engine::Transform* child : go->transform()->children()) open.push_back(child->gameObject());
+  }
+  return nullptr;
+}
+
+bool uses(const std::vector<Level>& levels, std::string_view sentence) {
+  for (const Level& level : levels)
+    for (const std::string& s : level.objectives)
+      if (s == sentence) return true;
+  return false;
+}
+
+// What an objective's set-up reaches in the scene must be there: the guide
+// arrows 0..3, the two chests of the hub, the football and its spawn point.
+std::string checkSetup(const ObjectiveManager& m, const std::vector<engine::GameObject*>& roots,
+                       std::string* at) {
+  const bool chestOne = uses(m.levels, texts::kFindChest);
+  const bool chestTwo = uses(m.levels, texts::kFindSecondChest);
+  const bool football = uses(m.levels, texts::kFootballInNet);
+  const bool rats = uses(m.levels, texts::kReleaseRats);
+  if (chestOne || chestTwo || football || rats) {
+    if (m.arrows.size() < kGuideArrows) {
+      *at = "/arrows";
+      return "the levels' objectives show guide arrows 0.." + std::to_string(kGuideArrows - 1) + ", but " +
+             std::to_string(m.arrows.size()) + " are set";
+    }
+    for (size_t i = 0; i < kGuideArrows; ++i)
+      if (!m.arrows[i]) {
+        *at = "/arrows/" + std::to_string(i);
+        return "guide arrow " + std::to_string(i) + " is empty; the levels' objectives show it";
+      }
+  }
+  if (football && (!m.footBall || !m.footBallTransform)) {
+    *at = m.footBall ? "/footBallTransform" : "/footBall";
+    return "the levels hold the football objective, which needs the football and its spawn point";
+  }
+  if (chestOne || chestTwo) {
+    const size_t needed = chestTwo ? 2 : 1;
+    const GameManager* hub = findHub(roots);
+    size_t set = 0;
+    if (hub)
+      while (set < hub->chests.size() && set < needed && hub->chests[set]) ++set;
+    if (set < needed) {
+      *at = "/levels";
+      return std::string("the levels hold a chest objective, which shows ") +
+             (needed == 2 ? "chests 0 and 1" : "chest 0") + " of GameManager.chests, but " +
+             (hub ? "it has " + std::to_string(set) + " set" : std::string("this file has no GameManager"));
+    }
   }
   return "";
 }
@@ -107,7 +172,8 @@ void registerProgressComponents() {
       .handler("ShowLevelCompletePanel", &ObjectiveManager::ShowLevelCompletePanel)
       .handler("NextLevel", &ObjectiveManager::NextLevel)
       .handler("DelayNextLevel", &ObjectiveManager::DelayNextLevel)
-      .handler("ObjectiveTextToggle", &ObjectiveManager::ObjectiveTextToggle);
+      .handler("ObjectiveTextToggle", &ObjectiveManager::ObjectiveTextToggle)
+      .checkedAfterLoad(checkSetup);
 
   engine::registry()
       .add<PlayerInventory>("PlayerInventory")
