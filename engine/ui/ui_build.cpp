@@ -56,8 +56,8 @@ void warnSpriteOnce(const std::string& sprite, const GameObject* go) {
   static std::set<std::string> warned;
   if (warned.insert(sprite).second)
     Log::warning("UI sprite '" + sprite + "' on '" + go->path() +
-                 "' is not one of circle, rounded, headphones, star, key, arrow, launcher, water_gun, "
-                 "shock_gun, bow, crossbow (or empty): drawn as a plain rect.");
+                 "' is not one of circle, rounded, headphones, star, key, arrow, claws, launcher, water_gun, "
+                 "shock_gun, bow, crossbow, rocket, watergun, bolt, tablet (or empty): drawn as a plain rect.");
 }
 
 class Builder {

@@ -127,6 +127,55 @@ void claws(UiDrawList& out, Vec2 c, float s, Color col) {
   }
 }
 
+// The chest rewards' pictures: silhouettes in one colour, each inside its square.
+void rocket(UiDrawList& out, Vec2 c, float s, Color col) {
+  out.rect(c.x - s * 0.13f, c.y - s * 0.2f, s * 0.26f, s * 0.48f, col, s * 0.05f);
+  out.polygon(
+      {{c.x - s * 0.13f, c.y - s * 0.18f}, {c.x + s * 0.13f, c.y - s * 0.18f}, {c.x, c.y - s * 0.48f}}, col);
+  for (float side : {-1.0f, 1.0f})
+    out.polygon({{c.x + side * s * 0.12f, c.y + s * 0.04f},
+                 {c.x + side * s * 0.32f, c.y + s * 0.3f},
+                 {c.x + side * s * 0.12f, c.y + s * 0.26f}},
+                col);
+  out.polygon(
+      {{c.x - s * 0.08f, c.y + s * 0.32f}, {c.x + s * 0.08f, c.y + s * 0.32f}, {c.x, c.y + s * 0.48f}}, col);
+}
+
+void waterGun(UiDrawList& out, Vec2 c, float s, Color col) {
+  out.rect(c.x - s * 0.36f, c.y - s * 0.16f, s * 0.7f, s * 0.2f, col, s * 0.08f);    // body
+  out.rect(c.x - s * 0.48f, c.y - s * 0.12f, s * 0.16f, s * 0.09f, col, s * 0.03f);  // nozzle
+  out.polygon({{c.x + s * 0.06f, c.y},
+               {c.x + s * 0.3f, c.y},
+               {c.x + s * 0.24f, c.y + s * 0.42f},
+               {c.x + s * 0.0f, c.y + s * 0.42f}},
+              col);                                                                              // grip
+  out.circle(c.x + s * 0.08f, c.y - s * 0.3f, s * 0.13f, col);                                   // tank
+  out.line(c.x - s * 0.12f, c.y + s * 0.04f, c.x - s * 0.04f, c.y + s * 0.18f, col, s * 0.05f);  // trigger
+}
+
+void bolt(UiDrawList& out, Vec2 c, float s, Color col) {
+  out.polygon({{c.x + s * 0.1f, c.y - s * 0.48f},
+               {c.x - s * 0.24f, c.y + s * 0.08f},
+               {c.x + s * 0.04f, c.y + s * 0.08f},
+               {c.x + s * 0.32f, c.y - s * 0.48f}},
+              col);
+  out.polygon({{c.x - s * 0.06f, c.y - s * 0.08f},
+               {c.x + s * 0.26f, c.y - s * 0.08f},
+               {c.x - s * 0.16f, c.y + s * 0.48f}},
+              col);
+}
+
+void tablet(UiDrawList& out, Vec2 c, float s, Color col) {
+  float w = s * 0.64f, h = s * 0.9f, x0 = c.x - w * 0.5f, y0 = c.y - h * 0.5f;
+  out.rectOutline(x0, y0, w, h, col, s * 0.08f, s * 0.07f);
+  out.circle(c.x, y0 + h - s * 0.08f, s * 0.035f, col);
+  // Four app tiles on the screen.
+  float tile = s * 0.16f, gap = s * 0.06f, tx = c.x - tile - gap * 0.5f, ty = y0 + s * 0.16f;
+  for (int i = 0; i < 4; ++i)
+    out.rect(tx + static_cast<float>(i % 2) * (tile + gap), ty + static_cast<float>(i / 2) * (tile + gap),
+             tile, tile, col, s * 0.03f);
+}
+
 void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
   Vec2 d = dirOf(deg);
   Vec2 tip = c + d * (s * 0.46f), tail = c - d * (s * 0.42f), neck = c + d * (s * 0.02f);
@@ -137,7 +186,8 @@ void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
 
 bool isKnownSprite(const std::string& s) {
   return s.empty() || s == "circle" || s == "rounded" || s == "headphones" || s == "star" || s == "key" ||
-         s == "arrow" || s == "claws" || isToySprite(s);
+         s == "arrow" || s == "claws" || isToySprite(s) || s == "rocket" || s == "watergun" || s == "bolt" ||
+         s == "tablet";
 }
 
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
@@ -161,6 +211,14 @@ bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, fl
     arrow(out, centre, side, c, angleDeg);
   else if (sprite == "claws")
     claws(out, centre, side, c);
+  else if (sprite == "rocket")
+    rocket(out, centre, side, c);
+  else if (sprite == "watergun")
+    waterGun(out, centre, side, c);
+  else if (sprite == "bolt")
+    bolt(out, centre, side, c);
+  else if (sprite == "tablet")
+    tablet(out, centre, side, c);
   else
     return drawToySprite(out, sprite, x, y, w, h, c);
   return true;

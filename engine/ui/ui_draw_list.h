@@ -75,8 +75,8 @@ class UiDrawList {
 };
 
 // The procedural sprites: "circle", "rounded", "headphones", "star", "key",
-// "arrow", "claws" (three scratch marks), and the toys of ui_toy_sprites.h; "" is a plain rect. False
-// (nothing drawn) for another name.
+// "arrow", "claws" (three scratch marks), the toys of ui_toy_sprites.h and the reward pictures "rocket",
+// "watergun", "bolt", "tablet"; "" is a plain rect. False (nothing drawn) for another name.
 // `angleDeg` turns the arrow (0 up, clockwise); the others ignore it.
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
                 float angleDeg = 0);

@@ -9,6 +9,9 @@
                                    (scripts/characters/skins.py)
   assets/models/weapons/<name>.glb toy weapons and the arrow, in metres
                                    (weapon_models.py)
+  assets/models/chest.glb          the treasure chest: a "Base" and a "Lid"
+                                   node, the lid's origin on its hinge, in
+                                   metres (not the unit box)
   assets/models/test/sample.glb    a small model for the loader's tests: two
                                    primitives, a texture, a two-joint skin
   assets/models/models.json        each file's counts (nodes, meshes,
@@ -129,6 +132,38 @@ def duck():
                   [("yellow", hexcolor("#ffd60a")), ("beak", hexcolor("#f08c00")), ("eye", hexcolor("#1b1b1b"))])
 
 
+def moved(prim, dx, dy, dz):
+    prim.positions = [(x + dx, y + dy, z + dz) for x, y, z in prim.positions]
+    return prim
+
+
+def chest():
+    """A toy treasure chest 0.8 m wide, 0.5 m deep and 0.56 m tall, its front
+    (the lock) facing +Z. Two root nodes: "Base" at the origin (the floor
+    under its middle) and "Lid", whose origin is the hinge along the back top
+    edge, so that turning the Lid node about X swings it open (the chest
+    clips under assets/anim/chest turn it to -110 degrees)."""
+    b = glb.Builder()
+    wood = b.material("wood", hexcolor("#9a5b2e"))
+    gold = b.material("brass", hexcolor("#e8b93a"), emissive=(0.08, 0.05, 0.0))
+    dark = b.material("inside", hexcolor("#3a2414"))
+    coins = b.material("coins", hexcolor("#ffd54a"), emissive=(0.35, 0.25, 0.02))
+    base = moved(shapes.rounded_box(0.4, 0.2, 0.25, 0.03, material=wood), 0, 0.2, 0)
+    bands = [moved(shapes.rounded_box(0.04, 0.205, 0.256, 0.01, steps=1), s * 0.29, 0.2, 0) for s in (-1, 1)]
+    lock = moved(shapes.rounded_box(0.06, 0.07, 0.02, 0.01, steps=1), 0, 0.31, 0.255)
+    inside = moved(shapes.rounded_box(0.36, 0.006, 0.21, 0.003, material=dark, steps=1), 0, 0.401, 0)
+    pile = shapes.ellipsoid(0.3, 0.07, 0.17, material=coins, center=(0, 0.4, 0), segments=16, rings=6)
+    base_mesh = b.mesh("Base", [base, shapes.merge(bands + [lock], material=gold), inside, pile])
+    b.node("Base", mesh=base_mesh, root=True)
+    # In the lid's own space: it reaches forward from the hinge.
+    lid = moved(shapes.rounded_box(0.4, 0.08, 0.25, 0.05, material=wood), 0, 0.08, 0.25)
+    lid_bands = [moved(shapes.rounded_box(0.04, 0.085, 0.256, 0.02, steps=1), s * 0.29, 0.08, 0.25) for s in (-1, 1)]
+    latch = moved(shapes.rounded_box(0.05, 0.05, 0.015, 0.008, steps=1), 0, 0.02, 0.505)
+    lid_mesh = b.mesh("Lid", [lid, shapes.merge(lid_bands + [latch], material=gold)])
+    b.node("Lid", mesh=lid_mesh, translation=(0, 0.4, -0.25), root=True)
+    return b
+
+
 def sample():
     """Two primitives (a textured cube and a coloured arm), a two-joint skin
     bending the arm, and a child node: what the loader's tests read."""
@@ -156,7 +191,7 @@ def sample():
 MODELS = {
     "props/vase.glb": vase, "props/cup.glb": cup, "props/plate.glb": plate, "props/bottle.glb": bottle,
     "props/can.glb": can, "props/book.glb": book, "props/toyblock.glb": toy_block, "props/apple.glb": apple,
-    "props/duck.glb": duck, "test/sample.glb": sample,
+    "props/duck.glb": duck, "chest.glb": chest, "test/sample.glb": sample,
     **gen_characters.models(),
 }
 MODELS.update(weapon_models.makers(glb.Builder))

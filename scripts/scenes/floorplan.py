@@ -16,9 +16,13 @@ DOOR_H = 2.2
 # The footprint: x -14..14 (28 m), z -9..9 (18 m).
 X0, X1, Z0, Z1 = -14.0, 14.0, -9.0, 9.0
 
-# Doors in the ground floor's outer walls (centres along each wall): the
-# baby escapes into the garden through them, where GrandPa can lose it.
-OUTER_DOORS = {"south": [-8.0], "north": [11.0], "west": [5.0], "east": [-5.0]}
+# Doors in the ground floor's outer walls (centres along each wall, or
+# (centre, width) for a wider gap): the baby escapes into the garden through
+# them, where GrandPa can lose it. The porch opens to the north garden across
+# most of its width, so a baby chased on the porch runs straight out and on
+# to the tree by the north fence (an open run of 20 m and more).
+PORCH_OPENING = (11.0, 4.0)
+OUTER_DOORS = {"south": [-8.0], "north": [PORCH_OPENING], "west": [5.0], "east": [-5.0]}
 
 # The garden around the house, fenced so nobody wanders off the world.
 GARDEN = dict(x0=-30.0, x1=30.0, z0=-24.0, z1=24.0, fence_h=1.0)
@@ -90,7 +94,7 @@ FURNITURE_GROUND = [
     ("Dryer",          1.2, 0.0, -8.4, 0.9, 0.95, 0.9, "#f4f6f8"),
     ("Shelf",          4.5, 0.0, -8.6, 2.5, 1.8, 0.5, "#c7a06b"),
     ("ShoeRack",      13.0, 0.0, 6.0, 0.8, 0.6, 2.0, "#7b5231"),
-    ("PorchBench",    11.0, 0.0, 8.5, 2.0, 0.45, 0.6, "#9a6a3e"),
+    ("PorchBench",    13.6, 0.0, 8.0, 0.6, 0.45, 1.6, "#9a6a3e"),   # by the east wall, clear of the opening
 ]
 
 FURNITURE_FIRST = [
@@ -113,8 +117,15 @@ FURNITURE_FIRST = [
     ("BathMat",        4.0, 0.0, -6.2, 1.6, 0.02, 0.9, "#5dade2"),
 ]
 
-# Where the chests stand: index 0 the house chest, index 1 the first-floor chest.
-CHESTS = [(-6.0, 0.0, -4.0), (0.0, STOREY, 3.0)]
+# Where the chests stand (x, y, z, yaw in degrees): index 0 the house chest in
+# the bedroom, its lock towards the hall door; index 1 the first-floor chest in
+# the study, its lock towards the landing's door.
+CHESTS = [(-6.0, 0.0, -4.0, -40), (5.5, STOREY, 2.5, 60)]
+
+# Where the football waits for its objective (the centre of the ball, in the
+# hall by the baby's start) and where the rat machine will stand (the laundry).
+FOOTBALL_SPAWN = (4.0, 0.12, 0.0)
+RAT_MACHINE_SPOT = (3.0, 0.0, -5.0)
 
 # GrandPa's seat: the first TV-lawn waypoint faces the TV from the armchair.
 WAYPOINTS = {

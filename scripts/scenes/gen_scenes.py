@@ -17,7 +17,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import floorplan as fp  # noqa: E402
 import geometry  # noqa: E402
 import hud  # noqa: E402
+import hud_objectives  # noqa: E402
+import levels  # noqa: E402
 import menus  # noqa: E402
+import objective_props  # noqa: E402
 import props  # noqa: E402
 import scratch  # noqa: E402
 import sounds  # noqa: E402
@@ -27,8 +30,6 @@ import weapons  # noqa: E402
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
-# The level's objectives, in order, by their names in GameTexts.h.
-OBJECTIVES = ["kThrowAtGrandPa", "kBreakFlower"]
 # Committed under assets/audio/music (scripts/audio/make_audio_files.sh).
 MUSIC = sounds.music()
 
@@ -138,14 +139,18 @@ def waypoints():
     return {"name": "Waypoints", "children": children}
 
 
-def objectives(t):
-    # The loader refuses a sentence outside the table; say so here, by name.
-    sentences = [t[name] for name in OBJECTIVES]
-    table = t.names("kObjectiveSentences")
-    for name in OBJECTIVES:
-        if name not in table:
-            raise texts.TextsError(f"{texts.HEADER_NAME}: {name} is not in kObjectiveSentences")
-    return sentences
+def objective_manager(t):
+    banner = "@Canvas/ObjectiveBG"
+    return {"type": "ObjectiveManager", "levels": levels.level_data(t),
+            "objectiveBG": banner, "objectiveText": f"{banner}/ObjectiveText",
+            "Objectivetext_2": f"{banner}/CounterText", "levelText": f"{banner}/LevelText",
+            "progressSlider": f"{banner}/ProgressSlider",
+            "rewardText": "@Canvas/LevelCompletePanel/Card/RewardText",
+            "keysCount": "@Canvas/LevelCompletePanel/Card/KeysRow/KeysCount",
+            "footBall": "@Props/football", "footBallTransform": "@FootBallSpawn",
+            "keyAttractor": "@Canvas/KeyAttractor", "arrows": objective_props.ARROW_PATHS,
+            "successSound": sounds.effect("keys"), "duckSound": sounds.effect("squeak"),
+            "arrowSound": sounds.effect("whoosh")}
 
 
 def game_manager(t):
@@ -156,16 +161,18 @@ def game_manager(t):
             # "Next song" then walks on from the second.
             {"type": "AudioSource", "clip": MUSIC[0], "playOnAwake": True, "music": True, "loop": True,
              "mute": True, "volume": 0.6},
-            {"type": "ObjectiveManager", "levels": [{"objectives": objectives(t), "rewardKeys": 3}]},
-            {"type": "PlayerInventory"},
+            objective_manager(t),
+            {"type": "PlayerInventory", "keyText": "@Canvas/KeyCounter/KeyText"},
             {"type": "GameManager", "LoadingPanel": "@Canvas/LoadingPanel", "FailPanel": "@Canvas/FailPanel",
              "PausePanel": "@Canvas/PausePanel", "GamePlayButtons": "@Canvas/PlayerControls",
              "HeadPhone": "@Headphones", "HeadPhoneOPenBtn": "@Canvas/HeadPhoneOPenBtn",
-             "HeadPhoneUI": "@Canvas/HeadPhoneUI", "popupPanel": "@Canvas/PopupPanel",
+             "HeadPhoneUI": "@Canvas/HeadPhoneUI", "levelCompletePanel": "@Canvas/LevelCompletePanel",
+             "confetti": "@MainCamera/Confetti", "nonClickableImage": "@Canvas/NonClickableImage",
+             "popupPanel": "@Canvas/PopupPanel",
              "popupText": "@Canvas/PopupPanel/PopupText", "messageText": "@Canvas/MessageText",
              "pickThrowManager": "@Player:PickAndThrow", "headphoneUiAnimator": "@Canvas/HeadPhoneUI",
              "audioSource": "@.", "audioClips": MUSIC, "currentAudioIndex": 1,
-             "chests": [], "arcCurve": [[0, 0], [0.5, 1], [1, 0]], "arcHeight": 0.5},
+             "chests": [f"@Chests/Chest{i}" for i in range(len(fp.CHESTS))], "arcCurve": [[0, 0], [0.5, 1], [1, 0]], "arcHeight": 0.5},
             {"type": "ShowTextSequentially", "textDisplay": "@Canvas/TipText", "delayBetweenTexts": 2,
              "messages": t.texts("kTips")},
         ],
@@ -196,6 +203,10 @@ def lights():
 def scene(t):
     p = player()
     p["children"] = [ground_check(), camera_target()]
+    cam = camera()
+    cam["children"] = [objective_props.confetti()]
+    first_level = levels.level_data(t)[0]
+    under, over = hud_objectives.pieces(first_level["objectives"][0], len(first_level["objectives"]))
     g = grandpa()
     g["children"] = [
         {"name": "GrandpaCamera", "transform": {"position": [0, 1.6, 1.6], "rotation": [10, 180, 0]},
@@ -215,9 +226,10 @@ def scene(t):
         {"path": "ArmL/HandL", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
     ]
     objects = [
-        lights(), geometry.house(), waypoints(), camera(), p, g, headphones(), props.football_net(),
+        lights(), geometry.house(), waypoints(), cam, p, g, headphones(), props.football_net(),
         {"name": "Props", "children": props.placed_instances()},
-        hud.hud(t), game_manager(t),
+        objective_props.football_spawn(), objective_props.chests(t), objective_props.arrows(),
+        hud.hud(t, under, over), game_manager(t),
     ]
     scratch.install(objects)
     return weapons.apply({"name": "Game", "objects": objects})
@@ -263,7 +275,7 @@ def main():
     check = "--check" in sys.argv
     try:
         files = outputs()
-    except texts.TextsError as e:
+    except (texts.TextsError, levels.LevelError) as e:
         print(f"gen_scenes: {e}", file=sys.stderr)
         return 1
     ok = True

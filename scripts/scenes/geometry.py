@@ -25,7 +25,9 @@ def wall_segments(x0, z0, x1, z1, doors, y0, height, door_h):
     """Pieces of a straight wall with door gaps (and lintels above them)."""
     horizontal = abs(z1 - z0) < 1e-6
     a0, a1 = (x0, x1) if horizontal else (z0, z1)
-    gaps = sorted((d - fp.DOOR_W / 2, d + fp.DOOR_W / 2) for d in doors)
+    # A door is its centre (DOOR_W wide) or (centre, width).
+    spans = [d if isinstance(d, tuple) else (d, fp.DOOR_W) for d in doors]
+    gaps = sorted((c - w / 2, c + w / 2) for c, w in spans)
     pieces, start = [], a0
     for g0, g1 in gaps:
         if g0 > start:
@@ -142,7 +144,8 @@ def garden():
         ("FenceW", (g["x0"], h / 2, cz), (0.12, h, d)), ("FenceE", (g["x1"], h / 2, cz), (0.12, h, d)),
     ]:
         parts.append(box(name, centre, size, "#f4f4f0", layer="Wall"))
-    trees = [(-22, 14), (20, -16), (-20, -15), (22, 15), (0, 19), (-25, 0)]
+    # The last stands north of the porch's opening, at the end of the escape run.
+    trees = [(-22, 14), (20, -16), (-20, -15), (22, 15), (0, 19), (-25, 0), (fp.PORCH_OPENING[0], 21)]
     for i, (x, z) in enumerate(trees):
         parts.append(box(f"Trunk{i}", (x, 1.0, z), (0.4, 2.0, 0.4), "#7a5230", layer="Wall"))
         parts.append({"name": f"Crown{i}", "transform": {"position": [x, 2.8, z], "scale": [2.6, 2.2, 2.6]},

@@ -48,7 +48,10 @@ def panel(name, r, colour, children, active=True):
 GM = "@GameManager:GameManager"
 
 
-def hud(t):
+def hud(t, under=(), over=()):
+    """The canvas. `under`: widgets drawn first, below every control; `over`:
+    drawn over the play's widgets but under the catch overlays and the
+    pause, fail and loading panels."""
     controls = {
         "name": "PlayerControls", "components": [full()],
         "children": [
@@ -147,5 +150,5 @@ def hud(t):
     fade = image("FadeInImage", full(), "#00000066", active=False)
     return {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]},
                                              {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}],
-            "children": [controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, damage, fade, pause, fail,
-                         loading]}
+            "children": [*under, controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, *over, damage, fade,
+                         pause, fail, loading]}

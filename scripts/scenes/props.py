@@ -45,7 +45,8 @@ PLACED = [
     ("Vase", "Vase_02", 3.3, 0.5, 2.3, 0), ("Book", "Book_01", 2.5, 0.4, 5.6, 0),
     ("Flower", "Flower_01", 7.2, 0.0, 8.3, 0), ("Flower", "Flower_02", -5.0, 0.0, 2.3, 0),
     ("Flower", "Flower_03", 0.0, 0.0, -2.2, 0),
-    ("football", "football", 4.0, 0.0, 0.0, 0),
+    # At its spawn point (floorplan.FOOTBALL_SPAWN is the ball's centre).
+    ("football", "football", fp.FOOTBALL_SPAWN[0], fp.FOOTBALL_SPAWN[1] - 0.12, fp.FOOTBALL_SPAWN[2], 0),
     ("Teddy", "Teddy_01", -10.0, 0.55, -7.0, 0), ("Shoe", "Shoe_01", 13.0, 0.6, 6.0, 0),
     ("Shoe", "Shoe_02", -12.0, 0.6, -8.2, 0),
     ("Plunger", "Plunger_01", 3.0, 0.0, -7.5, 0), ("Duck", "Duck_01", 0.0, 0.97, -8.4, 0),

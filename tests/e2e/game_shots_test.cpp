@@ -3,14 +3,16 @@
 // content: the house from the baby's camera on both floors, a throw's arc,
 // GrandPa sitting, GrandPa chasing with the proximity bar, the catch seen
 // through GrandPa's own camera, the fail panel over the scene, the HUD's icon
-// buttons, a hit on GrandPa with its sparks and pop, and both characters'
-// models close up, GrandPa in his armchair facing the baby.
+// buttons, a hit on GrandPa with its sparks and pop, both characters' models
+// close up (GrandPa in his armchair facing the baby), the objective banner, a
+// chest opening with its reward panel and a level's end with its confetti.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +39,8 @@ struct Shot {
   std::string script;  // set-up, script format
   // Grey-level variance below which the frame counts as flat (nothing drawn).
   double minVariance = 150;
+  // The settings file the run starts from (JSON), or none: a first run.
+  const char* prefs = "";
 };
 
 // `line` as a console command on every frame from..to (a `do` takes one frame).
@@ -80,6 +84,30 @@ const Shot kShots[] = {
 // The HUD's icon buttons, each checked against a run with it hidden.
 const char* const kIconButtons[] = {"Canvas/HomeButton", "Canvas/RestartButton", "Canvas/PauseButton",
                                     "Canvas/HeadPhoneOPenBtn"};
+
+// Level 2 with the keys level 1 paid: the house chest is out and affordable.
+constexpr const char* kChestLevel = R"({"CurrentLevel": {"int": 1}, "TotalKeys": {"int": 2}})";
+
+// The objective pieces, each checked against the same frame with its widgets hidden.
+const Shot kObjectiveShots[] = {
+    // A first run: level 1's banner over the hall, the baby by the football.
+    {"objective_banner", 1, 20, "2 do aim football\n"},
+    // Pick at the chest: the lid swings up, sparkles at 0.7 s, the reward panel at 1 s.
+    {"chest_reward", 1, 50,
+     "0 do teleport Player -7.0 0.05 -2.8\n4 do aim Chests/Chest0/Model\n8 press Pick\n", 150, kChestLevel},
+    // The football into the net from the porch: the panel a second later, the confetti under way.
+    {"level_complete", 1, 125,
+     "10 do aim football\n12 press Pick\n40 do teleport Player 9.2 0.05 4\n44 do aim "
+     "FootballNet/GoalTrigger\n"
+     "48 press Pick\n80 do aim Trunk6\n"},
+};
+
+// What each objective shot hides in its comparison run.
+std::vector<std::string> hiddenFor(const std::string& name) {
+  if (name == "objective_banner") return {"Canvas/ObjectiveBG"};
+  if (name == "chest_reward") return {"Canvas/ChestRewardPanel"};
+  return {"Canvas/LevelCompletePanel", "MainCamera/Confetti"};
+}
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
@@ -125,6 +153,7 @@ ShotRun runShot(const Shot& s, bool keep = true) {
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
   std::ofstream(dir / "script.txt") << "0 do rects on\n" << s.script;
+  if (*s.prefs) std::ofstream(dir / "data" / "prefs.json") << s.prefs;
   const fs::path trace = dir / "trace.jsonl", shot = dir / (std::string(s.name) + ".png"),
                  log = dir / "out.txt";
   std::string cmd = std::string("'") + NH_APP_BINARY + "' --scene Game --frame-time 0.0333333 --frames " +
@@ -318,6 +347,70 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, GameShot, ::testing::ValuesIn(kShots),
+                         [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });
+
+// Saturated pixels: the confetti's flakes, not the pastel house.
+bool vivid(const unsigned char* c) {
+  const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+  return hi - lo > 110 && hi > 150;
+}
+
+using ObjectiveShot = GameShot;
+
+TEST_P(ObjectiveShot, ShowsItsWidgetsOverTheScene) {
+  const Shot& s = GetParam();
+  const Png& p = r.png;
+  const std::string name = s.name;
+  EXPECT_GT(e2e::variance(p), s.minVariance) << "a flat frame: nothing was drawn";
+  // The same frame with the pieces hidden just before it.
+  Shot bare = s;
+  const std::string bareName = name + "_hidden";
+  bare.name = bareName.c_str();
+  const std::vector<std::string> hidden = hiddenFor(name);
+  for (const std::string& path : hidden)
+    bare.script += std::to_string(s.frame - 1) + " do widget hide " + path + "\n";
+  ShotRun h = runShot(bare, false);
+  ASSERT_EQ(h.code, 0) << h.output;
+  ASSERT_EQ(h.png.width, p.width) << h.output;
+  const std::string widget =
+      hidden.front() == "Canvas/LevelCompletePanel" ? "Canvas/LevelCompletePanel/Card" : hidden.front();
+  auto box = r.rect(widget, s.frame);
+  ASSERT_TRUE(box) << widget << " was never on screen";
+  const int x0 = static_cast<int>((*box)[0]), y0 = static_cast<int>((*box)[1]);
+  const int x1 = static_cast<int>((*box)[0] + (*box)[2]), y1 = static_cast<int>((*box)[1] + (*box)[3]);
+  EXPECT_GT(meanDifference(p, h.png, x0, y0, x1, y1), 20) << widget << " does not show";
+  auto gold = [](const unsigned char* c) { return c[0] > 200 && c[1] > 160 && c[2] < 120; };
+  if (name == "objective_banner") {
+    // The sentence is drawn inside the banner, the level line gold on its dark blue.
+    auto sentence = r.rect("Canvas/ObjectiveBG/ObjectiveText", s.frame);
+    ASSERT_TRUE(sentence) << "no objective sentence on screen";
+    EXPECT_GE((*sentence)[0], x0);
+    EXPECT_LE((*sentence)[0] + (*sentence)[2], x1);
+    EXPECT_GT(share(p, x0, y0, x1, y1, gold), 0.002) << "no level text on the banner";
+    // Behind the HUD the hall is drawn: its floor, the baby and the ball below the banner.
+    expectSceneBehind(p, p.width * 11 / 20, p.height * 9 / 20, p.width * 19 / 20, p.height * 19 / 20,
+                      "below the banner");
+  } else if (name == "chest_reward") {
+    EXPECT_TRUE(r.traced("shown", s.frame, "Chests/Chest0/Sparkles")) << "no sparkles at the opening";
+    EXPECT_TRUE(r.traced("shown", s.frame, "Canvas/ChestRewardPanel"));
+    EXPECT_TRUE(r.traced("reward_shown", s.frame));
+    // The reward's gold disc and picture on the panel, the open chest beside it.
+    EXPECT_GT(share(p, x0, y0, x1, y1, gold), 0.05) << "no reward disc";
+    expectSceneBehind(p, p.width / 3, p.height / 3, x0, p.height * 2 / 3, "where the chest stands");
+  } else {
+    EXPECT_TRUE(r.traced("shown", s.frame, "MainCamera/Confetti"));
+    // The garden through the porch's opening, under the card.
+    expectSceneBehind(p, p.width / 10, y1 + 10, p.width * 9 / 10, p.height * 19 / 20, "below the card");
+    // Flakes of many colours around the card, none in the run without them.
+    auto flakes = [&](const Png& img) {
+      return share(img, 0, 0, p.width, y0, vivid) + share(img, 0, y1, p.width, p.height, vivid) +
+             share(img, 0, y0, x0, y1, vivid) + share(img, x1, y0, p.width, y1, vivid);
+    };
+    EXPECT_GT(flakes(p), flakes(h.png) + 0.004) << "no confetti around the panel";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, ObjectiveShot, ::testing::ValuesIn(kObjectiveShots),
                          [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });
 
 }  // namespace

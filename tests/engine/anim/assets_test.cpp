@@ -30,6 +30,7 @@ const ShippedController kShipped[] = {
     {"anim/ui/headphone_ui.controller.json", {"HeadPhoneUIOpen", "HeadPhoneUIClose"}, {}},
     {"anim/chest/chest.controller.json", {"Closed", "Open"}, {"isOpen", "Open"}},
     {"anim/camera/catch_camera.controller.json", {"CatchMove"}, {}},
+    {"anim/arrow/arrow.controller.json", {"Bob"}, {}},
 };
 
 class ShippedAnimTest : public ::testing::Test {

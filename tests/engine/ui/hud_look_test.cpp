@@ -9,6 +9,7 @@
 
 #include "engine/core/text_anchor.h"
 #include "engine/input/input_kind.h"
+#include "engine/ui/ui_draw_list.h"
 #include "engine/ui/ui_icons.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_toy_sprites.h"
@@ -130,6 +131,41 @@ TEST(IconNoneTest, NoIconAndAnEmptyRectDrawNothing) {
   EXPECT_FALSE(drawIcon(list, UiIcon::None, 0, 0, 50, 50, Color::white()));
   EXPECT_FALSE(drawIcon(list, UiIcon::Home, 0, 0, 0, 50, Color::white()));
   EXPECT_FALSE(drawIcon(list, UiIcon::Pause, 0, 0, 50, NAN, Color::white()));
+  EXPECT_TRUE(list.commands().empty());
+}
+
+// The chest rewards' pictures: each fills the square in the middle of its
+// rect in the image's colour, and a name the UI does not know draws nothing.
+class PictureSpriteTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PictureSpriteTest, FillsItsSquareAndStaysInsideItsRect) {
+  const UiBox rect{90, 200, 100, 60};
+  const Color tint{0.2f, 0.6f, 1.0f, 1};
+  UiDrawList list;
+  ASSERT_TRUE(isKnownSprite(GetParam()));
+  ASSERT_TRUE(drawSprite(list, GetParam(), rect.x, rect.y, rect.width, rect.height, tint));
+  ASSERT_FALSE(list.commands().empty());
+  Extent all;
+  for (const UiDrawCmd& c : list.commands()) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    EXPECT_TRUE(inside(extentOf(c), {110, 200, 60, 60}));
+    EXPECT_EQ(c.color, tint);
+    all.merge(extentOf(c));
+  }
+  EXPECT_GT(all.x1 - all.x0, 0.5f * 60);
+  EXPECT_GT(all.y1 - all.y0, 0.5f * 60);
+  EXPECT_NEAR((all.x0 + all.x1) * 0.5f, 140, 0.12f * 60);
+  EXPECT_NEAR((all.y0 + all.y1) * 0.5f, 230, 0.12f * 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewards, PictureSpriteTest,
+                         ::testing::Values("rocket", "watergun", "bolt", "tablet"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+TEST(PictureSpriteNames, AnUnknownNameDrawsNothing) {
+  UiDrawList list;
+  EXPECT_FALSE(isKnownSprite("Rocket Launcher"));
+  EXPECT_FALSE(drawSprite(list, "Rocket Launcher", 0, 0, 50, 50, Color::white()));
   EXPECT_TRUE(list.commands().empty());
 }
 

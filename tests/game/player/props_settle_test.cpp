@@ -1,12 +1,17 @@
 // The house's props start asleep where the scene places them, so each must be
 // placed where it would come to rest anyway: woken all at once and left to
-// settle, none moves by more than a centimetre, and none falls or sinks.
+// settle, none moves by more than a centimetre, and none falls or sinks. The
+// football is the exception to sleeping when the first level asks for it:
+// the level start puts it on its spawn point and stills it, which wakes it;
+// it must still stay where it is.
 
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/components.h"
+#include "game/core/GameTexts.h"
+#include "game/core/ObjectiveManager.h"
 #include "tests/game/player/house_scene.h"
 
 using namespace engine;
@@ -29,7 +34,11 @@ TEST_F(PropsAtRest, EveryPropIsPlacedWhereItSettles) {
   for (Transform* child : props->transform()->children()) {
     auto* body = child->gameObject()->GetComponent<Rigidbody>();
     if (!body) continue;
-    EXPECT_TRUE(body->IsSleeping()) << child->gameObject()->name << " should start asleep";
+    const bool setUp =
+        child->gameObject()->name == "football" && game::isCurrentObjective(game::texts::kFootballInNet);
+    if (!setUp) {
+      EXPECT_TRUE(body->IsSleeping()) << child->gameObject()->name << " should start asleep";
+    }
     all.push_back({child->gameObject(), body, child->position()});
   }
   ASSERT_GE(all.size(), 20u);
