@@ -213,7 +213,7 @@ const AimCase kAimCases[] = {
     {"ClosedChest",
      [](Scratching& s) {
        GameObject* go = taggedBox(s, "Chest", "Chest", {0, 0.3f, 1});
-       go->AddComponent<ChestDummy>();
+       go->AddComponent<ChestManager>();
        return go;
      },
      {false, false, false, false, true},
@@ -221,7 +221,7 @@ const AimCase kAimCases[] = {
     {"OpenedChest",
      [](Scratching& s) {
        GameObject* go = taggedBox(s, "Chest", "Chest", {0, 0.3f, 1});
-       go->AddComponent<ChestDummy>()->isOpened = true;
+       go->AddComponent<ChestManager>()->isOpened = true;
        return go;
      },
      {false, false, false, false, false},
