@@ -179,6 +179,9 @@ void ObjectiveManager::CompleteObjective() {
                                         {"level", static_cast<int64_t>(currentLevel)},
                                         {"index", static_cast<int64_t>(currentObjective - 1)}});
   show(objectiveBG.get(), false);
+  // The football's arrow would otherwise hang over an empty spawn point until
+  // the rat level takes it down: once the ball is in the net it has done its job.
+  if (done == texts::kFootballInNet && arrows.size() > 0 && arrows[0]) arrows[0]->SetActive(false);
   UpdateObjectiveUI();
   if (currentObjective < static_cast<int>(l->objectives.size())) {
     // The next objective's scene objects come as it becomes current: a chest

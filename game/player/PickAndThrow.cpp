@@ -255,7 +255,10 @@ void PickAndThrow::TryPickUp() {
   GameObject* hit = nullptr;
   Collider* collider = nullptr;
   if (!castAim(Camera::main(), &hit, &collider)) return;
-  if (collider->CompareTag("RatMachine")) return;
+  // The machine and the chests are aimed at to be used, never carried off:
+  // an opened chest stays aimable (its outline), but a pick press on it is nothing.
+  for (const char* fixture : {"RatMachine", "Chest"})
+    if (collider->CompareTag(fixture) || hit->CompareTag(fixture)) return;
   if (!hand) {
     Log::warning("PickAndThrow: hand is not set on '" + name() + "'; set the hold point to pick things up");
     return;

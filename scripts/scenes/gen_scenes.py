@@ -116,7 +116,7 @@ def grandpa():
              # Rooms are 7-12 m across: he gives up once the baby is a room away,
              # and he catches it only within his lunge (arms ~0.9 m plus the baby's
              # half length; he keeps closing for the half second before he checks).
-             "maxChaseDistance": 12, "minChaseDistance": 1.4,
+             "maxChaseDistance": 20, "minChaseDistance": 1.4,
              "KitchenWaypoints": [f"@Waypoints/Kitchen/WP{i}" for i in range(len(fp.WAYPOINTS["KitchenWaypoints"]))],
              "TVLawnWaypoints": [f"@Waypoints/TVLawn/WP{i}" for i in range(len(fp.WAYPOINTS["TVLawnWaypoints"]))],
              "BedRoomWaypoints": [f"@Waypoints/BedRoom/WP{i}" for i in range(len(fp.WAYPOINTS["BedRoomWaypoints"]))],

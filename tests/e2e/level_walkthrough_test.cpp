@@ -5,11 +5,9 @@
 // first-floor chest and another flower. Each level
 // ends on its level-complete panel and its Next button goes on to the next.
 // Teleports only move the baby (and GrandPa, once, to the porch) between
-// rooms before an objective; the escape is run with the stick and Shift.
-//
-// The same escape is also run against a GrandPa who keeps chasing to 20 m
-// (the game scene lets him go at 12), on a copy of the assets: the garden
-// must leave room to outrun him too.
+// rooms before an objective; the escape is run with the stick and Shift, and
+// GrandPa chases to 20 m before he gives up: the garden must leave room to
+// outrun him.
 //
 // The binary runs for the whole suite at once (one CTest entry): every test
 // reads the same traces and the same settings file. NH_WALK_TRACE=FILE keeps
@@ -84,33 +82,26 @@ std::string walkthroughScript() {
   s += "470 do aim DiningTable\n474 press Pick\n";
   s += tap(560, kNextButton);
   // Level 3: a throw at GrandPa and the escape.
-  s += escapeSteps(640, 840);
-  s += tap(870, kNextButton);
+  s += escapeSteps(640, 1230);
+  s += tap(1270, kNextButton);
   // Level 4: the chest in the first-floor study (3 of the 5 keys), then the
   // flower in the TV lawn's corner thrown at the TV.
-  s += "950 do teleport Player 6.9 3.25 3.3\n954 do aim Chests/Chest1/Model\n958 press Pick\n";
-  s += tap(1010, kCollectButton);
-  s += "1180 do teleport Player 5.8 0.05 7.4\n1184 do aim Flower_01\n1188 press Pick\n";
-  s += "1210 do aim TV\n1214 press Pick\n";
-  s += tap(1300, kNextButton);
+  s += "1350 do teleport Player 6.9 3.25 3.3\n1354 do aim Chests/Chest1/Model\n1358 press Pick\n";
+  s += tap(1410, kCollectButton);
+  s += "1580 do teleport Player 5.8 0.05 7.4\n1584 do aim Flower_01\n1588 press Pick\n";
+  s += "1610 do aim TV\n1614 press Pick\n";
+  s += tap(1700, kNextButton);
   return s;
 }
 
-constexpr int kFrames = 1400;
+constexpr int kFrames = 1800;
 
 struct Walk {
   int code = -1;
   std::string output;
   std::vector<json> events;
   json prefs;
-  // The same escape against a GrandPa who chases up to 20 m (the game scene
-  // lets him go at 12): the garden must leave room for that too.
-  int farCode = -1;
-  std::string farOutput;
-  std::vector<json> far;
 };
-
-constexpr int kFarFrames = 600;
 
 // Runs the binary headless on `assets` with `script`, from the settings in
 // `prefs` (JSON, or empty for a first run), in a scratch folder `dir`.
@@ -147,20 +138,6 @@ class LevelWalkthrough : public ::testing::Test {
     fs::remove_all(dir);
     walk->code = runGame(dir / "walk", source / "assets", walkthroughScript(), "", kFrames, &walk->output,
                          &walk->events, &walk->prefs);
-    // The far chase: the assets with GrandPa's limit at 20 m, level 3 from the start.
-    fs::copy(source / "assets", dir / "assets", fs::copy_options::recursive);
-    const fs::path scene = dir / "assets" / "scenes" / "game.json";
-    std::string text = e2e::readAll(scene);
-    const std::string limit = "\"maxChaseDistance\": 12", far = "\"maxChaseDistance\": 20";
-    if (const size_t at = text.find(limit); at != std::string::npos) {
-      text.replace(at, limit.size(), far);
-      std::ofstream(scene, std::ios::binary | std::ios::trunc) << text;
-      walk->farCode =
-          runGame(dir / "far", dir / "assets", escapeSteps(10, kFarFrames), R"({"CurrentLevel": {"int": 2}})",
-                  kFarFrames, &walk->farOutput, &walk->far, nullptr);
-    } else {
-      walk->farOutput = "the game scene no longer sets maxChaseDistance 12 on GrandPa: update this test";
-    }
     fs::remove_all(dir);
   }
   static void TearDownTestSuite() {
@@ -272,7 +249,7 @@ TEST_F(LevelWalkthrough, GrandPaGivesUpTheChaseWithoutACatch) {
   ASSERT_FALSE(hits.empty());
   ASSERT_EQ(gaveUp.size(), 1u);
   EXPECT_TRUE(ofType("grandpa_catch").empty());
-  EXPECT_GT(gaveUp[0].value("distance", 0.0), 12.0);
+  EXPECT_GT(gaveUp[0].value("distance", 0.0), 20.0);
   // Nothing was teleported between the hit and the end of the chase.
   for (const json& e : ofType("command")) {
     const int f = frameOf(e);
@@ -280,22 +257,6 @@ TEST_F(LevelWalkthrough, GrandPaGivesUpTheChaseWithoutACatch) {
       EXPECT_EQ(e.value("line", "").find("teleport"), std::string::npos) << e.dump();
     }
   }
-}
-
-TEST_F(LevelWalkthrough, TheGardenLeavesRoomToOutrunAGrandPaWhoChasesTo20Metres) {
-  ASSERT_EQ(walk->farCode, 0) << walk->farOutput;
-  std::vector<json> gaveUp, caught, done;
-  for (const json& e : walk->far) {
-    const std::string type = e.value("type", "");
-    if (type == "grandpa_gave_up") gaveUp.push_back(e);
-    if (type == "grandpa_catch") caught.push_back(e);
-    if (type == "objective_completed") done.push_back(e);
-  }
-  EXPECT_TRUE(caught.empty()) << "caught on the way out";
-  ASSERT_EQ(gaveUp.size(), 1u) << "he never gave up";
-  EXPECT_GT(gaveUp[0].value("distance", 0.0), 20.0);
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].value("objective", ""), kEscape);
 }
 
 TEST_F(LevelWalkthrough, TheStoreHoldsTheProgressAndTheOpenedChest) {

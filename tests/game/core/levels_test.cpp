@@ -281,6 +281,18 @@ TEST_F(Levels, EachObjectiveSetsUpItsArrowsAndChest) {
   }
 }
 
+// The football's arrow points at the spawn point: once the ball is in the net
+// it comes down, with the objective, not levels later with the rats.
+TEST_F(Levels, TheFootballArrowComesDownWithItsObjective) {
+  SceneSetup s;
+  s.levels = {Level{{std::string(texts::kFootballInNet), kFlower}, 0}};
+  build(s);
+  EXPECT_TRUE(arrows[0]->activeSelf());
+  objectives->CompleteObjective();
+  EXPECT_FALSE(arrows[0]->activeSelf());
+  for (size_t i = 1; i < 4; ++i) EXPECT_FALSE(arrows[i]->activeSelf()) << i;
+}
+
 TEST_F(Levels, ASetUpWithoutItsArrowsSkipsThemWithALogLine) {
   SceneSetup s;
   s.levels = {Level{{kChest}, 0}};

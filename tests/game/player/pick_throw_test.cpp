@@ -432,6 +432,12 @@ TEST_F(PickThrow, AnOpenedChestIsNotATarget) {
   tick(1);
   EXPECT_FALSE(picker->isChestTargeted);
   EXPECT_EQ(chestOpenAttempts(), 0);
+  // Nor is it something to carry off: a pick press on it leaves it standing.
+  press("Pick");
+  tick(1);
+  EXPECT_EQ(chestOpenAttempts(), 0);
+  EXPECT_FALSE(picker->isHolding);
+  EXPECT_EQ(picker->heldObject.get(), nullptr);
 }
 
 }  // namespace
