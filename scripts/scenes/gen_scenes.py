@@ -113,8 +113,9 @@ def grandpa():
              "pariticleBang": "@./Bang", "PlayerControls": "@Canvas/PlayerControls",
              "chaseFillSlider": "@Canvas/ProximityBar", "hitPop": "@Canvas/HitPop", "rightHandRig": "@./ArmR/HandR",
              "leftHandRig": "@./ArmL/HandL",
-             # Rooms are 7-12 m across: he gives up once the baby is a room away,
-             # and he catches it only within his lunge (arms ~0.9 m plus the baby's
+             # He gives up only past 20 m, two rooms or more away: the escape
+             # objective is won by running out through the porch into the garden.
+             # He catches it only within his lunge (arms ~0.9 m plus the baby's
              # half length; he keeps closing for the half second before he checks).
              "maxChaseDistance": 20, "minChaseDistance": 1.4,
              "KitchenWaypoints": [f"@Waypoints/Kitchen/WP{i}" for i in range(len(fp.WAYPOINTS["KitchenWaypoints"]))],
