@@ -1,5 +1,8 @@
 #include "app/console.h"
 
+#include <string>
+#include <variant>
+
 #include "app/build_table.h"
 #include "app/session.h"
 #include "engine/core/console.h"
@@ -85,23 +88,52 @@ CommandResult scene(const Args& a) {
   return "loading " + e->name + " (" + std::to_string(e->index) + ") at the end of the frame";
 }
 
+// `OBJECT` sends to every component of the object that has the handler;
+// `OBJECT:TYPE` to its component registered as TYPE alone (the baby carries
+// two controllers with the same weapon routines).
 CommandResult call(const Args& a) {
-  if (a.size() < 2 || a.size() > 3) return CommandResult::fail("expected OBJECT HANDLER [ARG]");
-  engine::GameObject* go = engine::GameObject::Find(a[0]);
-  if (!go) return CommandResult::fail("no active object '" + a[0] + "'");
-  bool taken = false;
+  if (a.size() < 2 || a.size() > 3) return CommandResult::fail("expected OBJECT[:TYPE] HANDLER [ARG]");
+  std::string path = a[0], type;
+  if (auto colon = path.rfind(':'); colon != std::string::npos) {
+    type = path.substr(colon + 1);
+    path.resize(colon);
+    if (type.empty()) return CommandResult::fail("expected a component type after ':' in '" + a[0] + "'");
+  }
+  engine::GameObject* go = engine::GameObject::Find(path);
+  if (!go) return CommandResult::fail("no active object '" + path + "'");
+  engine::HandlerArg arg;
   int i = 0;
   float f = 0;
-  if (a.size() == 2)
-    taken = go->SendMessage(a[1]);
-  else if (engine::parseIntArg(a[2], &i))
-    taken = go->SendMessage(a[1], i);
-  else if (engine::parseFloatArg(a[2], &f))
-    taken = go->SendMessage(a[1], f);
-  else
-    taken = go->SendMessage(a[1], a[2]);
-  if (!taken) return CommandResult::fail("no component of '" + a[0] + "' has a handler '" + a[1] + "'");
-  return "called " + a[1] + " on " + go->path();
+  if (a.size() == 3) {
+    if (engine::parseIntArg(a[2], &i))
+      arg = i;
+    else if (engine::parseFloatArg(a[2], &f))
+      arg = f;
+    else
+      arg = a[2];
+  }
+  if (type.empty()) {
+    bool taken = false;
+    if (auto* v = std::get_if<int>(&arg))
+      taken = go->SendMessage(a[1], *v);
+    else if (auto* fv = std::get_if<float>(&arg))
+      taken = go->SendMessage(a[1], *fv);
+    else if (auto* sv = std::get_if<std::string>(&arg))
+      taken = go->SendMessage(a[1], *sv);
+    else
+      taken = go->SendMessage(a[1]);
+    if (!taken) return CommandResult::fail("no component of '" + path + "' has a handler '" + a[1] + "'");
+    return "called " + a[1] + " on " + go->path();
+  }
+  for (auto& c : go->components()) {
+    const engine::TypeInfo* t = engine::registry().typeOf(*c);
+    if (!t || t->name != type) continue;
+    const engine::HandlerInfo* h = t->findHandler(a[1]);
+    if (!h) return CommandResult::fail(type + " of '" + path + "' has no handler '" + a[1] + "'");
+    h->call(c.get(), arg);
+    return "called " + a[1] + " on " + go->path() + ":" + type;
+  }
+  return CommandResult::fail("'" + path + "' has no component " + type);
 }
 
 CommandResult click(const Args& a) {
@@ -121,7 +153,7 @@ void registerAppCommands(Session& session) {
   c.registerCommand("pref", "pref int|float KEY VALUE", pref);
   c.registerCommand("dump", "dump", dump);
   c.registerCommand("scene", "scene INDEX|NAME", scene);
-  c.registerCommand("call", "call OBJECT HANDLER [ARG]", call);
+  c.registerCommand("call", "call OBJECT[:TYPE] HANDLER [ARG]", call);
   c.registerCommand("click", "click PATH", click);
   c.registerCommand("quit", "quit", [&session](const Args& a) -> CommandResult {
     if (!a.empty()) return CommandResult::fail("quit takes no arguments");

@@ -68,11 +68,18 @@ void PickAndThrow::Update() {
   if (isHolding && !heldObject) isHolding = false;
   blendHandRig();
   aim();
+  // Nothing is aimed at while either controller holds a weapon: the pick
+  // button is gone with the play buttons, and a pick press is the armed
+  // controller's fire button. The second controller never reads "Pick", so
+  // its press is passed on from here and no update order lets one press
+  // both fire there and pick here.
+  Pick_Throw_Manager* second = Pick_Throw_Manager::instance.get();
   if (armed()) {
-    // Nothing is aimed at while a weapon is held: the pick button is gone
-    // with the play buttons, and a pick press is the fire button's.
     DisableHighlight();
     fireWithPickPress();
+  } else if (second && second->armed()) {
+    DisableHighlight();
+    if (Input::GetButtonDown("Pick")) second->clickFireButton();
   } else {
     HighlightPickable();
     pickBtnFunctionality();

@@ -34,7 +34,9 @@
 // hidden, so a "Pick" press from a key, the mouse or a gamepad is the fire
 // button's, as a tap on it would be: it fires the launcher, bow or
 // crossbow and nothing is aimed at, picked, thrown or opened in that
-// frame. "WaterFire" sprays. Unarmed, "Pick" is the pick button's alone.
+// frame. "WaterFire" sprays. The same holds while Pick_Throw_Manager holds
+// a chest's weapon: the press clicks that controller's fire button. Unarmed
+// (both controllers), "Pick" is the pick button's alone.
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
@@ -143,8 +145,8 @@ class PickAndThrow : public WeaponSet<PickAndThrow> {
   friend class WeaponSet<PickAndThrow>;
   // How this controller's weapons differ (WeaponSet.h), in PickAndThrowWeapons.cpp.
   engine::Camera* shotCamera();
-  engine::ClipHandle duckSound();
-  engine::ClipHandle arrowSound();
+  engine::ClipHandle duckClip();
+  engine::ClipHandle arrowClip();
   void playShotSound(const engine::ClipHandle& clip) { SoundPlay(clip); }
   void projectileLaunched(ThrowableObject& projectile, bool isRocket);
   void weaponEquipped();
@@ -152,6 +154,7 @@ class PickAndThrow : public WeaponSet<PickAndThrow> {
   void allWeaponsDisabled() { weaponDisabled(); }
   engine::Component* shockGrandPa();
   engine::Collider* nockedArrowGuard(bool crossbow);
+  void putAwayOtherWeapons();
   engine::ClipHandle objectiveClip(std::string_view field);
 
   void blendHandRig();

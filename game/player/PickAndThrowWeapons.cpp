@@ -14,6 +14,7 @@
 #include "game/player/AnimationStyleSwitcher.h"
 #include "game/player/GunPickupTrigger.h"
 #include "game/player/PickAndThrow.h"
+#include "game/player/Pick_Throw_Manager.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/WeaponSet.inl"
 #include "game/player/WeaponTexts.h"
@@ -34,8 +35,8 @@ ClipHandle PickAndThrow::objectiveClip(std::string_view field) {
   return clip ? *clip : ClipHandle{};
 }
 
-ClipHandle PickAndThrow::duckSound() { return objectiveClip("duckSound"); }
-ClipHandle PickAndThrow::arrowSound() { return objectiveClip("arrowSound"); }
+ClipHandle PickAndThrow::duckClip() { return objectiveClip("duckSound"); }
+ClipHandle PickAndThrow::arrowClip() { return objectiveClip("arrowSound"); }
 
 void PickAndThrow::projectileLaunched(ThrowableObject& projectile, bool isRocket) {
   projectile.impactSource = audioSource;  // its impact is heard through the baby's source
@@ -78,6 +79,12 @@ Component* PickAndThrow::shockGrandPa() {
   if (!found) found = findInScene("GrandPa");
   grandPa = dynamic_cast<Behaviour*>(found);
   return found;
+}
+
+void PickAndThrow::putAwayOtherWeapons() {
+  // One weapon in the baby's hands: a pickup's weapon replaces a chest's.
+  if (Pick_Throw_Manager* second = Pick_Throw_Manager::instance.get(); second && second->armed())
+    second->DisableAllWeapons();
 }
 
 Collider* PickAndThrow::nockedArrowGuard(bool crossbow) {

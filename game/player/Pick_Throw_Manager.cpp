@@ -52,19 +52,20 @@ void Pick_Throw_Manager::Start() {
   show(pickSprite, false);
   show(throwSprite, false);
   show(scratchBtn, false);
-  // FireButton's click is wired by the shared weapon set, which owns FireWeapon.
+  listenToFireButton();
 }
 
 void Pick_Throw_Manager::Update() {
   if (!heldObject) CheckForPickable();
   // No "Pick" here: that input is PickAndThrow's. This controller picks and
-  // drops only through its own button (HandlePickDrop).
+  // drops only through its own button (HandlePickDrop), and while it is
+  // armed PickAndThrow hands it the press as a click of its fire button.
   //
   // The scratch input is the scratch button's: while the button cannot be
   // pressed (something is carried, nothing is aimed at, the play controls
   // are put away for a weapon or the catch) the key does nothing either.
   if (Input::GetButtonDown("Scratch") && (!scratchBtn || scratchBtn->activeInHierarchy())) Scratch();
-  // The "WaterFire" spray belongs to the shared weapon set.
+  sprayWithWaterFire();
 }
 
 bool Pick_Throw_Manager::castAim(float length, LayerMask mask, GameObject** hit) const {

@@ -29,10 +29,21 @@
 // 100 m (past the object itself and the baby), or along the camera's aim
 // when nothing is there.
 //
-// The weapon fields sit in their scene order for the weapon set that both
-// controllers share (equip, fire, spray, disable); that code owns them and
-// FireButton's click and the "WaterFire" input. This file only declares and
-// registers them.
+// The toy weapons are WeaponSet's (WeaponSet.h), the same routines as
+// PickAndThrow's; a chest's reward equips them here by their handler names
+// (pickRocketLauncher, pickWaterGun, pickShockGun). Where this controller's
+// weapons differ: shots follow playerCamera, the duck and arrow sounds are
+// its own fields, a fruit shot writes no log line, the baby's crawl style
+// and hand rigs are left alone, a shock stop calms `granny` (or, with none
+// set, the GrandPa on show), and a nocked arrow of either bow keeps clear
+// of the baby's capsule.
+//
+// Its weapons are its own objects, with their own fire and spray buttons
+// and shot count: a shared model would be "shown" for both controllers
+// and one click would fire from both, a shared spray gun would drain on
+// both. The two never hold a weapon at once: equipping either puts away
+// the other's weapon. A "Pick" press while this controller is armed is its
+// fire button's; PickAndThrow, the one reader of "Pick", passes it on.
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
@@ -43,10 +54,11 @@
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
 #include "engine/ui/text.h"
+#include "game/player/WeaponSet.h"
 
 namespace game {
 
-class Pick_Throw_Manager : public engine::Behaviour {
+class Pick_Throw_Manager : public WeaponSet<Pick_Throw_Manager> {
  public:
   static constexpr float kMoveSeconds = 0.3f;          // to bring a picked object to the hold point
   static constexpr float kScratchHandSeconds = 0.35f;  // the paw and the image stay up this long
@@ -123,6 +135,20 @@ class Pick_Throw_Manager : public engine::Behaviour {
   void DisableScratchHand();  // also called 0.35 s after each scratch
 
  private:
+  friend class WeaponSet<Pick_Throw_Manager>;
+  // How this controller's weapons differ (WeaponSet.h), in ScratchWeapons.cpp.
+  engine::Camera* shotCamera() { return playerCamera.get(); }
+  engine::ClipHandle duckClip() const { return duckSound; }
+  engine::ClipHandle arrowClip() const { return arrowSound; }
+  void playShotSound(const engine::ClipHandle& clip);
+  void projectileLaunched(ThrowableObject& projectile, bool isRocket);
+  void weaponEquipped() {}
+  void weaponDisabled() {}
+  void allWeaponsDisabled() {}
+  engine::Component* shockGrandPa() { return grannyToAnger(); }
+  engine::Collider* nockedArrowGuard(bool crossbow);
+  void putAwayOtherWeapons();
+
   // The ray from playerCamera along its aim; false without a camera or a hit.
   bool castAim(float length, engine::LayerMask mask, engine::GameObject** hit) const;
   // Where a drop goes: at the first thing past the held object and the baby, else the aim.
@@ -133,5 +159,7 @@ class Pick_Throw_Manager : public engine::Behaviour {
   void scratchAway(engine::GameObject* target);
   void setButtons(bool pickDrop, bool scratch, bool ratMachine, bool chest);
 };
+
+extern template class WeaponSet<Pick_Throw_Manager>;  // instantiated in ScratchWeapons.cpp
 
 }  // namespace game

@@ -38,9 +38,8 @@ std::string checkCameraReach(const float& distance, std::string*) {
 }
 
 void registerScratchComponents() {
-  registry()
-      .add<Pick_Throw_Manager>("Pick_Throw_Manager")
-      .field("granny", &Pick_Throw_Manager::granny)
+  auto scratch = registry().add<Pick_Throw_Manager>("Pick_Throw_Manager");
+  scratch.field("granny", &Pick_Throw_Manager::granny)
       .expects("GrandPa")
       .field("pickableLayer", &Pick_Throw_Manager::pickableLayer)
       .field("interactionLayers", &Pick_Throw_Manager::interactionLayers)
@@ -103,6 +102,8 @@ void registerScratchComponents() {
       .handler("Scratch", &Pick_Throw_Manager::Scratch)
       .handler("CheckForPickable", &Pick_Throw_Manager::CheckForPickable)
       .handler("DisableScratchHand", &Pick_Throw_Manager::DisableScratchHand);
+  // The chests' weapon rewards call the equip routines by these names.
+  registerWeaponHandlers(scratch);
 }
 
 }  // namespace game::detail

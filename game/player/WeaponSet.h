@@ -17,14 +17,20 @@
 // It answers the points where controllers differ (the policy), as members
 // the weapon set may call:
 //   engine::Camera* shotCamera();                 whose forward a shot follows
-//   engine::ClipHandle duckSound(), arrowSound();  the shot sounds
+//   engine::ClipHandle duckClip(), arrowClip();    the shot sounds
 //   void playShotSound(const engine::ClipHandle&);
-//   void noteRocketShot(const ThrowableObject&);  after the fruit is marked
+//   void projectileLaunched(ThrowableObject&, bool isRocket);  after a shot is marked
 //   void weaponEquipped();                         after every equip
 //   void weaponDisabled();                         after every disable routine
 //   void allWeaponsDisabled();                     at the end of DisableAllWeapons
 //   engine::Component* shockGrandPa();             the GrandPa a shock stop calms
 //   engine::Collider* nockedArrowGuard(bool crossbow);  player collider the nocked arrow ignores
+//   void putAwayOtherWeapons();                    the other controller's weapon, at every equip
+//
+// The baby holds one weapon at a time across controllers as well: every
+// equip has the other controller put its weapon away (putAwayOtherWeapons),
+// so no "WaterFire" hold drains two guns and the one armed controller is
+// the one a "Pick" press fires.
 //
 // Shown is equipped: a weapon model that is active is the weapon held, and
 // a spray stream that is active is spraying. The pickup that gave a weapon
@@ -83,6 +89,10 @@ class WeaponSet : public engine::Behaviour {
 
   // True while any weapon model is shown.
   bool armed() const;
+  // A press of the fire button as a tap on it would be (refused while the
+  // button is hidden, so a spray gun ignores it). True when armed: the press
+  // was the weapon's, so whoever passed it on leaves it alone.
+  bool clickFireButton();
 
  protected:
   // Adds FireWeapon to FireButton's click; once per controller.
@@ -92,17 +102,16 @@ class WeaponSet : public engine::Behaviour {
   // shown and no stream is on: a release with nothing to stop would still
   // calm GrandPa's shock, which is the shock gun's business only.
   void sprayWithWaterFire();
-  // A "Pick" press while armed is the fire button's: it clicks FireButton,
-  // as a tap on it would (refused while the button is hidden, so a spray
-  // gun ignores it). True when the press was the weapon's, so the caller
-  // leaves it alone: one press never both fires and picks.
+  // A "Pick" press while armed is the fire button's (clickFireButton).
+  // True when the press was the weapon's, so the caller leaves it alone:
+  // one press never both fires and picks.
   bool fireWithPickPress();
 
  private:
   Controller& self() { return static_cast<Controller&>(*this); }
   const Controller& self() const { return static_cast<const Controller&>(*this); }
   static bool shown(const engine::GameObject* go) { return go && go->activeSelf(); }
-  static void show(engine::GameObject* go, bool on) {
+  static void setShown(engine::GameObject* go, bool on) {
     if (go) go->SetActive(on);
   }
   // The shared steps of the disable routines.

@@ -62,8 +62,10 @@ void WeaponSet<C>::listenToFireButton() {
 template <class C>
 void WeaponSet<C>::EquipWeapon(engine::GameObject* weapon, engine::GameObject* fireButton) {
   DisableAllWeapons();
-  show(weapon, true);
-  show(fireButton, true);
+  // Before the play buttons go: the other's disable brings them back.
+  self().putAwayOtherWeapons();
+  setShown(weapon, true);
+  setShown(fireButton, true);
   weapon_detail::showGamePlayButtons(false);
 }
 
@@ -137,7 +139,7 @@ void WeaponSet<C>::FireRocket() {
       engine::Instantiate(c.rocketBullet.get(), muzzle->position(), muzzle->rotation());
   if (auto* body = fruit->template GetComponent<engine::Rigidbody>())
     body->setVelocity(weapon_detail::shotDirection(c.shotCamera(), muzzle) * c.fireSpeed);
-  c.playShotSound(c.duckSound());
+  c.playShotSound(c.duckClip());
   c.currentBullets -= 1;
   if (auto* throwable = fruit->template GetComponent<ThrowableObject>()) {
     throwable->thrownByPlayer = true;
@@ -200,7 +202,7 @@ void WeaponSet<C>::fireArrow(bool crossbow) {
     body->AddForce(weapon_detail::shotDirection(c.shotCamera(), t) * c.fireSpeed, engine::ForceMode::Impulse);
   // Its streak shows from the moment it leaves the string, not while nocked.
   if (auto* trail = arrow->template GetComponent<engine::TrailRenderer>()) trail->emitting = true;
-  c.playShotSound(c.arrowSound());
+  c.playShotSound(c.arrowClip());
   c.currentArrow = nullptr;
   c.currentBullets -= 1;
   engine::Trace::record("weapon_shot", {{"weapon", std::string(crossbow ? "crossbow_2" : "bowModel")}});
@@ -233,7 +235,7 @@ void WeaponSet<C>::StartWaterGun() {
   C& c = self();
   if (c.isFiringWater || c.remainingWaterTime <= 0) return;
   c.isFiringWater = true;
-  show(c.waterBullet.get(), true);
+  setShown(c.waterBullet.get(), true);
   this->StartRoutine(DrainWaterTime());
 }
 
@@ -242,7 +244,7 @@ void WeaponSet<C>::StartShockGun() {
   C& c = self();
   if (c.isFiringShock || c.remainingShockTime <= 0) return;
   c.isFiringShock = true;
-  show(c.shockBullet.get(), true);
+  setShown(c.shockBullet.get(), true);
   this->StartRoutine(DrainShockTime());
 }
 
@@ -276,22 +278,22 @@ template <class C>
 void WeaponSet<C>::StopWaterGun() {
   C& c = self();
   c.isFiringWater = false;
-  show(c.waterBullet.get(), false);
+  setShown(c.waterBullet.get(), false);
 }
 
 template <class C>
 void WeaponSet<C>::StopShockGun() {
   C& c = self();
   c.isFiringShock = false;
-  show(c.shockBullet.get(), false);
+  setShown(c.shockBullet.get(), false);
   if (engine::Component* grandPa = c.shockGrandPa()) engine::callHandler(grandPa, "StopShockEffect", {});
 }
 
 template <class C>
 void WeaponSet<C>::disableWeapon(engine::GameObject* model, engine::GameObject* fireButton, bool clearsText) {
   C& c = self();
-  show(model, false);
-  show(fireButton, false);
+  setShown(model, false);
+  setShown(fireButton, false);
   weapon_detail::showGamePlayButtons(true);
   if (clearsText && c.bulletCountText) c.bulletCountText->setText("");
   if (GunPickupTrigger* pickup = GunPickupTrigger::instance.get()) pickup->EnableGunAfterDelay();
@@ -363,11 +365,17 @@ void WeaponSet<C>::sprayWithWaterFire() {
 }
 
 template <class C>
-bool WeaponSet<C>::fireWithPickPress() {
-  if (!armed() || !engine::Input::GetButtonDown("Pick")) return false;
+bool WeaponSet<C>::clickFireButton() {
+  if (!armed()) return false;
   engine::GameObject* go = self().FireButton.get();
   if (engine::Button* button = go ? go->template GetComponent<engine::Button>() : nullptr) button->click();
   return true;
+}
+
+template <class C>
+bool WeaponSet<C>::fireWithPickPress() {
+  if (!armed() || !engine::Input::GetButtonDown("Pick")) return false;
+  return clickFireButton();
 }
 
 }  // namespace game

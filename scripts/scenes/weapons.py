@@ -51,15 +51,26 @@ def stream(name, tag, look, colour, speed):
                            {"type": "StreamAim"}]}
 
 
-def held_weapons():
-    """Player/Weapons: every weapon hidden until equipped."""
+# Each controller's weapon set: the object under Player that holds its five
+# models, and the start of its HUD widgets' names. The second controller
+# (Pick_Throw_Manager, equipped by the chests) gets objects of its own: a
+# model shown is the weapon held, so a shared launcher would make one click
+# of a shared fire button fire from both controllers, and a shared water
+# gun would drain on both under one "WaterFire" hold. Its buttons and shot
+# count sit where PickAndThrow's do; the code keeps the baby to one weapon
+# at a time across both, so only one of each pair is ever shown.
+SETS = {"PickAndThrow": ("Weapons", ""), "Pick_Throw_Manager": ("SecondWeapons", "Second")}
+
+
+def held_weapons(name="Weapons"):
+    """Player/<name>: every weapon hidden until equipped."""
     def weapon(name, glb, children, transform=None):
         w = {"name": name, "active": False, "children": [model("Model", glb)] + children}
         if transform:
             w["transform"] = transform
         return w
 
-    return {"name": "Weapons", "transform": {"position": MOUNT, "scale": MOUNT_SCALE}, "children": [
+    return {"name": name, "transform": {"position": MOUNT, "scale": MOUNT_SCALE}, "children": [
         weapon("RocketLauncher", "launcher", [{"name": "FirePoint", "transform": {"position": [0, 0.08, 0.33]}}]),
         weapon("WaterGun", "water_gun", [{"name": "Muzzle", "transform": {"position": [0, 0.08, 0.27]},
                                           "children": [stream("WaterStream", "WaterParticles", "water", "#4fc3f7", 7)]}]),
@@ -91,18 +102,35 @@ def rig(path, target):
                                           "weight": 0, "position": False, "rotation": True}]}
 
 
-def pick_and_throw_fields():
-    w = "@Player/Weapons"
+def weapon_fields(controller):
+    """The weapon fields both controllers share, pointed at that controller's own set."""
+    name, ui = SETS[controller]
+    w = f"@Player/{name}"
     return {
-        "RocketLauncher": f"{w}/RocketLauncher", "rocketBullet": f"prefab:{FRUIT}", "FireButton": "@Canvas/FireButton",
+        "RocketLauncher": f"{w}/RocketLauncher", "rocketBullet": f"prefab:{FRUIT}",
+        "FireButton": f"@Canvas/{ui}FireButton",
         "waterBullet": f"{w}/WaterGun/Muzzle/WaterStream", "waterGun": f"{w}/WaterGun",
-        "waterFireButton": "@Canvas/WaterFireButton", "shockBullet": f"{w}/ShockGun/Muzzle/ShockStream",
+        "waterFireButton": f"@Canvas/{ui}WaterFireButton", "shockBullet": f"{w}/ShockGun/Muzzle/ShockStream",
         "shockGun": f"{w}/ShockGun", "bowModel": f"{w}/Bow", "crossbow_2": f"{w}/CrossBow",
         "arrowTemplate": f"prefab:{ARROW}", "fireSpeed": FIRE_SPEED, "firePoint": f"{w}/RocketLauncher/FirePoint",
         "arrowHoldPoint": f"{w}/Bow/ArrowHoldPoint", "arrowHoldPoint_2": f"{w}/CrossBow/ArrowHoldPoint_2",
-        "bulletCountText": "@Canvas/BulletCountText", "objectiveManager": "@GameManager:ObjectiveManager",
-        "pickButtonHighlighter": "@Canvas/PlayerControls/PlayButtons/PickButton",
+        "bulletCountText": f"@Canvas/{ui}BulletCountText",
     }
+
+
+def pick_and_throw_fields():
+    fields = weapon_fields("PickAndThrow")
+    fields.update({"objectiveManager": "@GameManager:ObjectiveManager",
+                   "pickButtonHighlighter": "@Canvas/PlayerControls/PlayButtons/PickButton"})
+    return fields
+
+
+def second_hand_fields():
+    # Its shot sounds are its own fields (PickAndThrow reads the objective
+    # manager's): the same squeaky duck and whoosh.
+    fields = weapon_fields("Pick_Throw_Manager")
+    fields.update({"duckSound": sounds.effect("squeak"), "arrowSound": sounds.effect("whoosh")})
+    return fields
 
 
 def pickup_trigger():
@@ -160,14 +188,18 @@ def pickups():
     return {"name": "WeaponPickups", "children": out}
 
 
-def hud_widgets(hud):
-    """The fire and spray buttons where the pick button sits, the shot count
-    over them, and the pickup panel."""
-    fire = hud.button("FireButton", hud.at(1, 0, (-340, 240), (190, 190)), "Fire!", [], colour="#e74c3c",
+def fire_widgets(hud, ui):
+    """One controller's fire and spray buttons where the pick button sits, and the shot count over them."""
+    fire = hud.button(f"{ui}FireButton", hud.at(1, 0, (-340, 240), (190, 190)), "Fire!", [], colour="#e74c3c",
                       active=False)
-    spray = hud.button("WaterFireButton", hud.at(1, 0, (-340, 240), (190, 190)), "Spray", [], colour="#23a6f0",
-                       active=False, extra=({"type": "OnScreenButton", "button": "WaterFire"},))
-    count = hud.text("BulletCountText", hud.at(1, 0, (-340, 380), (260, 70)), "", 54, colour="#fff8e1")
+    spray = hud.button(f"{ui}WaterFireButton", hud.at(1, 0, (-340, 240), (190, 190)), "Spray", [],
+                       colour="#23a6f0", active=False, extra=({"type": "OnScreenButton", "button": "WaterFire"},))
+    count = hud.text(f"{ui}BulletCountText", hud.at(1, 0, (-340, 380), (260, 70)), "", 54, colour="#fff8e1")
+    return [fire, spray, count]
+
+
+def hud_widgets(hud):
+    """Both controllers' fire widgets and the pickup panel."""
     trigger = "@Player:GunPickupTrigger"
     panel = hud.panel("PickupPanel", hud.at(0.5, 0.5, (0, 0), (880, 560)), "#2b2f45ee", [
         hud.image("Picture", hud.at(0.5, 0.5, (0, 90), (260, 260)), "#ffd23f", sprite=SPRITES[0]),
@@ -177,7 +209,10 @@ def hud_widgets(hud):
         hud.button("Cancel", hud.at(0.5, 0, (150, 70), (260, 100)), "No", [trigger + ".OnPickupCancelled"],
                    colour="#e05d5d"),
     ], active=False)
-    return [fire, spray, count, panel]
+    widgets = []
+    for _, ui in SETS.values():
+        widgets += fire_widgets(hud, ui)
+    return widgets + [panel]
 
 
 def _find(objects, name):
@@ -199,9 +234,16 @@ def apply(scene):
     import hud
     objects = scene["objects"]
     player = _find(objects, "Player")
-    player["children"] += [held_weapons(), rig_targets()]
+    player["children"] += [held_weapons(name) for name, _ in SETS.values()] + [rig_targets()]
     player["overrides"] += [rig("ArmR", "ArmRAim"), rig("ArmL", "ArmLAim"), rig("Head", "HeadAim")]
     _component(player, "PickAndThrow").update(pick_and_throw_fields())
+    # The chests' rewards equip the second controller (pickRocketLauncher,
+    # pickWaterGun, pickShockGun by name). Its own models, buttons and count
+    # (SETS above) give each press one owner: its fire button fires only its
+    # weapon, and since an equip on either controller puts the other's
+    # weapon away, one "WaterFire" hold sprays from one gun and a "Pick"
+    # press while it is armed clicks its fire button alone.
+    _component(player, "Pick_Throw_Manager").update(second_hand_fields())
     player["components"].append(pickup_trigger())
     # The play buttons a weapon hides: the pick button, which the fire and
     # spray buttons replace; the stick, the look area, jump and run stay.

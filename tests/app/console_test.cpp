@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
@@ -134,6 +135,52 @@ TEST_F(ConsoleTest, DumpRecordsEveryLiveObject) {
   EXPECT_FALSE(std::get<bool>(*objs[1].get("active")));
   EXPECT_DOUBLE_EQ(std::get<double>(*objs[1].get("z")), 2.0);
   EXPECT_EQ(objs[1].str("components"), "Transform");
+}
+
+// Two components with a handler of the same name, as the baby's two
+// controllers carry the same weapon routines.
+class TallyA : public engine::Behaviour {
+ public:
+  int bumps = 0, last = 0;
+  void bump(int by) {
+    ++bumps;
+    last = by;
+  }
+};
+class TallyB : public TallyA {};
+
+TEST_F(ConsoleTest, CallReachesEveryComponentOrTheOneOfItsType) {
+  static bool registered = false;
+  if (!registered) {
+    engine::registry().add<TallyA>("TallyA").handler("bump", &TallyA::bump);
+    engine::registry().add<TallyB>("TallyB").handler("bump", &TallyB::bump);
+    registered = true;
+  }
+  engine::GameObject* box = engine::GameObject::Create("Box");
+  auto* a = box->AddComponent<TallyA>();
+  auto* b = box->AddComponent<TallyB>();
+  EXPECT_TRUE(engine::console().execute("call Box bump 2").ok);
+  EXPECT_EQ(a->bumps, 1);
+  EXPECT_EQ(b->bumps, 1);
+  engine::CommandResult one = engine::console().execute("call Box:TallyB bump 7");
+  EXPECT_TRUE(one.ok) << one.text;
+  EXPECT_EQ(one.text, "called bump on Box:TallyB");
+  EXPECT_EQ(a->bumps, 1) << "only the named component";
+  EXPECT_EQ(b->bumps, 2);
+  EXPECT_EQ(b->last, 7);
+
+  const std::pair<const char*, const char*> faults[] = {
+      {"call Box:Nobody bump", "'Box' has no component Nobody"},
+      {"call Box:TallyA poke", "TallyA of 'Box' has no handler 'poke'"},
+      {"call Box: bump", "expected a component type after ':'"},
+      {"call Crate:TallyA bump", "no active object 'Crate'"},
+  };
+  for (auto& [line, fault] : faults) {
+    engine::CommandResult r = engine::console().execute(line);
+    EXPECT_FALSE(r.ok) << line;
+    EXPECT_NE(r.text.find(fault), std::string::npos) << line << "\ngot: " << r.text;
+  }
+  EXPECT_EQ(a->bumps + b->bumps, 3) << "a refused line calls nothing";
 }
 
 TEST_F(ConsoleTest, ShowingAndHidingIsTraced) {

@@ -35,6 +35,8 @@ const Shot kShots[] = {
     {"weapon_crossbow", 71, "Player/Weapons/CrossBow"},
     {"weapon_shock_spray", 93, "Player/Weapons/ShockGun/Muzzle/ShockStream"},
     {"weapon_pickup_panel", 120, "Canvas/PickupPanel"},
+    // The launcher as a chest gives it: on the second controller, its own model and count.
+    {"weapon_chest_launcher", 132, "Player/SecondWeapons/RocketLauncher"},
 };
 
 // GrandPa held in the open middle of the TV lawn, 2.4 m in front of the baby, the camera on him.
@@ -43,20 +45,26 @@ std::string script() {
   for (int f = 1; f <= 96; ++f) s += std::to_string(f) + " do teleport GrandPa 6.3 0 4.6\n";
   // Then away in the bedroom, so that the angry GrandPa leaves the pickup alone.
   for (int f = 97; f <= 121; ++f) s += std::to_string(f) + " do teleport GrandPa -12 0 -6\n";
+  for (int f = 122; f <= 135; ++f) s += std::to_string(f) + " do teleport GrandPa 6.3 0 4.6\n";
   s += "2 do aim GrandPa\n"
-       "5 do call Player pickRocketLauncher\n"
+       "5 do call Player:PickAndThrow pickRocketLauncher\n"
        "12 do click Canvas/FireButton\n"
-       "20 do call Player pickWaterGun\n"
+       "20 do call Player:PickAndThrow pickWaterGun\n"
        "22-39 hold WaterFire\n"
-       "45 do call Player PickBow\n"
-       "60 do call Player PickCrossBow_2\n"
-       "75 do call Player pickShockGun\n"
+       "45 do call Player:PickAndThrow PickBow\n"
+       "60 do call Player:PickAndThrow PickCrossBow_2\n"
+       "75 do call Player:PickAndThrow pickShockGun\n"
        "77-94 hold WaterFire\n"
        "100 do call Player DisableAllWeapons\n"
        "102 do teleport Player 5.4 0.05 3.2\n"
        "103 do aim WaterGunPickup\n"
        "106 axis Vertical 1\n"
-       "116 axis Vertical 0\n";
+       "116 axis Vertical 0\n"
+       "122 do click Canvas/PickupPanel/Cancel\n"
+       "122 do teleport Player 4.0 0.05 4.0\n"
+       "123 do aim GrandPa\n"
+       "125 do call Player:Pick_Throw_Manager pickRocketLauncher\n"
+       "128 do click Canvas/SecondFireButton\n";
   return s;
 }
 
@@ -74,6 +82,13 @@ struct GameRun {
           (e.value("type", "") == "shown" || e.value("type", "") == "hidden"))
         last = e.value("type", "");
     return last == "shown";
+  }
+  bool textAt(const std::string& path, const std::string& text, int frame) const {
+    for (const json& e : events)
+      if (e.value("type", "") == "text" && e.value("path", "") == path && e.value("text", "") == text &&
+          e.value("frame", 1 << 30) <= frame)
+        return true;
+    return false;
   }
   bool traced(const std::string& type, int frame) const {
     for (const json& e : events)
@@ -94,7 +109,7 @@ const GameRun& theRun() {
     fs::create_directories(dir / "data");
     std::ofstream(dir / "script.txt") << script();
     std::string cmd = std::string("'") + NH_APP_BINARY +
-                      "' --scene Game --frame-time 0.0333333 --frames 122 --seed 1" + " --trace '" +
+                      "' --scene Game --frame-time 0.0333333 --frames 136 --seed 1" + " --trace '" +
                       (dir / "trace.jsonl").string() + "' --script '" + (dir / "script.txt").string() +
                       "' --data-dir '" + (dir / "data").string() + "'";
     for (const Shot& s : kShots)
@@ -145,8 +160,12 @@ TEST_P(WeaponShot, ShowsWhatItIsAbout) {
   EXPECT_GT(e2e::variance(p), 150) << "a flat frame: nothing was drawn";
   EXPECT_TRUE(r.shownAt(s.shown, s.frame)) << s.shown << " is not shown";
   const std::string name = s.name;
-  if (name == "weapon_launcher") {
+  if (name == "weapon_launcher" || name == "weapon_chest_launcher") {
     EXPECT_TRUE(r.traced("weapon_shot", s.frame));
+    if (name == "weapon_chest_launcher") {
+      EXPECT_TRUE(r.textAt("Canvas/SecondBulletCountText", "4/5", s.frame)) << "no shot of its own";
+      EXPECT_FALSE(r.shownAt("Canvas/FireButton", s.frame)) << "the first controller's fire button is up";
+    }
     // The launcher's orange barrel over the baby's back.
     EXPECT_GT(
         share(p, [](const unsigned char* c) { return c[0] > 200 && c[1] > 100 && c[1] < 170 && c[2] < 80; }),

@@ -1,16 +1,21 @@
 // The toy weapons in the real house: the water stream pushes GrandPa back
 // and makes him flinch, the shock stream holds him until the spray stops,
-// and the five pickups stand in the rooms, bob and turn, and open their
-// panel when the baby crawls into them.
+// the five pickups stand in the rooms, bob and turn, and open their panel
+// when the baby crawls into them, and the chests' controller holds weapons
+// of its own.
 
 #include <cmath>
 #include <string>
 
+#include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/input/input_system.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/core/GameManager.h"
 #include "game/player/GunPickupTrigger.h"
+#include "game/player/Pick_Throw_Manager.h"
 #include "tests/game/player/house_scene.h"
 
 using namespace game;  // the game's components, by their design names
@@ -125,6 +130,55 @@ TEST_F(WeaponsInTheHouse, EveryPickupBobsTurnsAndOpensItsPanelWhenCrawledInto) {
     EXPECT_TRUE(pickup->activeSelf());
     tick(1);
   }
+}
+
+// A model, stream or button named by both controllers would be shown for
+// both: one click would fire twice and one hold drain two guns.
+TEST_F(WeaponsInTheHouse, TheChestsControllerHoldsItsOwnWeaponsButtonsAndCount) {
+  loadHouse();
+  auto* second = player->GetComponent<Pick_Throw_Manager>();
+  ASSERT_NE(second, nullptr);
+  for (const char* field : {"RocketLauncher", "waterGun", "waterBullet", "shockGun", "shockBullet",
+                            "bowModel", "crossbow_2", "FireButton", "waterFireButton", "bulletCountText",
+                            "firePoint", "arrowHoldPoint", "arrowHoldPoint_2"}) {
+    Object* mine = referenceTarget(second, field);
+    Object* theirs = referenceTarget(picker, field);
+    EXPECT_NE(mine, nullptr) << field;
+    EXPECT_NE(theirs, nullptr) << field;
+    EXPECT_NE(mine, theirs) << field << " is shared by both controllers";
+  }
+  EXPECT_TRUE(second->duckSound) << "no duck sound";
+  EXPECT_TRUE(second->arrowSound) << "no arrow sound";
+  EXPECT_GT(second->fireSpeed, 0);
+  EXPECT_EQ(second->playerCamera.get(), camera);
+
+  second->pickRocketLauncher();
+  EXPECT_TRUE(second->RocketLauncher->activeInHierarchy()) << "in the baby's hands";
+  EXPECT_TRUE(second->FireButton->activeInHierarchy());
+  EXPECT_EQ(second->bulletCountText->text(), "5/5");
+  EXPECT_FALSE(GameManager::instance->GamePlayButtons->activeInHierarchy());
+  EXPECT_TRUE(second->FireButton->GetComponent<Button>()->click());
+  EXPECT_EQ(second->bulletCountText->text(), "4/5");
+  EXPECT_EQ(picker->bulletCountText->text(), "");
+  picker->PickBow();
+  EXPECT_FALSE(second->RocketLauncher->activeSelf()) << "the pickup's bow put the chest's launcher away";
+  EXPECT_EQ(second->bulletCountText->text(), "");
+}
+
+TEST_F(WeaponsInTheHouse, TheChestsShockGunHoldsGrandPaAndItsReleaseFreesHim) {
+  loadHouse();
+  auto* second = player->GetComponent<Pick_Throw_Manager>();
+  ASSERT_NE(second, nullptr);
+  p.agent->Warp(kGrandPa);
+  placeBaby(kBaby, 90);
+  faceToward(kGrandPa + Vec3{0, 0.6f, 0});
+  second->pickShockGun();
+  holdWaterFire(true);
+  ASSERT_TRUE(tickUntil(1.5f, [this] { return p.grandpa->isShocked; })) << "the shock never reached him";
+  EXPECT_FALSE(picker->shockBullet->activeSelf()) << "the first controller's stream";
+  holdWaterFire(false);
+  tick(1);
+  EXPECT_FALSE(p.grandpa->isShocked) << "the release reached the GrandPa on show";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The fruit launcher played as a player would, through the real binary: a
-// headless run of the game scene driven by a script (crawling into the
-// launcher's pickup, confirming on its panel through the console, five
-// presses of Pick), read back from its trace.
+// The weapons played as a player would, through the real binary: headless
+// runs of the game scene driven by scripts and console commands, read back
+// from their traces. The fruit launcher from its pickup (crawled into,
+// confirmed on its panel, five presses of Pick), and the chest's weapons on
+// the second controller beside the pickup's on the first.
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,20 @@ struct Trace {
   }
 };
 
-class LauncherRun : public ::testing::Test {
+// One headless run of `script` over `frames` frames, its trace read back.
+class GameRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("nh_weapons_run_" + std::to_string(::getpid()));
+  void play(const char* script, int frames) {
+    dir_ = fs::temp_directory_path() / ("nh_weapons_run_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
-    std::ofstream(dir_ / "script.txt") << kScript;
-    const std::string cmd =
-        std::string("'") + NH_APP_BINARY + "' --headless --scene Game --frames 160 --seed 3" + " --script '" +
-        (dir_ / "script.txt").string() + "' --trace '" + (dir_ / "trace.jsonl").string() + "' --data-dir '" +
-        (dir_ / "data").string() + "' > '" + (dir_ / "out.txt").string() + "' 2>&1";
+    std::ofstream(dir_ / "script.txt") << script;
+    const std::string cmd = std::string("'") + NH_APP_BINARY + "' --headless --scene Game --frames " +
+                            std::to_string(frames) + " --seed 3" + " --script '" +
+                            (dir_ / "script.txt").string() + "' --trace '" + (dir_ / "trace.jsonl").string() +
+                            "' --data-dir '" + (dir_ / "data").string() + "' > '" +
+                            (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(dir_ / "trace.jsonl");
@@ -70,6 +74,22 @@ class LauncherRun : public ::testing::Test {
     output_ = ss.str();
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // The run ended well: no error, no warning, every command taken.
+  void expectCleanRun() const {
+    ASSERT_EQ(code_, 0) << output_;
+    for (const json& e : trace_.events) {
+      ASSERT_NE(e.value("type", ""), "error") << e.dump();
+      EXPECT_NE(e.value("type", ""), "warning") << e.dump();
+      if (e.value("type", "") == "command") {
+        EXPECT_TRUE(e.value("ok", false)) << e.dump();
+      }
+    }
+  }
+  int count(const std::string& type) const {
+    int n = 0;
+    for (const json& e : trace_.events) n += e.value("type", "") == type;
+    return n;
+  }
 
   fs::path dir_;
   int code_ = -1;
@@ -77,12 +97,13 @@ class LauncherRun : public ::testing::Test {
   Trace trace_;
 };
 
+class LauncherRun : public GameRun {
+ protected:
+  void SetUp() override { play(kScript, 160); }
+};
+
 TEST_F(LauncherRun, FiveShotsCountDownAndTheFifthGivesThePickupBack) {
-  ASSERT_EQ(code_, 0) << output_;
-  for (const json& e : trace_.events) {
-    ASSERT_NE(e.value("type", ""), "error") << e.dump();
-    EXPECT_NE(e.value("type", ""), "warning") << e.dump();
-  }
+  expectCleanRun();
   const std::string count = "Canvas/BulletCountText", pickup = "WeaponPickups/RocketLauncherPickup";
   const int offered = trace_.frameOf("pickup_offered", "", "object", "RocketLauncherPickup");
   ASSERT_GE(offered, 20) << "the baby never crawled into the pickup";
@@ -114,6 +135,71 @@ TEST_F(LauncherRun, FiveShotsCountDownAndTheFifthGivesThePickupBack) {
     if (e.value("type", "") == "shown" && e.value("path", "") == "Canvas/PlayerControls/PlayButtons")
       playButtonsBack = e.value("frame", -1);
   EXPECT_EQ(playButtonsBack, 140);
+}
+
+// A chest's weapons arrive on the second controller by the handlers' names
+// (as a chest's reward calls them); the pickup's bow on the first.
+constexpr const char* kSecondHandScript =
+    "0 do teleport Player 1.6 0.05 0.4\n"
+    "2 do aim Sofa\n"
+    "5 do call Player:Pick_Throw_Manager pickRocketLauncher\n"
+    "10 press Pick\n"
+    "20 do click Canvas/SecondFireButton\n"
+    "30 do call Player:Pick_Throw_Manager pickWaterGun\n"
+    "40-69 hold WaterFire\n"
+    "80 do call Player:PickAndThrow PickBow\n"
+    "90 press Pick\n"
+    "100 do call Player:Pick_Throw_Manager pickShockGun\n"
+    "110-129 hold WaterFire\n";
+
+class SecondHandRun : public GameRun {
+ protected:
+  void SetUp() override { play(kSecondHandScript, 140); }
+  // Frames of every shown or hidden event of `path`, in order.
+  std::vector<int> framesOf(const std::string& type, const std::string& path) const {
+    std::vector<int> out;
+    for (const json& e : trace_.events)
+      if (e.value("type", "") == type && e.value("path", "") == path) out.push_back(e.value("frame", -1));
+    return out;
+  }
+};
+
+TEST_F(SecondHandRun, ChestWeaponsFireAndSprayFromTheirOwnSetAndGiveWayToAPickupsWeapon) {
+  expectCleanRun();
+  const std::string mine = "Canvas/SecondBulletCountText", first = "Canvas/BulletCountText";
+  const std::string set = "Player/SecondWeapons/";
+  // The launcher in the hands with its own count; the Pick press and the
+  // click of its own button are one shot each.
+  EXPECT_EQ(trace_.frameOf("shown", set + "RocketLauncher"), 5);
+  EXPECT_EQ(trace_.frameOf("text", mine, "text", "5/5"), 5);
+  EXPECT_EQ(trace_.frameOf("hidden", "Canvas/PlayerControls/PlayButtons"), 5);
+  EXPECT_EQ(trace_.frameOf("text", mine, "text", "4/5"), 10);
+  EXPECT_EQ(trace_.frameOf("text", mine, "text", "3/5"), 20);
+  EXPECT_EQ(trace_.frameOf("pick", ""), -1) << "the press that fired also picked";
+
+  // The water gun replaces it; a hold sprays its stream only.
+  EXPECT_EQ(trace_.frameOf("hidden", set + "RocketLauncher"), 30);
+  EXPECT_EQ(trace_.frameOf("text", mine, "text", ""), 30);
+  EXPECT_EQ(framesOf("shown", set + "WaterGun/Muzzle/WaterStream"), std::vector<int>{40});
+  const std::vector<int> waterOff = framesOf("hidden", set + "WaterGun/Muzzle/WaterStream");
+  ASSERT_EQ(waterOff.size(), 1u);
+  EXPECT_GT(waterOff[0], 60) << "stopped before the release";
+  EXPECT_TRUE(framesOf("shown", "Player/Weapons/WaterGun/Muzzle/WaterStream").empty())
+      << "one hold sprayed from both controllers";
+
+  // The pickup's bow puts the chest's gun away, and the next chest's gun the bow.
+  EXPECT_EQ(trace_.frameOf("hidden", set + "WaterGun"), 80);
+  EXPECT_EQ(trace_.frameOf("shown", "Player/Weapons/Bow"), 80);
+  EXPECT_EQ(trace_.frameOf("text", first, "text", "4/5"), 90) << "the press is the bow's now";
+  EXPECT_EQ(trace_.frameOf("hidden", "Player/Weapons/Bow"), 100);
+  EXPECT_EQ(trace_.frameOf("text", first, "text", ""), 100);
+  EXPECT_EQ(framesOf("shown", set + "ShockGun/Muzzle/ShockStream"), std::vector<int>{110});
+  EXPECT_TRUE(framesOf("shown", "Player/Weapons/ShockGun/Muzzle/ShockStream").empty());
+  EXPECT_EQ(count("weapon_shot"), 3);
+  int flagged = 0;
+  for (const json& e : trace_.events)
+    flagged += e.value("type", "") == "log" && e.value("message", "") == "ThrownByPlayer True";
+  EXPECT_EQ(flagged, 0) << "the second controller's fruit writes no log line";
 }
 
 }  // namespace
