@@ -13,6 +13,7 @@ namespace engine {
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint colorVbo = 0;  ///< vertex colours, when it has them
   GLsizei indexCount = 0;
   Bounds bounds;
   bool skinned = false;  ///< has joint and weight attributes
