@@ -201,7 +201,10 @@ bool Renderer::Impl::ensureShadowMap(int size) {
   if (!shadowTex) glGenTextures(1, &shadowTex);
   if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+  // Sixteen bits: the depth bias (0.0015 of the light's depth range by
+  // default) is a hundred steps of them, so shadows look the same as with 24,
+  // in half the memory (2 MiB at the default 1024 texels, 32 at 4096).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

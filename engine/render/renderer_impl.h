@@ -99,7 +99,8 @@ struct Renderer::Impl {
 
   // Frame state.
   bool inFrame = false;
-  bool frameCleared = false;  ///< the whole framebuffer has been cleared this frame
+  bool firstFrameDone = false;  ///< the freed memory of its compiles has gone back
+  bool frameCleared = false;    ///< the whole framebuffer has been cleared this frame
   Color clearColor;
   CameraClearFlags viewClear = CameraClearFlags::Nothing;  ///< of the open view
   Color viewBackground;
