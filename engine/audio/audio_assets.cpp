@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/audio/audio_formats.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sound_bank.h"
 #include "engine/core/log.h"
@@ -46,14 +47,21 @@ AudioClipPtr decodeWhole(const fs::path& full, const std::string& ext) {
   return AudioClip::loadWav(full);
 }
 
-// Streamed when long. A short one is decoded into memory the first time it
-// plays, as synthesized sounds are made: a scene names many sounds that a
-// run never plays, and start-up reads only their headers.
+// Streamed when long. A short one is decoded into memory the first time a
+// backend asks for its samples, as synthesized sounds are made: a scene names
+// many sounds that a run never plays, start-up reads only their headers, and
+// the header's length is all the recording backend of a headless run needs.
 ClipHandle openFile(const fs::path& full, const std::string& ext) {
-  ClipHandle probe = AudioClip::openStream(full);
-  if (!probe) return nullptr;
-  if (probe->length() > kStreamAboveSeconds) return probe;
-  return AudioClip::makeDeferred(probe->name(), probe->channels(), [full, ext] {
+  StreamFormat f;
+  std::string why;
+  if (!probeSoundFile(full, &f, &why)) return AudioClip::openStream(full);  // null, and says why
+  auto streamed = static_cast<size_t>(static_cast<double>(f.frames) * AudioClip::kSampleRate /
+                                      static_cast<double>(f.rate));
+  if (static_cast<float>(streamed) / AudioClip::kSampleRate > kStreamAboveSeconds) {
+    return std::make_shared<const AudioClip>(full.stem().string(), f.channels, streamed, full.string());
+  }
+  const size_t frames = AudioClip::resampledFrames(static_cast<size_t>(f.frames), f.rate);
+  return AudioClip::makeDeferred(full.stem().string(), f.channels, frames, [full, ext] {
     AudioClipPtr whole = decodeWhole(full, ext);
     return whole ? whole->samples() : std::vector<float>{};
   });

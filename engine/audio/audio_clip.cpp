@@ -49,9 +49,18 @@ AudioClip::AudioClip(std::string name, int channels, std::function<std::vector<f
   }
 }
 
+AudioClip::AudioClip(std::string name, int channels, size_t frames,
+                     std::function<std::vector<float>()> render)
+    : AudioClip(std::move(name), channels, std::move(render)) {
+  if (channels_ != channels) return;  // refused above: stays empty
+  frames_ = frames;
+  framesKnown_ = true;
+}
+
 void AudioClip::render() const {
   samples_ = render_();
   tidySamples();
+  if (framesKnown_) samples_.resize(frames_ * static_cast<size_t>(channels_), 0.0f);
 }
 
 void AudioClip::tidySamples() const {
@@ -63,7 +72,7 @@ AudioClip::AudioClip(std::string name, int channels, size_t frames, std::string 
     : name_(std::move(name)),
       channels_(channels == 2 ? 2 : 1),
       streamPath_(std::move(path)),
-      streamFrames_(frames),
+      frames_(frames),
       id_(gNextId++) {}
 
 AudioClipPtr AudioClip::make(std::string name, int channels, std::vector<float> samples) {
@@ -73,6 +82,11 @@ AudioClipPtr AudioClip::make(std::string name, int channels, std::vector<float> 
 AudioClipPtr AudioClip::makeDeferred(std::string name, int channels,
                                      std::function<std::vector<float>()> render) {
   return std::make_shared<const AudioClip>(std::move(name), channels, std::move(render));
+}
+
+AudioClipPtr AudioClip::makeDeferred(std::string name, int channels, size_t frames,
+                                     std::function<std::vector<float>()> render) {
+  return std::make_shared<const AudioClip>(std::move(name), channels, frames, std::move(render));
 }
 
 AudioClipPtr AudioClip::loadWav(const std::filesystem::path& path) {
@@ -166,6 +180,12 @@ AudioClipPtr AudioClip::decodeWav(std::string name, const std::vector<uint8_t>& 
   return fromRate(std::move(name), channels, static_cast<int>(rate), std::move(in));
 }
 
+size_t AudioClip::resampledFrames(size_t frames, long rate) {
+  if (rate == kSampleRate || frames < 2 || rate <= 0) return frames;
+  const double step = static_cast<double>(rate) / kSampleRate;
+  return static_cast<size_t>(static_cast<double>(frames - 1) / step) + 1;
+}
+
 AudioClipPtr AudioClip::fromRate(std::string name, int channels, int rate, std::vector<float> in) {
   if (channels != 1 && channels != 2) return make(std::move(name), channels, {});  // says why
   const size_t ch = static_cast<size_t>(channels);
@@ -178,7 +198,7 @@ AudioClipPtr AudioClip::fromRate(std::string name, int channels, int rate, std::
   if (rate == kSampleRate || frames < 2) return make(std::move(name), channels, std::move(in));
   // Linear resampling: good enough for effects, and keeps one rate inside.
   const double step = static_cast<double>(rate) / kSampleRate;
-  size_t outFrames = static_cast<size_t>(static_cast<double>(frames - 1) / step) + 1;
+  const size_t outFrames = resampledFrames(frames, rate);
   std::vector<float> out(outFrames * ch);
   for (size_t f = 0; f < outFrames; ++f) {
     double src = static_cast<double>(f) * step;

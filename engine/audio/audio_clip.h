@@ -33,9 +33,16 @@ class AudioClip {
   // plays costs neither the time to make it nor its memory. The samples are
   // then treated as the first constructor treats them.
   AudioClip(std::string name, int channels, std::function<std::vector<float>()> render);
+  // The same, of a length known beforehand (a sound file's header): the
+  // length is answered without making the samples, and the samples, once
+  // made, are cut or padded with silence to `frames`, so that a file that
+  // decodes short still plays for what it promised and never less.
+  AudioClip(std::string name, int channels, size_t frames, std::function<std::vector<float>()> render);
 
   static AudioClipPtr make(std::string name, int channels, std::vector<float> samples);
   static AudioClipPtr makeDeferred(std::string name, int channels,
+                                   std::function<std::vector<float>()> render);
+  static AudioClipPtr makeDeferred(std::string name, int channels, size_t frames,
                                    std::function<std::vector<float>()> render);
 
   // RIFF/WAVE: integer PCM (8, 16, 24, 32 bit) or 32-bit float, mono or
@@ -52,6 +59,8 @@ class AudioClip {
   static AudioClipPtr loadFlac(const std::filesystem::path& path);
   // PCM at any rate (1000..384000 Hz), resampled linearly to 44100 Hz.
   static AudioClipPtr fromRate(std::string name, int channels, int rate, std::vector<float> samples);
+  // How many frames fromRate makes of `frames` at `rate` Hz.
+  static size_t resampledFrames(size_t frames, long rate);
 
   // A WAV, OGG Vorbis or FLAC file to stream: reads only its header (and,
   // for OGG, its last page) for the format and length, so opening one is cheap
@@ -64,7 +73,7 @@ class AudioClip {
   int sampleRate() const { return kSampleRate; }
   // Frames at 44100 Hz: of the samples in memory, or what the stream decodes to.
   size_t frameCount() const {
-    return isStreamed() ? streamFrames_ : samples().size() / static_cast<size_t>(channels_);
+    return isStreamed() || framesKnown_ ? frames_ : samples().size() / static_cast<size_t>(channels_);
   }
   float length() const { return static_cast<float>(frameCount()) / kSampleRate; }  // seconds
   const std::vector<float>& samples() const {                                      // empty when streamed
@@ -87,7 +96,8 @@ class AudioClip {
   std::function<std::vector<float>()> render_;
   std::unique_ptr<std::once_flag> rendered_;
   std::string streamPath_;
-  size_t streamFrames_ = 0;
+  size_t frames_ = 0;  // streamed, or deferred with a known length
+  bool framesKnown_ = false;
   uint64_t id_ = 0;
 };
 

@@ -16,5 +16,9 @@ struct StreamFormat {
 
 // False with `why` when the file is not a FLAC stream we can read.
 bool probeFlac(const std::filesystem::path& path, StreamFormat* out, std::string* why);
+// A WAV, OGG Vorbis or FLAC file by its extension (anything else is read as
+// WAV): false with `why` when it is none we can play (also more than two
+// channels, or a rate outside 1000..384000 Hz).
+bool probeSoundFile(const std::filesystem::path& path, StreamFormat* out, std::string* why);
 
 }  // namespace engine

@@ -93,6 +93,16 @@ std::string lowerExtension(const fs::path& p) {
 }
 }  // namespace
 
+bool probeSoundFile(const fs::path& path, StreamFormat* out, std::string* why) {
+  std::string ext = lowerExtension(path);
+  bool ok = ext == ".ogg"    ? probeOgg(path, out, why)
+            : ext == ".flac" ? probeFlac(path, out, why)
+                             : probeWav(path, out, why);
+  if (ok && (out->channels < 1 || out->channels > 2)) ok = false, *why = "more than two channels";
+  if (ok && (out->rate < 1000 || out->rate > 384000)) ok = false, *why = "sample rate out of range";
+  return ok;
+}
+
 AudioClipPtr AudioClip::openStream(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
@@ -101,13 +111,7 @@ AudioClipPtr AudioClip::openStream(const fs::path& path) {
   }
   Format f;
   std::string why;
-  std::string ext = lowerExtension(path);
-  bool ok = ext == ".ogg"    ? probeOgg(path, &f, &why)
-            : ext == ".flac" ? probeFlac(path, &f, &why)
-                             : probeWav(path, &f, &why);
-  if (ok && (f.channels < 1 || f.channels > 2)) ok = false, why = "more than two channels";
-  if (ok && (f.rate < 1000 || f.rate > 384000)) ok = false, why = "sample rate out of range";
-  if (!ok) {
+  if (!probeSoundFile(path, &f, &why)) {
     Log::warning("audio: cannot stream " + path.string() + " (" + why +
                  "); use a mono or stereo WAV, OGG Vorbis or FLAC file.");
     return nullptr;

@@ -26,12 +26,57 @@ const char* toString(AudioEvent::Kind kind) {
 
 const char* toString(AudioCategory category) { return category == AudioCategory::Music ? "music" : "effect"; }
 
+namespace {
+// Sounds a source has at once before its list grows: its clip and a few
+// overlapping one-shots.
+constexpr size_t kSoundsPerSource = 8;
+// Sources made before the slot list grows.
+constexpr size_t kSlots = 64;
+}  // namespace
+
+NullAudioDevice::NullAudioDevice() {
+  events_.reserve(kMaxEvents);
+  slots_.reserve(kSlots);
+}
+
+const NullAudioDevice::Slot* NullAudioDevice::find(int source) const {
+  for (const Slot& s : slots_)
+    if (s.used && s.source == source) return &s;
+  return nullptr;
+}
+
+NullAudioDevice::Slot* NullAudioDevice::find(int source) {
+  return const_cast<Slot*>(static_cast<const NullAudioDevice*>(this)->find(source));
+}
+
+NullAudioDevice::Slot& NullAudioDevice::slotFor(int source) {
+  Slot* free = nullptr;
+  for (Slot& s : slots_) {
+    if (s.used && s.source == source) return s;
+    if (!s.used && !free) free = &s;
+  }
+  if (!free) {
+    free = &slots_.emplace_back();
+    free->sounding.reserve(kSoundsPerSource);
+  }
+  free->source = source;
+  free->used = true;
+  free->gain = 1;
+  free->placement = {};
+  free->sounding.clear();
+  return *free;
+}
+
+void NullAudioDevice::setGain(int source, float gain) { slotFor(source).gain = gain; }
+
+void NullAudioDevice::setPlacement(int source, const Placement& p) { slotFor(source).placement = p; }
+
 void NullAudioDevice::apply(const AudioEvent& event, const AudioClipPtr& clip) {
   if (events_.size() >= kMaxEvents) events_.erase(events_.begin(), events_.begin() + kMaxEvents / 2);
   events_.push_back(event);
   switch (event.kind) {
     case AudioEvent::Kind::Play: {
-      auto& list = sounding_[event.source];
+      auto& list = slotFor(event.source).sounding;
       Sounding s{event.time, clip ? clip->length() : 0.0, event.loop};
       if (list.empty()) {
         list.push_back(s);
@@ -41,7 +86,7 @@ void NullAudioDevice::apply(const AudioEvent& event, const AudioClipPtr& clip) {
       break;
     }
     case AudioEvent::Kind::PlayOneShot: {
-      auto& list = sounding_[event.source];
+      auto& list = slotFor(event.source).sounding;
       if (list.empty()) list.push_back({});  // no clip yet
       // Forget one-shots that are long over so the list stays short.
       list.erase(std::remove_if(list.begin() + 1, list.end(),
@@ -51,12 +96,13 @@ void NullAudioDevice::apply(const AudioEvent& event, const AudioClipPtr& clip) {
       break;
     }
     case AudioEvent::Kind::Stop:
-      sounding_.erase(event.source);
+      if (Slot* s = find(event.source)) s->sounding.clear();
       break;
     case AudioEvent::Kind::Destroy:
-      sounding_.erase(event.source);
-      gains_.erase(event.source);
-      placements_.erase(event.source);
+      if (Slot* s = find(event.source)) {
+        s->used = false;
+        s->sounding.clear();
+      }
       break;
     default:
       break;
@@ -64,9 +110,9 @@ void NullAudioDevice::apply(const AudioEvent& event, const AudioClipPtr& clip) {
 }
 
 bool NullAudioDevice::isPlaying(int source, double now) const {
-  auto it = sounding_.find(source);
-  if (it == sounding_.end()) return false;
-  for (const Sounding& s : it->second) {
+  const Slot* slot = find(source);
+  if (!slot) return false;
+  for (const Sounding& s : slot->sounding) {
     if (s.loop && s.length > 0) return true;
     if (now >= s.start && now < s.start + s.length) return true;
   }
@@ -74,13 +120,13 @@ bool NullAudioDevice::isPlaying(int source, double now) const {
 }
 
 float NullAudioDevice::gain(int source) const {
-  auto it = gains_.find(source);
-  return it == gains_.end() ? 1.0f : it->second;
+  const Slot* slot = find(source);
+  return slot ? slot->gain : 1.0f;
 }
 
 Placement NullAudioDevice::placement(int source) const {
-  auto it = placements_.find(source);
-  return it == placements_.end() ? Placement{} : it->second;
+  const Slot* slot = find(source);
+  return slot ? slot->placement : Placement{};
 }
 
 }  // namespace engine

@@ -3,8 +3,11 @@
 // and tests. It still knows what would be sounding: a clip plays for its
 // length on the audio clock, a looped one until stopped. Each Play and
 // PlayOneShot event holds the gain and pan the sound would have had.
+//
+// Once its sources are made it allocates nothing: the event list has room
+// for kMaxEvents from the start, and a destroyed source's slot (with the
+// room of its list of sounds) is taken by the next source made.
 
-#include <map>
 #include <vector>
 
 #include "engine/audio/audio_device.h"
@@ -17,10 +20,12 @@ class NullAudioDevice : public AudioDevice {
   // cannot grow without bound.
   static constexpr size_t kMaxEvents = 100000;
 
+  NullAudioDevice();
+
   const char* backendName() const override { return "null"; }
   void apply(const AudioEvent& event, const AudioClipPtr& clip) override;
-  void setGain(int source, float gain) override { gains_[source] = gain; }
-  void setPlacement(int source, const Placement& p) override { placements_[source] = p; }
+  void setGain(int source, float gain) override;
+  void setPlacement(int source, const Placement& p) override;
   bool isPlaying(int source, double now) const override;
 
   const std::vector<AudioEvent>& events() const { return events_; }
@@ -35,10 +40,19 @@ class NullAudioDevice : public AudioDevice {
     double start = 0, length = 0;  // seconds
     bool loop = false;
   };
+  struct Slot {
+    int source = 0;
+    bool used = false;
+    float gain = 1;
+    Placement placement;
+    std::vector<Sounding> sounding;  // [0] is the clip, the rest are one-shots; empty: silent
+  };
+  const Slot* find(int source) const;
+  Slot* find(int source);
+  Slot& slotFor(int source);  // the source's, else a free one (or a new one) made its
+
   std::vector<AudioEvent> events_;
-  std::map<int, std::vector<Sounding>> sounding_;  // [0] is the clip, the rest are one-shots
-  std::map<int, float> gains_;
-  std::map<int, Placement> placements_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace engine

@@ -41,11 +41,32 @@ std::size_t frameClass(std::size_t) { return 0; }
 #else
 std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
 #endif
+
+// Two frames of each class up to 1 KiB, carved from one block (17 KiB) the
+// first time a thread makes a frame: a routine of a size the run has not
+// started yet (GrandPa's first catch, minutes in) then takes one of these
+// instead of asking the heap in the middle of play.
+constexpr std::size_t kWarmClasses = 16;
+constexpr std::size_t kWarmFrames = 2;
+thread_local bool tWarmed = false;
+
+void warmFreeFrames() {
+  tWarmed = true;
+  std::size_t bytes = 0;
+  for (std::size_t c = 1; c <= kWarmClasses; ++c) bytes += kWarmFrames * c * kFrameStep;
+  char* at = static_cast<char*>(::operator new(bytes));
+  for (std::size_t c = 1; c <= kWarmClasses; ++c) {
+    for (std::size_t k = 0; k < kWarmFrames; ++k, at += c * kFrameStep) {
+      tFreeFrames[c - 1] = ::new (at) FreeFrame{tFreeFrames[c - 1]};
+    }
+  }
+}
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
   std::size_t c = frameClass(size);
   if (c == 0 || c > kFrameClasses) return ::operator new(size);
+  if (!tWarmed) warmFreeFrames();
   FreeFrame*& head = tFreeFrames[c - 1];
   if (!head) return ::operator new(c* kFrameStep);
   return std::exchange(head, head->next);

@@ -104,6 +104,7 @@ Renderer::Impl::~Impl() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    if (m.colorVbo) glDeleteBuffers(1, &m.colorVbo);
   }
   for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
   for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id, litSkinned.id,
@@ -160,6 +161,10 @@ bool Renderer::Impl::init(std::string* error) {
     return false;
   }
   gl::checkErrors("renderer setup");
+  // The GL compiler's library of built-in functions (about 6 MiB in Mesa) is
+  // not needed again until a program that draws later is built, which makes
+  // it anew (a few milliseconds, once): the first frame's peak goes without it.
+  glReleaseShaderCompiler();
   return true;
 }
 
@@ -196,7 +201,10 @@ bool Renderer::Impl::ensureShadowMap(int size) {
   if (!shadowTex) glGenTextures(1, &shadowTex);
   if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+  // Sixteen bits: the depth bias (0.0015 of the light's depth range by
+  // default) is a hundred steps of them, so shadows look the same as with 24,
+  // in half the memory (2 MiB at the default 1024 texels, 32 at 4096).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -261,22 +269,26 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
   }
   // Vertex colours go up as sRGB, like material colours: the shader
   // multiplies the two before turning them linear, which keeps the product.
+  // They have a buffer of their own, where meshes without them read the
+  // attribute's constant white: a software GL compiles a vertex stage per
+  // layout of the attributes it reads, and both layouts are then one.
   const bool coloured = !mesh.colors.empty();
   // Joint indices go up as floats: GL ES 3.0 has integer attributes, but
   // exact small floats keep one attribute path for every vertex stream.
   const bool skinned = !mesh.joints.empty() && mesh.weights.size() == mesh.joints.size();
-  const int skinAt = coloured ? 12 : 8;
+  const int skinAt = 8;
   const int floats = skinAt + (skinned ? 8 : 0);
   auto srgb = [](float c) { return std::pow(std::max(c, 0.0f), 1.0f / 2.2f); };
-  std::vector<float> v;
+  std::vector<float> v, colours;
   v.reserve(mesh.positions.size() * floats);
+  if (coloured) colours.reserve(mesh.positions.size() * 4);
   for (size_t i = 0; i < mesh.positions.size(); ++i) {
     Vec3 p = mesh.positions[i], n = (*normals)[i];
     Vec2 uv = mesh.uvs.empty() ? Vec2{} : mesh.uvs[i];
     v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
     if (coloured) {
       const Color c = mesh.colors[i];
-      v.insert(v.end(), {srgb(c.r), srgb(c.g), srgb(c.b), c.a});
+      colours.insert(colours.end(), {srgb(c.r), srgb(c.g), srgb(c.b), c.a});
     }
     if (skinned) {
       const auto& j = mesh.joints[i];
@@ -304,11 +316,6 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-  if (coloured) {
-    glEnableVertexAttribArray(kVertexColorLocation);
-    glVertexAttribPointer(kVertexColorLocation, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(8 * sizeof(float)));
-  }
   if (skinned)
     for (GLuint k = 0; k < 2; ++k) {
       glEnableVertexAttribArray(kJointsLocation + k);
@@ -316,6 +323,14 @@ MeshId Renderer::createMesh(const MeshData& mesh) {
           kJointsLocation + k, 4, GL_FLOAT, GL_FALSE, stride,
           reinterpret_cast<void*>(static_cast<uintptr_t>((skinAt + 4 * k) * sizeof(float))));
     }
+  if (coloured) {
+    glGenBuffers(1, &g.colorVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.colorVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)), colours.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(kVertexColorLocation);
+    glVertexAttribPointer(kVertexColorLocation, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  }
   glBindVertexArray(0);
   gl::checkErrors("createMesh");
   MeshId id{impl_->nextMesh++};
@@ -331,6 +346,7 @@ void Renderer::destroyMesh(MeshId id) {
   glDeleteVertexArrays(1, &it->second.vao);
   glDeleteBuffers(1, &it->second.vbo);
   glDeleteBuffers(1, &it->second.ibo);
+  if (it->second.colorVbo) glDeleteBuffers(1, &it->second.colorVbo);
   impl_->meshes.erase(it);
 }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/render/culling.h"
 #include "engine/render/gl_program.h"
@@ -441,6 +445,16 @@ void Renderer::endFrame() {
   uiEndFrame(*r.painter, r);
   glBindVertexArray(0);
   gl::checkErrors("endFrame");
+  if (!r.firstFrameDone) {
+    r.firstFrameDone = true;
+    // The first frame's draws compiled every shader they use, and a software
+    // GL frees megabytes of compiler memory in the middle of the heap, where
+    // it stays resident; handing it back before the frame is rasterised keeps
+    // it out of the start's peak.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  }
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@ namespace engine {
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint colorVbo = 0;  ///< vertex colours, when it has them
   GLsizei indexCount = 0;
   Bounds bounds;
   bool skinned = false;  ///< has joint and weight attributes
@@ -98,7 +99,8 @@ struct Renderer::Impl {
 
   // Frame state.
   bool inFrame = false;
-  bool frameCleared = false;  ///< the whole framebuffer has been cleared this frame
+  bool firstFrameDone = false;  ///< the freed memory of its compiles has gone back
+  bool frameCleared = false;    ///< the whole framebuffer has been cleared this frame
   Color clearColor;
   CameraClearFlags viewClear = CameraClearFlags::Nothing;  ///< of the open view
   Color viewBackground;

@@ -107,6 +107,63 @@ TEST_F(AudioSystemTest, MuteVolumeAndMasterReachTheBackend) {
   EXPECT_FLOAT_EQ(null->gain(b), 0.7f * 0.7f);
 }
 
+// The recording backend keeps its sources in slots that destroyed sources
+// hand on: a new source must find nothing of the old one, and each of many
+// live sources keeps its own level, placement and sounds.
+TEST_F(AudioSystemTest, EachSourceKeepsItsOwnStateAndADestroyedOneLeavesNone) {
+  NullAudioDevice device;
+  std::vector<int> live;
+  for (int i = 0; i < 150; ++i) {
+    int id = 1000 + i;
+    EXPECT_FALSE(device.isPlaying(id, 0));
+    AudioEvent play;
+    play.kind = Kind::Play;
+    play.source = id;
+    play.loop = i % 3 == 0;
+    device.apply(play, blip);
+    EXPECT_FLOAT_EQ(device.gain(id), 1.0f) << "never set, whatever the slot held before";
+    EXPECT_EQ(device.placement(id), Placement{});
+    device.setGain(id, 0.01f * static_cast<float>(i % 100));
+    device.setPlacement(id, Placement{0.5f, i % 2 ? 1.0f : -1.0f});
+    for (int k = 0; k < 12; ++k) {  // more overlapping one-shots than a slot has room for
+      AudioEvent shot;
+      shot.kind = Kind::PlayOneShot;
+      shot.source = id;
+      shot.time = 0.01 * k;
+      device.apply(shot, blip);
+    }
+    if (i % 2 == 0) {  // every other one goes, and its slot is taken by the next
+      AudioEvent gone;
+      gone.kind = Kind::Destroy;
+      gone.source = id;
+      device.apply(gone, nullptr);
+      EXPECT_FLOAT_EQ(device.gain(id), 1.0f);
+      EXPECT_FLOAT_EQ(device.placement(id).attenuation, 1.0f);
+      EXPECT_FALSE(device.isPlaying(id, 0.2));
+    } else {
+      live.push_back(i);
+    }
+  }
+  ASSERT_EQ(live.size(), 75u) << "more than the slots made up front";
+  for (int i : live) {
+    SCOPED_TRACE(i);
+    int id = 1000 + i;
+    EXPECT_FLOAT_EQ(device.gain(id), 0.01f * static_cast<float>(i % 100));
+    EXPECT_FLOAT_EQ(device.placement(id).pan, i % 2 ? 1.0f : -1.0f);
+    EXPECT_TRUE(device.isPlaying(id, 0.5)) << "the last one-shot, started at 0.11 s, lasts 0.5 s";
+    EXPECT_EQ(device.isPlaying(id, 0.7), i % 3 == 0) << "then only a loop";
+  }
+  // A stop silences the source and keeps its level and placement.
+  AudioEvent stop;
+  stop.kind = Kind::Stop;
+  stop.source = 1000 + live[0];
+  device.apply(stop, nullptr);
+  EXPECT_FALSE(device.isPlaying(stop.source, 0.05));
+  EXPECT_FLOAT_EQ(device.gain(stop.source), 0.01f * static_cast<float>(live[0] % 100));
+  EXPECT_FLOAT_EQ(device.placement(stop.source).pan, 1.0f);
+  EXPECT_TRUE(device.isPlaying(1000 + live[1], 0.05)) << "the others play on";
+}
+
 TEST_F(AudioSystemTest, BadIdsAndMissingClipsAreHarmless) {
   int src = sys.createSource();
   sys.destroySource(src);

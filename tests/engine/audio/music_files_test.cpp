@@ -52,6 +52,13 @@ TEST_F(SoundFilesOfTheGame, EveryListedFileLoadsWithItsChannelsAndLength) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->channels(), want["channels"].get<int>());
     EXPECT_NEAR(clip->length(), want["seconds"].get<double>(), 0.01);
+    if (clip->isStreamed()) continue;
+    // A short file's length comes from its header, before it is decoded
+    // (headless runs never decode it): it must be what decoding gives.
+    AudioClipPtr whole = AudioClip::loadOgg(fs::path(NH_SOURCE_ASSETS) / "audio" / path);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(clip->frameCount(), whole->frameCount());
+    EXPECT_EQ(clip->samples(), whole->samples());
   }
 }
 

@@ -154,6 +154,12 @@ TEST_F(SoundFilesTest, EachFormatLoadsWithItsLengthAndPlaysForIt) {
     EXPECT_EQ(clip->isStreamed(), c.streamed);
     EXPECT_NEAR(clip->length(), c.seconds, 0.01);
     if (!c.streamed) {
+      // The length known from the header before decoding is the decoded one.
+      AudioClipPtr whole =
+          ext == ".flac" ? AudioClip::loadFlac(file(c.name)) : AudioClip::loadOgg(file(c.name));
+      ASSERT_NE(whole, nullptr);
+      EXPECT_EQ(clip->frameCount(), whole->frameCount());
+      EXPECT_EQ(clip->samples(), whole->samples());
       // Decoded whole and resampled: a half-scale sine stays one.
       float peak = 0;
       for (float s : clip->samples()) peak = std::max(peak, std::fabs(s));
@@ -205,6 +211,19 @@ TEST_F(SoundFilesTest, DamagedFilesAreRefusedByName) {
   EXPECT_LT(half->length(), 0.8f);
   ASSERT_FALSE(watch.warnings().empty());
   EXPECT_NE(watch.warnings().front().find("half.flac"), std::string::npos);
+
+  // Played by name, its length is the header's, known before anything is
+  // decoded; the part that does not decode is silence, so that a backend
+  // reading frameCount() frames never reads past the samples.
+  test_support::LogWatch byName;
+  ClipHandle played = loadClip("audio/half.flac");
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->frameCount(), 44100u);
+  ASSERT_EQ(played->samples().size(), played->frameCount());
+  EXPECT_NE(played->samples()[100], 0.0f);
+  EXPECT_EQ(played->samples().back(), 0.0f);
+  ASSERT_FALSE(byName.warnings().empty()) << "decoding it still says it is damaged";
+  EXPECT_NE(byName.warnings().front().find("half.flac"), std::string::npos);
 }
 
 // Long files stream through the mixer's own decoders, FLAC as well as OGG.

@@ -5,6 +5,7 @@
 
 #include "engine/audio/sound_bank.h"
 #include "engine/audio/synth.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -116,6 +117,41 @@ TEST(AudioClip, DeferredClipRendersOnceWhenFirstAskedAndTidiesLikeAnEagerOne) {
   EXPECT_EQ(odd->channels(), 1);
   EXPECT_TRUE(odd->samples().empty()) << "refused like an eager clip of three channels";
   EXPECT_EQ(renders, 1);
+}
+
+// A sound file's clip knows its length from the header: asking for it makes
+// nothing, and the samples are then cut or padded with silence to it.
+TEST(AudioClip, DeferredClipOfAKnownLengthAnswersItWithoutRenderingAndKeepsToIt) {
+  struct Case {
+    const char* name;
+    int channels;
+    size_t frames;
+    std::vector<float> rendered, want;
+  };
+  const Case cases[] = {
+      {"exact", 2, 2, {0.5f, 2.0f, -3.0f, NAN}, {0.5f, 1.0f, -1.0f, 0.0f}},
+      {"short", 1, 4, {0.25f, 0.5f}, {0.25f, 0.5f, 0.0f, 0.0f}},
+      {"long", 1, 2, {0.25f, 0.5f, 0.75f}, {0.25f, 0.5f}},
+      {"nothing decoded", 2, 2, {}, {0, 0, 0, 0}},
+      {"three channels", 3, 5, {0.25f, 0.5f, 0.75f}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int renders = 0;
+    Log::setQuiet(true);
+    AudioClipPtr clip = AudioClip::makeDeferred(c.name, c.channels, c.frames, [&] {
+      ++renders;
+      return c.rendered;
+    });
+    Log::setQuiet(false);
+    const size_t wantFrames = c.want.size() / static_cast<size_t>(clip->channels());
+    EXPECT_EQ(clip->frameCount(), wantFrames);
+    EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(wantFrames) / AudioClip::kSampleRate);
+    EXPECT_EQ(renders, 0) << "the length made nothing";
+    EXPECT_EQ(clip->samples(), c.want);
+    EXPECT_EQ(clip->frameCount(), wantFrames) << "and stays the same once made";
+    EXPECT_EQ(renders, c.channels == 3 ? 0 : 1);
+  }
 }
 
 // Mean squared difference over the common length, after both are scaled to

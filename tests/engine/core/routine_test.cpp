@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "tests/engine/core/core_fixture.h"
@@ -114,6 +115,26 @@ class Runner : public Recorder {
     co_await ChildStopsParent();
     log("parent.again");
   }
+  // Keeps N bytes of its own across its waits and counts the frames in
+  // which they were not what it wrote: frames of one size share free lists,
+  // so two live routines given the same memory would spoil each other's.
+  template <size_t N>
+  Routine Keeper(unsigned char seed, int steps) {
+    std::array<unsigned char, N> mine;
+    for (int step = 0; step < steps; ++step) {
+      for (size_t i = 0; i < N; ++i) mine[i] = static_cast<unsigned char>(seed + i + step);
+      co_await NextFrame();
+      for (size_t i = 0; i < N; ++i) {
+        if (mine[i] != static_cast<unsigned char>(seed + i + step)) {
+          ++spoiled;
+          break;
+        }
+      }
+    }
+    ++kept;
+  }
+  int spoiled = 0, kept = 0;
+
   Routine Thrower(bool inFirstStep) {
     if (inFirstStep) throw std::runtime_error("bad first step");
     co_await NextFrame();
@@ -349,6 +370,28 @@ TEST_F(RoutineTest, ExceptionInARoutineIsLoggedAndTheGameGoesOn) {
   EXPECT_TRUE(log.contains("bad later step"));
   EXPECT_EQ(r->ticks, 3);
   EXPECT_EQ(routineScheduler().count(), 1u);
+}
+
+TEST_F(RoutineTest, RoutinesOfManySizesAliveAtOnceKeepTheirOwnState) {
+  Runner* r = runner();
+  unsigned char seed = 0;
+  // Small frames, frames near the largest kept size and frames past it, more
+  // of each at once than are kept spare; twice, so that the second wave runs
+  // in the frames the first one gave back.
+  for (int wave = 0; wave < 2; ++wave) {
+    for (int copy = 0; copy < 5; ++copy) {
+      r->StartRoutine(r->Keeper<8>(seed += 7, 3 + copy));
+      r->StartRoutine(r->Keeper<200>(seed += 7, 3 + copy));
+      r->StartRoutine(r->Keeper<500>(seed += 7, 3 + copy));
+      r->StartRoutine(r->Keeper<950>(seed += 7, 3 + copy));
+      r->StartRoutine(r->Keeper<1100>(seed += 7, 3 + copy));
+      r->StartRoutine(r->Keeper<5000>(seed += 7, 3 + copy));
+    }
+    frames(10);
+    EXPECT_EQ(routineScheduler().count(), 0u);
+  }
+  EXPECT_EQ(r->kept, 60);
+  EXPECT_EQ(r->spoiled, 0);
 }
 
 TEST_F(RoutineTest, StartRoutineOnAHiddenObjectIsRefused) {
