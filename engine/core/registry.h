@@ -87,6 +87,10 @@ struct TypeInfo {
   // the field ("/arrows").
   std::function<std::string(Component* c, const std::vector<GameObject*>& roots, std::string* at)>
       loadedCheck;
+  // Optional: work done once a scene file has loaded without a fault, for
+  // every component of the type whether its object is shown or not, so that
+  // an object first shown in the middle of play does not pay for it then.
+  std::function<void(Component* c)> afterSceneLoad;
 
   const FieldInfo* findField(std::string_view n) const;
   const HandlerInfo* findHandler(std::string_view n) const;
@@ -309,6 +313,12 @@ class TypeBuilder {
     info_->loadedCheck = [fn](Component* c, const std::vector<GameObject*>& roots, std::string* at) {
       return fn(*static_cast<const T*>(c), roots, at);
     };
+    return *this;
+  }
+
+  // Prepares the component once its scene file has loaded (TypeInfo::afterSceneLoad).
+  TypeBuilder& preparedAfterSceneLoad(std::function<void(T& c)> fn) {
+    info_->afterSceneLoad = [fn](Component* c) { fn(*static_cast<T*>(c)); };
     return *this;
   }
 

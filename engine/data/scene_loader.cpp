@@ -487,6 +487,28 @@ void readFault(std::vector<LoadError>& errs, const std::string& file, const std:
   errs.push_back(LoadError{file, "", "cannot be read: " + jsonExceptionText(e)});
 }
 
+// Once the scene's objects are live (the shown ones awake), the types that
+// ask for it prepare every component, shown or not: a hidden model built now
+// costs nothing when it is first shown in play. Components a preparation
+// adds are not visited again.
+void prepareAfterSceneLoad(const std::vector<GameObject*>& roots) {
+  std::vector<Transform*> pending;
+  for (GameObject* r : roots)
+    if (r) pending.push_back(r->transform());
+  while (!pending.empty()) {
+    Transform* t = pending.back();
+    pending.pop_back();
+    GameObject* go = t->gameObject();
+    const size_t n = go->components().size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = go->components()[i].get();
+      if (const TypeInfo* info = registry().typeOf(*c); info && info->afterSceneLoad) info->afterSceneLoad(c);
+    }
+    const std::vector<Transform*> children = t->children();
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+}
+
 SceneManager::Prepared prepareJson(const json& j, const std::string& file, std::vector<LoadError>* errors) {
   std::vector<LoadError> local;
   std::vector<LoadError>& errs = errors ? *errors : local;
@@ -513,7 +535,7 @@ SceneManager::Prepared prepareJson(const json& j, const std::string& file, std::
     std::vector<GameObject*> list;
     for (auto& r : roots)
       if (r) list.push_back(r.get());
-    World::get().instantiateAll(list);
+    prepareAfterSceneLoad(World::get().instantiateAll(list));
     for (GameObject* r : list) World::get().destroy(r);
   };
   return p;

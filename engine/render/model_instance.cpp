@@ -84,7 +84,9 @@ std::string checkModelInstanceFile(const std::string& model, std::string*) {
   return readTree(model, &why) ? "" : why;
 }
 
-void ModelInstance::Awake() {
+void ModelInstance::Awake() { build(); }
+
+void ModelInstance::build() {
   if (built_) return;
   built_ = true;
   const std::string who = "ModelInstance on '" + gameObject()->name + "'";

@@ -28,6 +28,10 @@ class ModelInstance : public Component {
   bool adoptChildren = false;  // an existing child of a node's name becomes that node's object
 
   void Awake() override;
+  // Makes the node objects now, shown or not; Awake then has nothing to do.
+  // The scene loader calls it for a scene's own instances once the file has
+  // loaded, so a hidden model first shown in play costs nothing then.
+  void build();
   // True once the children were made (or making them was tried and refused).
   bool built() const { return built_; }
 

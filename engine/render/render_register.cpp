@@ -105,7 +105,8 @@ void registerRenderComponents() {
   r.add<ModelInstance>("ModelInstance")
       .field("model", &ModelInstance::model)
       .checkedBy<std::string>(checkModelInstanceFile)
-      .field("adoptChildren", &ModelInstance::adoptChildren);
+      .field("adoptChildren", &ModelInstance::adoptChildren)
+      .preparedAfterSceneLoad([](ModelInstance& m) { m.build(); });
   r.add<Outline>("Outline")
       .field("outlineColor", &Outline::outlineColor)
       .field("outlineWidth", &Outline::outlineWidth);

@@ -143,6 +143,35 @@ TEST_F(ModelInstanceTest, TheNodeTreeBecomesChildObjectsWithTheNodeTransforms) {
     }
 }
 
+// A chest hidden until its objective comes up: its parts are made as the
+// scene loads, so showing it in play makes no objects (and no allocations).
+TEST_F(ModelInstanceTest, AHiddenSceneObjectGetsItsTreeAsTheSceneLoads) {
+  const auto errors = errorsDuring([&] {
+    ASSERT_EQ(load(R"({"name": "Hidden", "active": false, "components": [)"
+                   R"({"type": "ModelInstance", "model": "models/sample.glb"}]},)"
+                   R"({"name": "Shelf", "active": false, "children": [{"name": "Under", "components": [)"
+                   R"({"type": "ModelInstance", "model": "models/sample.glb"}]}]})"),
+              "");
+    GameObject* hidden = nullptr;
+    GameObject* under = nullptr;
+    for (const auto& go : World::get().objects()) {
+      if (go->name == "Hidden") hidden = go.get();
+      if (go->name == "Under") under = go.get();
+    }
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(hidden->GetComponent<ModelInstance>()->built());
+    expectSampleTree(hidden->transform());
+    expectSampleTree(under->transform());
+    const size_t objects = World::get().objects().size();
+    hidden->SetActive(true);
+    under->transform()->parent()->gameObject()->SetActive(true);
+    EXPECT_EQ(World::get().objects().size(), objects) << "showing them makes nothing more";
+    expectSampleTree(hidden->transform());
+  });
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(ModelInstanceTest, PrefabCopiesEachGetOneTree) {
   GameObject* templ = World::get().createTemplate("Puppet");
   templ->AddComponent<ModelInstance>()->model = "models/sample.glb";
