@@ -72,7 +72,7 @@ bool build(int extra, std::vector<Rigidbody*>* blocks, std::string* error) {
     *error = "the toy block prefab did not load";
     return false;
   }
-  const float half = 0.5f * block->GetComponent<BoxCollider>()->size.y;
+  const float half = 0.5f * block->GetComponent<BoxCollider>()->size->y;
   for (int i = 0; i < extra; ++i) {
     const Vec3 at{kSlabCentre.x - 10 + kSpacing * static_cast<float>(i % kPerRow), half + 0.005f,
                   kSlabCentre.z - 10 + kSpacing * static_cast<float>(i / kPerRow)};

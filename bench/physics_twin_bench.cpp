@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
   const float angularDrag = defaults.angularDrag;
   if (defaults.drag != 0) {
     std::fprintf(stderr, "physics_twin_bench: the twin has no linear damping but Rigidbody's default is %g\n",
-                 defaults.drag);
+                 defaults.drag.get());
     return 1;
   }
 

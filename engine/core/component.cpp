@@ -29,7 +29,8 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
-Behaviour::Behaviour(const Behaviour& other) : Component(other) {}
+// A copy is of the same class: what it does not override is known already.
+Behaviour::Behaviour(const Behaviour& other) : Component(other), notOverridden_(other.notOverridden_) {}
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
   if (!gameObject() || !gameObject()->activeInHierarchy()) {

@@ -10,6 +10,7 @@
 // merely disabled.
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -89,9 +90,11 @@ class Behaviour : public Component {
   Behaviour(const Behaviour& other);
 
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // The World calls these only on behaviours whose class overrides them:
+  // the first call that lands here takes the behaviour off that pass.
+  virtual void Update() { notOverridden_ |= 1u << kUpdatePass; }
+  virtual void FixedUpdate() { notOverridden_ |= 1u << kFixedUpdatePass; }
+  virtual void LateUpdate() { notOverridden_ |= 1u << kLateUpdatePass; }
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnTriggerEnter(Collider*) {}
   virtual void OnParticleCollision(GameObject*) {}
@@ -128,9 +131,12 @@ class Behaviour : public Component {
   void scheduleInvoke(MethodKey key, std::function<void()> fn, float delay, float repeat);
   void cancelInvoke(MethodKey key, bool matchKey);
   bool isInvoking(MethodKey key) const;
+  // The World's per-frame passes, each a list of the behaviours it calls.
+  enum : uint8_t { kFixedUpdatePass, kUpdatePass, kLateUpdatePass, kPassCount };
   bool started_ = false;
   bool startQueued_ = false;
-  size_t slot_ = 0;  // index in the World's behaviour list
+  uint8_t notOverridden_ = 0;         // bit per pass: the base's empty callback ran
+  size_t passSlot_[kPassCount] = {};  // index in each pass's list
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/setting.h"
 
 namespace engine {
 
@@ -22,7 +23,7 @@ class GameObject : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;  // 0..31; 2 is "Ignore Raycast"
+  Setting<int> layer = 0;  // 0..31; 2 is "Ignore Raycast"
 
   Transform* transform() const { return transform_; }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/setting.h"
 
 namespace engine {
 
@@ -222,6 +223,11 @@ class TypeBuilder {
           if (auto* t = r.get()) out.push_back(t);
         return out;
       };
+    } else if constexpr (IsSetting<M>::value) {
+      // Read and written as the value it holds; every write is counted.
+      f.kind = FieldInfo::Kind::Value;
+      f.type = typeid(typename IsSetting<M>::Value);
+      f.address = [member](Component* c) -> void* { return (static_cast<T*>(c)->*member).writable(); };
     } else {
       f.kind = FieldInfo::Kind::Value;
       f.type = typeid(M);

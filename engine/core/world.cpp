@@ -68,8 +68,11 @@ void World::componentAdded(Component* c) {
   GameObject* go = c->gameObject();
   if (go->isTemplate()) return;  // templates are data: no callbacks, not in the behaviour list
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
-    b->slot_ = behaviours_.size();
-    behaviours_.push_back(b);
+    for (int pass = 0; pass < Behaviour::kPassCount; ++pass) {
+      if (b->notOverridden_ & (1u << pass)) continue;  // a copy already known to have none
+      b->passSlot_[pass] = passes_[pass].size();
+      passes_[pass].push_back(b);
+    }
   }
   if (inBatch()) {
     // An object made before the batch gets its new component's callbacks at endBatch too.
@@ -217,13 +220,22 @@ StaticGeometry World::staticGeometry() const {
 }
 
 template <class F>
-void World::eachBehaviour(F&& f) {
-  if (!walking_ && behaviourHoles_) compactLists();
+void World::eachBehaviour(int pass, F&& f) {
+  if (!walking_ && (behaviourHoles_ || passHoles_[pass])) compactLists();
   walking_ = true;
-  size_t n = behaviours_.size();
+  std::vector<Behaviour*>& list = passes_[pass];
+  const size_t n = list.size();
+  const unsigned bit = 1u << pass;
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->live_ && b->started_ && !b->destroyQueued_) f(b);
+    Behaviour* b = list[i];
+    if (!b || !b->live_ || !b->started_ || b->destroyQueued_) continue;
+    f(b);
+    // Still listed (not destroyed by its own callback) and found to have
+    // no callback of its own: the pass leaves it from now on.
+    if (list[i] == b && (b->notOverridden_ & bit)) {
+      list[i] = nullptr;
+      ++passHoles_[pass];
+    }
   }
   walking_ = false;
 }
@@ -252,7 +264,7 @@ void World::fixedStep() {
   Time::time = Time::fixedTime;
   Time::preciseTime = fixedTimeD_;
   runPendingStarts();
-  eachBehaviour([](Behaviour* b) { b->FixedUpdate(); });
+  eachBehaviour(Behaviour::kFixedUpdatePass, [](Behaviour* b) { b->FixedUpdate(); });
   for (System* s : systems_) s->fixedStep(Time::fixedDeltaTime);
   for (System* s : systems_) s->deliverContacts();
   Time::inFixedStep = false;
@@ -287,14 +299,14 @@ void World::tick(float realDt) {
   Time::deltaTime = dt;
 
   runPendingStarts();
-  eachBehaviour([](Behaviour* b) { b->Update(); });
+  eachBehaviour(Behaviour::kUpdatePass, [](Behaviour* b) { b->Update(); });
 
   routineScheduler().resumeDue();
   runInvokes();
 
   for (System* s : systems_) s->advance(dt);
 
-  eachBehaviour([](Behaviour* b) { b->LateUpdate(); });
+  eachBehaviour(Behaviour::kLateUpdatePass, [](Behaviour* b) { b->LateUpdate(); });
   if (onLateFrame) onLateFrame();
 
   float alpha = fixed > 0 ? static_cast<float>(accumulator_ / fixed) : 0.0f;

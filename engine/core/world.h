@@ -147,14 +147,21 @@ class World {
   void compactObjects() const;
   void compactLists();
 
+  // Calls `f` on every live, started behaviour of one pass, in the order
+  // they were added.
   template <class F>
-  void eachBehaviour(F&& f);
+  void eachBehaviour(int pass, F&& f);
 
   mutable std::vector<std::unique_ptr<GameObject>> objects_;
   mutable std::vector<std::unique_ptr<GameObject>> templates_;
   mutable size_t objectHoles_ = 0, templateHoles_ = 0;  // empty slots of destroyed objects
-  std::vector<Behaviour*> behaviours_;                  // null: destroyed since the last close-up
-  size_t behaviourHoles_ = 0;
+  // Per pass (FixedUpdate, Update, LateUpdate), the behaviours it calls, in
+  // the order they were added; a class that does not override the callback
+  // leaves the list after its first call, so a scene of plain props costs
+  // the passes nothing. Null: destroyed or left since the last close-up.
+  std::vector<Behaviour*> passes_[Behaviour::kPassCount];
+  size_t passHoles_[Behaviour::kPassCount] = {};
+  size_t behaviourHoles_ = 0;  // destroyed since the last close-up, in any list
   // With the id: a behaviour destroyed before its Start is skipped, not looked for.
   std::vector<std::pair<Behaviour*, uint64_t>> pendingStarts_;
   std::vector<uint64_t> pendingDestroy_;

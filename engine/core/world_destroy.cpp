@@ -82,9 +82,14 @@ void World::destroyNow(GameObject* root) {
 
 void World::dropBehaviour(Component* c) {
   auto* b = dynamic_cast<Behaviour*>(c);
-  if (!b || b->slot_ >= behaviours_.size() || behaviours_[b->slot_] != b) return;
-  behaviours_[b->slot_] = nullptr;
-  ++behaviourHoles_;
+  if (!b) return;
+  for (int pass = 0; pass < Behaviour::kPassCount; ++pass) {
+    std::vector<Behaviour*>& list = passes_[pass];
+    const size_t slot = b->passSlot_[pass];
+    if (slot >= list.size() || list[slot] != b) continue;
+    list[slot] = nullptr;
+    ++behaviourHoles_;
+  }
 }
 
 namespace {
@@ -112,9 +117,14 @@ void World::compactObjects() const {
 void World::compactLists() {
   compactObjects();
   // Not while a pass walks the list by index: the next pass closes it up.
-  if (walking_ || !behaviourHoles_) return;
-  closeUp(behaviours_, [](Behaviour* b, size_t slot) { b->slot_ = slot; });
+  if (walking_) return;
+  bool holes = behaviourHoles_ > 0;
+  for (size_t h : passHoles_) holes = holes || h > 0;
+  if (!holes) return;
+  for (int pass = 0; pass < Behaviour::kPassCount; ++pass)
+    closeUp(passes_[pass], [pass](Behaviour* b, size_t slot) { b->passSlot_[pass] = slot; });
   behaviourHoles_ = 0;
+  for (size_t& h : passHoles_) h = 0;
 }
 
 const std::vector<std::unique_ptr<GameObject>>& World::objects() const {
@@ -176,7 +186,8 @@ void World::reset() {
   unloadScene();
   objects_.clear();
   templates_.clear();
-  behaviours_.clear();
+  for (auto& list : passes_) list.clear();
+  for (size_t& h : passHoles_) h = 0;
   objectHoles_ = templateHoles_ = behaviourHoles_ = 0;
   pendingStarts_.clear();
   pendingDestroy_.clear();

@@ -50,7 +50,7 @@ Vec3 Collider::ClosestPoint(Vec3 p) const {
 
 bool BoxCollider::describe(physics::ShapeDesc& out) const {
   out.type = physics::ShapeType::Box;
-  out.halfExtents = size * 0.5f;
+  out.halfExtents = size.get() * 0.5f;
   out.center = center;
   return true;
 }

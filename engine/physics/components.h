@@ -33,12 +33,12 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   // Scene settings.
-  float mass = 1;             // kg, > 0
-  float drag = 0;             // linear damping, 1/s
-  float angularDrag = 0.05f;  // 1/s
-  bool useGravity = true;
-  bool isKinematic = false;  // read it through kinematic(); set through setKinematic()
-  bool freezeRotation = false;
+  Setting<float> mass = 1;             // kg, > 0
+  Setting<float> drag = 0;             // linear damping, 1/s
+  Setting<float> angularDrag = 0.05f;  // 1/s
+  Setting<bool> useGravity = true;
+  Setting<bool> isKinematic = false;  // read it through kinematic(); set through setKinematic()
+  Setting<bool> freezeRotation = false;
   bool continuous = false;  // continuous collision detection for small fast objects
   // Dynamic bodies: the scene places it at rest, so it sleeps from its first
   // step (costing nothing) until anything wakes it, as any sleeper wakes: an
@@ -91,8 +91,8 @@ class Collider : public Component {
   Collider(const Collider& other);
   ~Collider() override;
 
-  bool isTrigger = false;
-  Vec3 center;  // local offset of the shape, metres
+  Setting<bool> isTrigger = false;
+  Setting<Vec3> center;  // local offset of the shape, metres
 
   void setTrigger(bool trigger);
   Rigidbody* attachedRigidbody() const;
@@ -119,23 +119,23 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  Vec3 size = Vec3::one();  // metres, before the object's scale
+  Setting<Vec3> size = Vec3::one();  // metres, before the object's scale
  protected:
   bool describe(physics::ShapeDesc& out) const override;
 };
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;  // metres, scaled by the largest scale axis
+  Setting<float> radius = 0.5f;  // metres, scaled by the largest scale axis
  protected:
   bool describe(physics::ShapeDesc& out) const override;
 };
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;  // metres
-  float height = 2.0f;  // metres, end to end (caps included)
-  int direction = 1;    // 0 X, 1 Y, 2 Z
+  Setting<float> radius = 0.5f;  // metres
+  Setting<float> height = 2.0f;  // metres, end to end (caps included)
+  Setting<int> direction = 1;    // 0 X, 1 Y, 2 Z
  protected:
   bool describe(physics::ShapeDesc& out) const override;
 };

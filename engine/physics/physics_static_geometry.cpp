@@ -15,11 +15,12 @@ namespace engine {
 namespace {
 
 void publishBox(const BoxCollider& box, StaticGeometry* out) {
-  const Vec3 h = box.size * 0.5f;
+  const Vec3 h = box.size.get() * 0.5f;
   std::vector<Vec3> corners;
   corners.reserve(8);
   for (int i = 0; i < 8; ++i)
-    corners.push_back(box.center + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
+    corners.push_back(box.center.get() +
+                      Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
   // Quads as corner bit patterns (bit 0 x, bit 1 y, bit 2 z). Winding does
   // not matter: the navigation decides floors by the normal's slope.
   static const std::vector<int> kTriangles = [] {

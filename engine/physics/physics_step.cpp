@@ -23,6 +23,10 @@ constexpr float kMinCycle = 0.01f;
 }  // namespace
 
 void PhysicsSystem::fixedStep(float dt) {
+  // No collider, body or layer setting written since the last push: none
+  // of them needs comparing with what the world holds.
+  settingsWritten_ = settingsClock() != settingsSeen_;
+  settingsSeen_ = settingsClock();
   pushColliders();
   pushBodies();
   world_->step(dt);
@@ -39,7 +43,7 @@ void PhysicsSystem::pushColliders() {
     const uint64_t id = entry->first;
     ColliderState& st = entry->second;
     Collider* c = st.component;
-    if (!unchangedSettings(st)) {
+    if ((settingsWritten_ || st.kind >= ColliderState::Kind::Mesh) && !unchangedSettings(st)) {
       if (!sameShape(st)) {
         rebuildScratch_.push_back(id);
         continue;
@@ -76,7 +80,7 @@ void PhysicsSystem::pushBodies() {
   for (BodyState* state : bodyWalk()) {
     BodyState& st = *state;
     Rigidbody* rb = st.component;
-    if (!unchangedSettings(*rb, st)) syncBody(rb, st);
+    if (settingsWritten_ && !unchangedSettings(*rb, st)) syncBody(rb, st);
     Transform* t = st.transform;
     const uint64_t stamp = t->worldStamp();
     if (st.kinematic) {

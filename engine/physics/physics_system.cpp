@@ -299,8 +299,8 @@ void PhysicsSystem::syncBody(Rigidbody* rb, BodyState& st) {
   if (rb->drag != st.drag || rb->angularDrag != st.angularDrag) {
     st.drag = rb->drag;
     st.angularDrag = rb->angularDrag;
-    world_->setDamping(st.id, std::isfinite(rb->drag) ? std::max(0.0f, rb->drag) : 0.0f,
-                       std::isfinite(rb->angularDrag) ? std::max(0.0f, rb->angularDrag) : 0.0f);
+    world_->setDamping(st.id, std::isfinite(rb->drag) ? std::max(0.0f, rb->drag.get()) : 0.0f,
+                       std::isfinite(rb->angularDrag) ? std::max(0.0f, rb->angularDrag.get()) : 0.0f);
   }
   if (rb->useGravity != st.useGravity) {
     st.useGravity = rb->useGravity;
@@ -375,7 +375,7 @@ bool PhysicsSystem::sameShape(const ColliderState& st) {
   using Kind = ColliderState::Kind;
   switch (st.kind) {
     case Kind::Box:
-      return static_cast<const BoxCollider*>(c)->size * 0.5f == k.halfExtents && c->center == k.center;
+      return static_cast<const BoxCollider*>(c)->size.get() * 0.5f == k.halfExtents && c->center == k.center;
     case Kind::Sphere:
       return static_cast<const SphereCollider*>(c)->radius == k.radius && c->center == k.center;
     case Kind::Capsule: {

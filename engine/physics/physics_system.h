@@ -195,6 +195,7 @@ class PhysicsSystem : public System {
     uint64_t seenStamp = kUnseen;
     // The component's exact class, so the per-step look at its sizes reads
     // them directly; Other (a class of the game's own) goes through describe().
+    // Mesh and Other hold settings that are not Settings: looked at every step.
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
     int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
@@ -305,6 +306,11 @@ class PhysicsSystem : public System {
   std::vector<std::vector<ParticleSource::Particle>> spareCopies_;
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider instance ids, lower first
   uint64_t emittersMade_ = 0;
+
+  // The settings clock at the last push, and whether it has moved since
+  // (see engine/core/setting.h): the push's look at each one's settings.
+  uint64_t settingsSeen_ = 0;
+  bool settingsWritten_ = true;
 
   std::vector<BodyState*> bodyWalk_;
   bool bodyWalkStale_ = true;  // bodies_ changed since bodyWalk_ was made

@@ -110,7 +110,7 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
   }
   // No body yet (a copy's Awake): impulses still count once it exists.
   if (mode == ForceMode::VelocityChange) pendingVelocityChange_ += force;
-  if (mode == ForceMode::Impulse) pendingVelocityChange_ += force / std::max(mass, 1e-3f);
+  if (mode == ForceMode::Impulse) pendingVelocityChange_ += force / std::max(mass.get(), 1e-3f);
 }
 
 void Rigidbody::AddForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) {

@@ -30,7 +30,7 @@ T* findAs(uint64_t id) {
 
 // The object's layer, or 0 when it is out of range.
 inline int layerOf(const GameObject* go) {
-  return go && go->layer >= 0 && go->layer < kPhysicsLayerCount ? go->layer : 0;
+  return go && go->layer >= 0 && go->layer < kPhysicsLayerCount ? go->layer.get() : 0;
 }
 
 }  // namespace engine::physics::detail

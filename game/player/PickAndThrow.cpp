@@ -49,7 +49,7 @@ float holdRadius(GameObject* obj) {
   float scale = std::fmax(std::fabs(s.x), std::fmax(std::fabs(s.y), std::fabs(s.z)));
   float r = 0;
   if (auto* box = dynamic_cast<BoxCollider*>(c))
-    r = 0.5f * std::fmax(box->size.x, std::fmax(box->size.y, box->size.z));
+    r = 0.5f * std::fmax(box->size->x, std::fmax(box->size->y, box->size->z));
   else if (auto* sphere = dynamic_cast<SphereCollider*>(c))
     r = sphere->radius;
   else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c))

@@ -132,5 +132,67 @@ TEST_F(FrameTest, LongOrBrokenFramesAreCapped) {
   EXPECT_FLOAT_EQ(Time::time, before);
 }
 
+// Each pass calls only what a class overrides, in the order the behaviours
+// were added, frame after frame: one with just LateUpdate (or a class made
+// from it) keeps getting it after its empty Update and FixedUpdate ran, and
+// behaviours added or destroyed in a pass join or leave as before.
+class OnlyLate : public Behaviour {
+ public:
+  std::string label;
+  void LateUpdate() override { record(label + ".LateUpdate"); }
+};
+class FromOnlyLate : public OnlyLate {};
+class OnlyFixed : public Behaviour {
+ public:
+  void FixedUpdate() override { record("F.FixedUpdate"); }
+};
+class Plain : public Behaviour {};
+
+TEST_F(FrameTest, PassesCallWhatEachClassOverridesInTheOrderAdded) {
+  addRecorder(GameObject::Create("A"), "A");
+  auto late = std::make_unique<OnlyLate>();
+  late->label = "L";
+  GameObject* lateObject = GameObject::Create("L");
+  lateObject->addComponent(std::move(late));
+  GameObject::Create("P")->AddComponent<Plain>();
+  GameObject::Create("F")->AddComponent<OnlyFixed>();
+  auto derived = std::make_unique<FromOnlyLate>();
+  derived->label = "D";
+  GameObject::Create("D")->addComponent(std::move(derived));
+  Recorder* b = addRecorder(GameObject::Create("B"), "B");
+  take();
+
+  const std::vector<std::string> frame = {"A.FixedUpdate", "F.FixedUpdate", "B.FixedUpdate",
+                                          "A.Update",      "B.Update",      "A.LateUpdate",
+                                          "L.LateUpdate",  "D.LateUpdate",  "B.LateUpdate"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    World::get().tick(0.02f);
+    auto got = take();
+    std::erase_if(got, [](const std::string& e) { return e.ends_with(".Start"); });
+    EXPECT_EQ(got, frame);
+  }
+
+  // A copy (as Instantiate makes) of a behaviour already taken off a pass
+  // is still called where it overrides.
+  GameObject::Create("L2")->addComponent(std::make_unique<OnlyLate>(*lateObject->GetComponent<OnlyLate>()));
+  // Added from inside a pass: called from the next frame; destroyed from one: gone at once.
+  Recorder* added = nullptr;
+  b->onUpdate = [&](Recorder&) {
+    if (!added) added = addRecorder(GameObject::Create("N"), "N");
+  };
+  b->onLateUpdate = [&](Recorder& self) { Destroy(self.gameObject()); };
+  World::get().tick(0.02f);
+  EXPECT_EQ(takeOnly("B.LateUpdate").size(), 1u);
+  World::get().tick(0.02f);
+  auto got = take();
+  std::erase_if(got, [](const std::string& e) {
+    return e.ends_with(".Start") || e.ends_with(".Awake") || e.ends_with(".OnEnable");
+  });
+  EXPECT_EQ(got, (std::vector<std::string>{"A.FixedUpdate", "F.FixedUpdate", "N.FixedUpdate", "A.Update",
+                                           "N.Update", "A.LateUpdate", "L.LateUpdate", "D.LateUpdate",
+                                           "L.LateUpdate", "N.LateUpdate"}));
+}
+
 }  // namespace
 }  // namespace engine::testing

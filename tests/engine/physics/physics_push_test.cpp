@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/core/registry.h"
+
 #include "tests/engine/physics/physics_scene_fixture.h"
 
 namespace engine::test {
@@ -146,6 +150,68 @@ TEST_F(PhysicsPushTest, SleepingBodyKnockedByAnotherIsWrittenBackAgain) {
     moved = moved || (t->position() - rest).magnitude() > 0.2f;
   }
   EXPECT_TRUE(moved) << "the ball should have shoved the crate along";
+}
+
+// A body's settings written after many steps in which none was (so the
+// push has stopped comparing them), straight into the field or through the
+// registry as a scene file or another feature does, reach the world at the
+// next step.
+TEST_F(PhysicsPushTest, BodySettingsWrittenAfterIdleStepsReachTheWorld) {
+  // Far apart, out of each other's way.
+  auto floating = [](const char* name, float z) {
+    GameObject* go = box(name, {0, 20, z}, {1, 1, 1}, true);
+    go->GetComponent<Rigidbody>()->useGravity = false;
+    return go->GetComponent<Rigidbody>();
+  };
+  Rigidbody* faller = box("Faller", {-10, 20, 0}, {1, 1, 1}, true)->GetComponent<Rigidbody>();
+  Rigidbody* held = box("Held", {-5, 20, 0}, {1, 1, 1}, true)->GetComponent<Rigidbody>();
+  Rigidbody* slowed = floating("Slowed", 10);
+  Rigidbody* heavy = floating("Heavy", 20);
+  Rigidbody* dropped = floating("Dropped", 30);
+  slowed->setVelocity({10, 0, 0});
+  frames(10);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    std::function<bool()> taken;
+  } changes[] = {
+      {"gravity off, written directly", [&] { faller->useGravity = false; },
+       [&] {
+         const float vy = faller->velocity().y;
+         frames(3);
+         return vy < -1 && std::abs(faller->velocity().y - vy) < 1e-3f;
+       }},
+      {"kinematic through the registry", [&] { EXPECT_TRUE(setFieldValue(held, "isKinematic", true)); },
+       [&] {
+         const Vec3 at = held->transform()->position();
+         frames(10);
+         return (held->transform()->position() - at).magnitude() < 1e-4f;
+       }},
+      {"drag through the registry", [&] { EXPECT_TRUE(setFieldValue(slowed, "drag", 5.0f)); },
+       [&] {
+         frames(30);
+         return slowed->velocity().magnitude() < 3;
+       }},
+      {"mass, written directly", [&] { heavy->mass = 4; },
+       [&] {
+         heavy->AddForce({40, 0, 0});
+         frames(1);
+         return std::abs(heavy->velocity().x - 10 * kFrame) < 0.02f;  // 40 N on 4 kg
+       }},
+      {"gravity on through the registry", [&] { EXPECT_TRUE(setFieldValue(dropped, "useGravity", true)); },
+       [&] {
+         frames(10);
+         return dropped->velocity().y < -1;
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    frames(5);
+    c.apply();
+    frames(1);
+    EXPECT_TRUE(c.taken());
+  }
 }
 
 }  // namespace
