@@ -70,7 +70,9 @@ def rat(i):
         "name": _rat_name(i), "layer": "Rat",
         "transform": {"position": [x + dx, y + rat_models.DECK_HEIGHT + 0.005, z + dz], "rotation": [0, MACHINE_YAW, 0]},
         "components": [
-            {"type": "Rigidbody", "mass": RAT_MASS, "isKinematic": True, "drag": 0.4, "angularDrag": 1.5},
+            # Upright while it runs: a rat scurries nose first, it does not roll.
+            {"type": "Rigidbody", "mass": RAT_MASS, "isKinematic": True, "drag": 0.4, "angularDrag": 1.5,
+             "freezeRotation": True},
             {"type": "BoxCollider", "size": [0.17, 0.15, 0.34], "center": [0, 0.08, 0.03]},
             {"type": "MeshRenderer", "mesh": RAT_MODEL},
         ],
@@ -82,14 +84,17 @@ def rats():
 
 
 def indicator(i):
-    """A red disc with the distance under it, over the rat while it is in
+    """A red disc with the distance above it, over the rat while it is in
     view and at the screen's edge towards it when it is not."""
     return {"name": f"RatIndicator{i}", "active": False,
             "components": [hud.at(0.5, 0.5, (0, 0), (72, 72)),
                            {"type": "TargetIndicator", "target": f"@Rats/{_rat_name(i)}",
-                            "distanceText": f"@{INDICATORS}/RatIndicator{i}/Distance", "margin": 80, "size": 64,
-                            "color": "#e53935f2", "followOnScreen": True, "lift": 60}],
-            "children": [hud.text("Distance", hud.at(0.5, 0.5, (0, -58), (160, 44)), "", 32, colour="#ffffff")]}
+                            "distanceText": f"@{INDICATORS}/RatIndicator{i}/Tag/Distance", "margin": 80, "size": 64,
+                            "color": "#e53935f2", "followOnScreen": True, "lift": 95}],
+            # White on a dark tag over the disc: readable on pale floors and dark ones,
+            # and the rat under the disc stays in view.
+            "children": [hud.image("Tag", hud.at(0.5, 0.5, (0, 62), (110, 44)), "#1b1b2ccc", children=[
+                hud.text("Distance", hud.full(), "", 30, colour="#ffffff")])]}
 
 
 def indicators():

@@ -62,12 +62,11 @@ ShotRun shoot() {
   fs::create_directories(dir / "data");
   std::ofstream(dir / "data" / "prefs.json") << kRatLevel;
   // In the laundry, the machine ahead and a little to the left; the rats run
-  // out towards the door behind the baby's right shoulder.
+  // out past the baby towards the door behind it.
   std::ofstream(dir / "script.txt") << "0 do rects on\n"
                                        "0 do teleport Player 3.6 0.05 -2.9\n"
                                        "2 do aim RatMachine\n"
-                                    << kPickFrame << " press Pick\n"
-                                    << kPickFrame + 6 << " do aim Rats/Rat1\n";
+                                    << kPickFrame << " press Pick\n";
   const fs::path trace = dir / "trace.jsonl", shot = dir / "rats_running.png", log = dir / "out.txt";
   const std::string cmd = std::string("'") + NH_APP_BINARY +
                           "' --scene Game --frame-time 0.0333333 --frames " + std::to_string(kShotFrame + 2) +
@@ -109,7 +108,7 @@ TEST(RatShot, TheRatsRunWithTheirIndicators) {
   ASSERT_EQ(r.count("rats_released"), 1) << "the pick press at the machine released nothing";
   EXPECT_EQ(r.count("rat_kick"), kRats);
 
-  // Each indicator: a red disc, with its distance in white under it.
+  // Each indicator: a red disc, with its distance in white above it.
   auto red = [](const unsigned char* c) { return c[0] > 170 && c[1] < 110 && c[2] < 110; };
   auto white = [](const unsigned char* c) { return c[0] > 225 && c[1] > 225 && c[2] > 225; };
   for (int i = 0; i < kRats; ++i) {
@@ -117,8 +116,9 @@ TEST(RatShot, TheRatsRunWithTheirIndicators) {
     SCOPED_TRACE(path);
     auto disc = r.rect(path);
     ASSERT_TRUE(disc) << "the indicator was never on screen";
-    EXPECT_GT(share(r.png, (*disc)[0], (*disc)[1], (*disc)[2], (*disc)[3], red), 0.3) << "no red disc";
-    auto label = r.rect(path + "/Distance");
+    // The play controls may cover part of one (the machine's button is up while it is aimed at).
+    EXPECT_GT(share(r.png, (*disc)[0], (*disc)[1], (*disc)[2], (*disc)[3], red), 0.12) << "no red disc";
+    auto label = r.rect(path + "/Tag/Distance");
     ASSERT_TRUE(label);
     EXPECT_GT(share(r.png, (*label)[0], (*label)[1], (*label)[2], (*label)[3], white), 0.02) << "no distance";
   }
