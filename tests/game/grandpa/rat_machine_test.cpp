@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/registry.h"
+#include "engine/data/scene_loader.h"
 #include "engine/physics/components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -324,6 +325,46 @@ TEST_F(RatMachineScene, TheRatButtonReleasesOnceTheObjectiveHasPassed) {
     EXPECT_TRUE(indicatorShown(i)) << rat(i)->name;
   }
   EXPECT_EQ(objective(), game::texts::kScratchObject) << "nothing more to report";
+}
+
+// A machine the loader and --validate refuse, each for its one fault.
+TEST_F(GrandPaScene, MachineFieldsOutOfRangeAreRefusedWhenLoading) {
+  struct Case {
+    const char* label;
+    std::string fields;
+    std::string fault;  // the start of the one fault; "" loads
+  };
+  const std::string at = "rats.json: /objects/2/components/0/";
+  const std::string twoRats = R"("rats": ["@Rat0", "@Rat1"], )";
+  const Case cases[] = {
+      {"Sound", twoRats + R"("indicators": ["@Mark0", "@Mark1"], "maxMoves": 3, "requiredKeys": 0)", ""},
+      {"NoIndicators", twoRats + R"("indicators": [])", ""},
+      {"OneIndicatorForTwoRats", twoRats + R"("indicators": ["@Mark0"])",
+       at + "indicators: one indicator for each of the 2 rats, found 1"},
+      {"NegativeKick", R"("forceMultiplier": -1)", at + "forceMultiplier: a kick's impulse is 0 or more"},
+      {"NegativeMoves", R"("maxMoves": -1)", at + "maxMoves: kicks per rat are 0..20, found -1"},
+      {"EndlessMoves", R"("maxMoves": 1000)", at + "maxMoves: kicks per rat are 0..20, found 1000"},
+      {"NegativePrice", R"("requiredKeys": -3)", at + "requiredKeys: a price in keys is 0 or more, found -3"},
+      {"NearbyFromTheStart", R"("isPlayerNearby": true)", at + "isPlayerNearby: set when the baby aims"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text =
+        R"({"objects": [{"name": "Rat0", "components": [{"type": "Rigidbody"}]}, {"name": "Rat1"},)"
+        R"( {"name": "Machine", "components": [{"type": "RatMachine", )" +
+        c.fields +
+        R"(}]}, {"name": "Mark0", "components": [{"type": "TargetIndicator"}]},)"
+        R"( {"name": "Mark1", "components": [{"type": "TargetIndicator"}]}]})";
+    std::vector<data::LoadError> errors;
+    auto prepared = data::prepareSceneText(text, "rats.json", &errors);
+    if (prepared) World::get().destroyBundle(prepared.bundle);
+    if (c.fault.empty()) {
+      EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].text());
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text().rfind(c.fault, 0), 0u) << errors[0].text();
+  }
 }
 
 }  // namespace
