@@ -38,6 +38,25 @@ std::vector<float> squeak() {
   return out;
 }
 
+std::vector<float> rats() {
+  // The machine's hatch clanks open and the rats squeak off in a scatter.
+  auto out = renderNoise({0.06f, 600, 0, {0.001f, 0.02f, 0.3f, 0.03f}, 0.55f, 41});
+  mixInto(out, renderChirp({Waveform::Sine, 320, 180, 0.12f, {0.001f, 0.03f, 0.4f, 0.06f}, 0.6f, true}), 1,
+          0);
+  const float squeaks[][3] = {
+      {0.1f, 1500, 2400}, {0.19f, 1250, 2100}, {0.27f, 1700, 2700}, {0.36f, 1400, 2300}};
+  for (const auto& q : squeaks) {
+    mixInto(out,
+            renderChirp({Waveform::Triangle, q[1], q[2], 0.05f, {0.003f, 0.01f, 0.9f, 0.01f}, 0.45f, true}),
+            1, q[0]);
+    mixInto(out,
+            renderChirp({Waveform::Triangle, q[2], q[1], 0.07f, {0.002f, 0.02f, 0.7f, 0.03f}, 0.45f, true}),
+            1, q[0] + 0.05f);
+  }
+  normalize(out, 0.8f);
+  return out;
+}
+
 std::vector<float> boing() {
   // A spring: a low tone whose pitch wobbles and settles.
   auto out = renderChirp({Waveform::Sine, 95, 260, 0.09f, {0.002f, 0.02f, 0.9f, 0.01f}, 0.8f, true});
@@ -214,6 +233,7 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
       {"crash", {[](std::string n) { return mono(std::move(n), crash); }}},
       {"squeak", {[](std::string n) { return mono(std::move(n), squeak); }}},
       {"boing", {[](std::string n) { return mono(std::move(n), boing); }}},
+      {"rats", {[](std::string n) { return mono(std::move(n), rats); }}},
       {"pop", {[](std::string n) { return mono(std::move(n), pop); }}},
       {"splash", {[](std::string n) { return mono(std::move(n), splash); }}},
       {"buzz", {[](std::string n) { return mono(std::move(n), buzz); }}},

@@ -9,8 +9,8 @@ namespace {
 std::array<std::string, 32>& names() {
   // The game's layers live here too, so scene files and code agree on them.
   static std::array<std::string, 32> n = {
-      "Default", "TransparentFX", "Ignore Raycast", "",         "Water",   "UI",   "",         "",
-      "Player",  "Rat",           "Ground",         "Pickable", "GrandPa", "Wall", "Particles"};
+      "Default", "TransparentFX", "Ignore Raycast", "",         "Water",   "UI",   "",          "",
+      "Player",  "Rat",           "Ground",         "Pickable", "GrandPa", "Wall", "Particles", "Machine"};
   return n;
 }
 }  // namespace

@@ -144,7 +144,9 @@ void registerUiComponents() {
       .field("distanceText", &TargetIndicator::distanceText)
       .field("margin", &TargetIndicator::margin)
       .field("size", &TargetIndicator::size)
-      .field("color", &TargetIndicator::color);
+      .field("color", &TargetIndicator::color)
+      .field("followOnScreen", &TargetIndicator::followOnScreen)
+      .field("lift", &TargetIndicator::lift);
 
   registerUiCodecs();
   World::get().addSystem(&UiSystem::instance());

@@ -136,6 +136,21 @@ IndicatorPlacement placeIndicator(Vec3 sp, Vec2 screen, float marginPx) {
   return out;
 }
 
+IndicatorPlacement placeIndicatorFollowing(Vec3 sp, Vec2 screen, float marginPx, float liftPx) {
+  IndicatorPlacement out = placeIndicator(sp, screen, marginPx);
+  if (out.show || !std::isfinite(sp.x) || !std::isfinite(sp.y) || !(sp.z > 0) || !(screen.x > 0) ||
+      !(screen.y > 0))
+    return out;
+  float m = std::fmin(std::fmax(0.0f, std::isfinite(marginPx) ? marginPx : 0.0f), screen.x * 0.5f);
+  float my = std::fmin(m, screen.y * 0.5f);
+  float lift = std::isfinite(liftPx) ? std::fmax(0.0f, liftPx) : 0.0f;
+  out.show = true;
+  out.position = {std::fmin(std::fmax(sp.x, m), screen.x - m),
+                  std::fmin(std::fmax(sp.y - lift, my), screen.y - my)};
+  out.angleDeg = 180;
+  return out;
+}
+
 void TargetIndicator::setPlacement(const IndicatorPlacement& p) {
   placement_ = p;
   Text* t = distanceText.get();

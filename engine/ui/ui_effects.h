@@ -76,6 +76,9 @@ struct IndicatorPlacement {
 // depth in metres, negative behind the camera), on a screen of `screen`
 // pixels, keeping `marginPx` from the edges.
 IndicatorPlacement placeIndicator(Vec3 screenPoint, Vec2 screen, float marginPx);
+// As placeIndicator, but a target on screen keeps its indicator too: over
+// it by `liftPx`, pointing down at it, held `marginPx` inside the edges.
+IndicatorPlacement placeIndicatorFollowing(Vec3 screenPoint, Vec2 screen, float marginPx, float liftPx);
 
 class TargetIndicator : public Component {
  public:
@@ -84,6 +87,8 @@ class TargetIndicator : public Component {
   float margin = 90;       // reference pixels kept from the screen edge, >= 0
   float size = 84;         // reference pixels across the arrow's disc, > 0
   Color color{0.95f, 0.3f, 0.25f, 0.95f};
+  bool followOnScreen = false;  // true: shown over the target while it is on screen too
+  float lift = 70;              // reference pixels above the target when following it on screen, >= 0
 
   const IndicatorPlacement& placement() const { return placement_; }
   // The UiSystem sets it each frame a camera can project the target.

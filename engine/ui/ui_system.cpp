@@ -477,7 +477,8 @@ void UiSystem::updateIndicators() {
     if (target && target->gameObject()->activeInHierarchy() &&
         projector_(target->position(), screen_, &sp, &dist)) {
       float scale = layoutOf(t->gameObject(), screen_).scale;
-      p = placeIndicator(sp, screen_, t->margin * scale);
+      p = t->followOnScreen ? placeIndicatorFollowing(sp, screen_, t->margin * scale, t->lift * scale)
+                            : placeIndicator(sp, screen_, t->margin * scale);
       p.distance = dist;
     }
     t->setPlacement(p);

@@ -77,5 +77,7 @@ inline constexpr std::array<std::string_view, 5> kEffectiveRewards = {
 inline constexpr std::string_view kLogNoObjectives = "No objectives found in levels. Check the level setup.";
 inline constexpr std::string_view kLogInvalidLevel = "Invalid level index.";
 inline constexpr std::string_view kLogLevelsDone = "All levels completed or waiting for player action.";
+inline constexpr std::string_view kLogRatsDisabled = "////Disabled/////";
+inline constexpr std::string_view kLogResettingRats = "Resetting Rats...";
 
 }  // namespace game::texts

@@ -1,13 +1,69 @@
 #include "game/grandpa/Registration.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_effects.h"
+#include "game/core/ObjectiveManager.h"
 #include "game/grandpa/GrandPa.h"
+#include "game/grandpa/RatMachine.h"
 
 namespace game {
+namespace {
+
+std::string checkForce(const float& value, std::string*) {
+  return std::isfinite(value) && value >= 0 ? "" : "a kick's impulse is 0 or more";
+}
+std::string checkMoves(const int& value, std::string*) {
+  return value >= 0 && value <= RatMachine::kMaxMovesLimit
+             ? ""
+             : "kicks per rat are 0.." + std::to_string(RatMachine::kMaxMovesLimit) + ", found " +
+                   std::to_string(value);
+}
+std::string checkPrice(const int& value, std::string*) {
+  return value >= 0 ? "" : "a price in keys is 0 or more, found " + std::to_string(value);
+}
+std::string checkNotNearby(const bool& value, std::string*) {
+  return !value ? "" : "set when the baby aims at the machine; a scene value would release rats from afar";
+}
+
+// Each rat's indicator sits at the same place in its own list.
+std::string checkIndicators(const RatMachine& m, const std::vector<engine::GameObject*>&, std::string* at) {
+  if (m.indicators.empty() || m.indicators.size() == m.rats.size()) return "";
+  *at = "/indicators";
+  return "one indicator for each of the " + std::to_string(m.rats.size()) + " rats, found " +
+         std::to_string(m.indicators.size());
+}
+
+void registerRatMachine() {
+  engine::registry()
+      .add<RatMachine>("RatMachine")
+      .field("rats", &RatMachine::rats)
+      .field("indicators", &RatMachine::indicators)
+      .field("forceMultiplier", &RatMachine::forceMultiplier)
+      .checkedBy<float>(checkForce)
+      .field("maxMoves", &RatMachine::maxMoves)
+      .checkedBy<int>(checkMoves)
+      .field("requiredKeys", &RatMachine::requiredKeys)
+      .checkedBy<int>(checkPrice)
+      .field("isPlayerNearby", &RatMachine::isPlayerNearby)
+      .checkedBy<bool>(checkNotNearby)
+      .field("objectiveManager", &RatMachine::objectiveManager)
+      .field("audioSource", &RatMachine::audioSource)
+      .field("releaseSound", &RatMachine::releaseSound)
+      .checkedAfterLoad(checkIndicators)
+      .handler("ReleaseRats", &RatMachine::ReleaseRats)
+      .handler("AreAllRatsDisabled", &RatMachine::AreAllRatsDisabled)
+      .handler("ResetRatsToStartPositions", &RatMachine::ResetRatsToStartPositions);
+}
+
+}  // namespace
 
 void registerGrandpaComponents() {
+  registerRatMachine();
   engine::registry()
       .add<GrandPa>("GrandPa")
       .field("agent", &GrandPa::agent)

@@ -9,6 +9,8 @@
                                    (scripts/characters/skins.py)
   assets/models/weapons/<name>.glb toy weapons and the arrow, in metres
                                    (weapon_models.py)
+  assets/models/rats/<name>.glb    the rat and the rat machine, in metres
+                                   (rat_models.py)
   assets/models/chest.glb          the treasure chest: a "Base" and a "Lid"
                                    node, the lid's origin on its hinge, in
                                    metres (not the unit box)
@@ -32,6 +34,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import glb  # noqa: E402
+import rat_models  # noqa: E402
 import shapes  # noqa: E402
 import weapon_models  # noqa: E402
 
@@ -195,6 +198,7 @@ MODELS = {
     **gen_characters.models(),
 }
 MODELS.update(weapon_models.makers(glb.Builder))
+MODELS.update(rat_models.makers(glb.Builder))
 
 
 def counts(builder):

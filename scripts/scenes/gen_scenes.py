@@ -22,6 +22,7 @@ import levels  # noqa: E402
 import menus  # noqa: E402
 import objective_props  # noqa: E402
 import props  # noqa: E402
+import rats  # noqa: E402
 import scratch  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
@@ -232,6 +233,7 @@ def scene(t):
         objective_props.football_spawn(), objective_props.chests(t), objective_props.arrows(),
         hud.hud(t, under, over), game_manager(t),
     ]
+    rats.install(objects)
     scratch.install(objects)
     return weapons.apply({"name": "Game", "objects": objects})
 

@@ -25,7 +25,7 @@ def controller():
         # shows one of several).
         "pickableLayer": ["Pickable", "Rat"],
         # Walls and furniture stop the aim, so nothing behind them lights a button.
-        "interactionLayers": ["Default", "Ground", "Wall", "Pickable", "Rat", "GrandPa"],
+        "interactionLayers": ["Default", "Ground", "Wall", "Pickable", "Rat", "GrandPa", "Machine"],
         "pickSprite": f"{CONTROLS}/PickDropButton/PickSprite",
         "throwSprite": f"{CONTROLS}/PickDropButton/ThrowSprite",
         "chestOpenBtn": f"{CONTROLS}/ChestOpenBtn",

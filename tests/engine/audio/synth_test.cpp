@@ -68,8 +68,9 @@ TEST(Synth, SameDefinitionGivesSameSamples) {
 
 TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
   SoundBank::clear();
-  const char* expected[] = {"thud",  "crash", "squeak", "boing",  "pop",    "splash", "buzz", "grunt",
-                            "angry", "click", "pick",   "whoosh", "giggle", "chest",  "keys", "scratch"};
+  const char* expected[] = {"thud",   "crash", "squeak", "boing",   "pop",  "splash",
+                            "buzz",   "grunt", "angry",  "click",   "pick", "whoosh",
+                            "giggle", "chest", "keys",   "scratch", "rats"};
   EXPECT_EQ(SoundBank::names().size(), std::size(expected));
   for (const char* name : expected) {
     SCOPED_TRACE(name);

@@ -331,6 +331,27 @@ TEST(IndicatorPlacementTest, PinsToTheEdgeTowardsAnOffScreenTarget) {
   }
 }
 
+TEST(IndicatorPlacementTest, FollowingStaysOverAnOnScreenTargetAndPinsAnOffScreenOne) {
+  const Vec2 screen{1000, 500};
+  const IndicatorCase cases[] = {
+      {{500, 250, 5}, true, {500, 180}, 180, "on screen: lifted over it, pointing down"},
+      {{500, 60, 5}, true, {500, 50}, 180, "near the top: held inside the margin"},
+      {{990, 300, 5}, true, {950, 230}, 180, "at the right edge: held inside the margin"},
+      {{2000, 250, 5}, true, {950, 250}, 90, "off to the right: pinned to the edge as before"},
+      {{500, 250, -5}, true, {500, 450}, 180, "straight behind: at the bottom edge"},
+      {{NAN, 250, 5}, false, {}, 0, "no projection: hidden"},
+  };
+  for (const IndicatorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndicatorPlacement p = placeIndicatorFollowing(c.screenPoint, screen, 50, 70);
+    EXPECT_EQ(p.show, c.show);
+    if (!c.show) continue;
+    EXPECT_NEAR(p.position.x, c.position.x, 0.01f);
+    EXPECT_NEAR(p.position.y, c.position.y, 0.01f);
+    EXPECT_NEAR(std::fmod(p.angleDeg + 360, 360.0f), c.angle, 0.01f);
+  }
+}
+
 TEST_F(HudTest, IndicatorFollowsItsTargetAndShowsTheDistance) {
   GameObject* rat = GameObject::Create("Rat");
   GameObject* arrow = widget("RatArrow", canvas, {0.5f, 0.5f}, {0, 0}, {80, 80});
@@ -367,6 +388,21 @@ TEST_F(HudTest, IndicatorFollowsItsTargetAndShowsTheDistance) {
   EXPECT_TRUE(std::none_of(list.commands().begin(), list.commands().end(), [&](const UiDrawCmd& c) {
     return c.source == arrow->instanceId() || c.source == label->instanceId();
   }));
+
+  // Following, it stays over the rat on screen, with its distance, and goes
+  // when the rat is hidden.
+  ind->followOnScreen = true;
+  ind->lift = 70;
+  ui().endFrame();
+  ASSERT_TRUE(ind->placement().show);
+  EXPECT_NEAR(ind->placement().position.x, 900, 0.01f);
+  EXPECT_LT(ind->placement().position.y, 540);
+  ui().buildDrawList(list, {1920, 1080});
+  EXPECT_TRUE(std::any_of(list.commands().begin(), list.commands().end(),
+                          [&](const UiDrawCmd& c) { return c.source == label->instanceId(); }));
+  rat->SetActive(false);
+  ui().endFrame();
+  EXPECT_FALSE(ind->placement().show) << "a hidden target shows no indicator";
 }
 
 }  // namespace
