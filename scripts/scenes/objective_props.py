@@ -63,7 +63,10 @@ def chest(t, index):
     path = f"@Chests/Chest{index}"
     sx, sy, sz = CHEST_SIZE
     return {
-        "name": f"Chest{index}", "tag": "Chest", "layer": "Pickable", "active": False,
+        # "Machine": the layer of what the baby works rather than carries (the rat
+        # machine, the chests). Both hands aim at it; neither picks it up, and the
+        # second hand's scratch, which takes anything on "Pickable", leaves it be.
+        "name": f"Chest{index}", "tag": "Chest", "layer": "Machine", "active": False,
         "transform": {"position": [x, y, z], "rotation": [0, yaw, 0]},
         "components": [
             {"type": "BoxCollider", "size": [sx, sy, sz], "center": [0, sy / 2, 0]},

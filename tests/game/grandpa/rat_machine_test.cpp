@@ -327,6 +327,33 @@ TEST_F(RatMachineScene, TheRatButtonReleasesOnceTheObjectiveHasPassed) {
   EXPECT_EQ(objective(), game::texts::kScratchObject) << "nothing more to report";
 }
 
+// A chest is worked like the machine: the second hand's aim offers to open
+// it, never to scratch it away (it sits on the machine's layer, not "Pickable").
+TEST_F(RatMachineScene, TheSecondHandOpensAChestAndNeverScratchesIt) {
+  loadHouse(3, kRatLevel, 1);
+  auto* ptm = game::Pick_Throw_Manager::instance.get();
+  ASSERT_NE(ptm, nullptr);
+  GameObject* chest = nullptr;
+  for (const auto& go : World::get().objects())
+    if (go->name == "Chest0" && go->CompareTag("Chest")) chest = go.get();
+  ASSERT_NE(chest, nullptr);
+  chest->SetActive(true);
+  tick(1);
+  Camera* cam = ptm->playerCamera.get();
+  ASSERT_NE(cam, nullptr);
+  const Vec3 above = chest->transform()->position() + Vec3{0, 2.0f, 0.6f};
+  cam->transform()->setPosition(above);
+  cam->transform()->setRotation(Quat::lookRotation(chest->transform()->position() + Vec3{0, 0.3f, 0} - above));
+  ptm->CheckForPickable();
+  ASSERT_NE(ptm->chestOpenBtn.get(), nullptr);
+  EXPECT_TRUE(ptm->chestOpenBtn->activeInHierarchy());
+  EXPECT_EQ(ptm->scratchableObject.get(), nullptr);
+  ASSERT_NE(ptm->scratchBtn.get(), nullptr);
+  EXPECT_FALSE(ptm->scratchBtn->activeInHierarchy());
+  ptm->Scratch();
+  EXPECT_TRUE(chest->activeSelf()) << "a scratch leaves the chest standing";
+}
+
 // A machine the loader and --validate refuse, each for its one fault.
 TEST_F(GrandPaScene, MachineFieldsOutOfRangeAreRefusedWhenLoading) {
   struct Case {
