@@ -22,7 +22,9 @@
 #include "engine/ui/slider.h"
 #include "game/core/PrefsKeys.h"
 #include "game/menus/PausePanel.h"
+#include "game/menus/Registration.h"
 #include "game/menus/SettingsController.h"
+#include "game/player/Registration.h"
 #include "game/player/TouchOrbitCamera.h"
 
 using namespace engine;
@@ -40,6 +42,9 @@ class SettingsPanels : public ::testing::Test {
     SceneManager::reset();
     PlayerPrefs::resetForTests();
     AudioListener::setVolume(1);
+    // The pause panel reaches the camera through its registered field.
+    game::registerPlayerComponents();
+    game::registerMenusComponents();
   }
   void TearDown() override {
     World::get().reset();
