@@ -22,12 +22,15 @@ void show(const Ref<GameObject>& panel, bool visible) {
 
 bool live(const MainMenu* m) { return m && m->gameObject() && !m->gameObject()->destroyQueued(); }
 
+// The button keeps its name and says under it why nothing opened.
 void openPage(pages::Page page, const Ref<GameObject>& button) {
   std::string said = pages::open(page);
   if (said.empty()) return;
   GameObject* b = button.get();
   Text* label = b ? b->GetComponentInChildren<Text>(true) : nullptr;
-  if (label) label->setText(said);
+  if (!label) return;
+  std::string name = label->text().substr(0, label->text().find('\n'));
+  label->setText(name + "\n" + said);
 }
 }  // namespace
 

@@ -64,11 +64,12 @@ def room():
     return [
         {"name": "Sun", "transform": {"rotation": [48, -30, 0]},
          "components": [{"type": "Light", "intensity": 1.0, "color": "#fff2dc", "ambient": "#7d84a3"}]},
-        {"name": "MainCamera", "tag": "MainCamera", "transform": {"position": [0, 1.6, -5.2], "rotation": [8, 0, 0]},
+        {"name": "MainCamera", "tag": "MainCamera", "transform": {"position": [0, 1.5, -4.6], "rotation": [6, 0, 0]},
          "components": [{"type": "Camera", "fieldOfView": 55, "nearClip": 0.1, "farClip": 60}]},
         {"name": "Room", "children": [
             box("Floor", (0, -0.1, 0), (10, 0.2, 8), "#d9b98c", shadows=False),
             box("BackWall", (0, 1.5, 4), (10, 3, 0.2), "#9fc6e8"),
+            box("Ceiling", (0, 3.1, 0), (10, 0.2, 8), "#f4efe6", shadows=False),
             box("LeftWall", (-5, 1.5, 0), (0.2, 3, 8), "#b5d3ee"),
             box("RightWall", (5, 1.5, 0), (0.2, 3, 8), "#b5d3ee"),
             box("Window", (1.6, 1.7, 3.88), (1.8, 1.1, 0.05), "#eaf6ff", shadows=False),
@@ -84,8 +85,13 @@ def room():
     ]
 
 
-def menu_button(name, y, label, handler, colour="#ff8c2b", x=-560, size=(460, 100)):
-    return button(name, at(0.5, 0.5, (x, y), size), label, [handler], colour=colour, size=44)
+def menu_button(name, y, label, handler, colour="#ff8c2b", x=-560, size=(460, 100), font=44):
+    return button(name, at(0.5, 0.5, (x, y), size), label, [handler], colour=colour, size=font)
+
+
+def page_button(name, y, label, handler):
+    """Room for a second line: a build without the page's address says so there."""
+    return menu_button(name, y, label, handler, colour="#6c5fc7", x=600, size=(540, 104), font=38)
 
 
 def slider(panel_name, name, y, label, lo, hi, value):
@@ -118,12 +124,10 @@ def main_menu(t):
         menu_button("Play", 170, "Play", MENU + ".onClickPlay", size=(460, 130)),
         menu_button("Settings", 20, "Settings", MENU + ".onClickSettingBtn", colour="#4aa3df"),
         menu_button("Exit", -110, "Exit", MENU + ".onClickExit", colour="#c0504d"),
-        menu_button("Rate", 170, "Rate us", MENU + ".RateUS", colour="#6c5fc7", x=600, size=(520, 90)),
-        menu_button("Privacy", 55, "Privacy policy", MENU + ".PrivacyPolicy", colour="#6c5fc7", x=600,
-                    size=(520, 90)),
-        menu_button("MoreGames", -60, "More games", MENU + ".MoreGames", colour="#6c5fc7", x=600, size=(520, 90)),
-        menu_button("OtherGame", -175, "Our other game", MENU + ".QuillonGame", colour="#6c5fc7", x=600,
-                    size=(520, 90)),
+        page_button("Rate", 180, "Rate us", MENU + ".RateUS"),
+        page_button("Privacy", 55, "Privacy policy", MENU + ".PrivacyPolicy"),
+        page_button("MoreGames", -70, "More games", MENU + ".MoreGames"),
+        page_button("OtherGame", -195, "Our other game", MENU + ".QuillonGame"),
     ])
     settings = panel("SettingPanel", at(0.5, 0.5, (0, 0), (1000, 600)), "#2b2f45f2", [
         text("Title", at(0.5, 1, (0, -80), (800, 110)), "Settings", 80),

@@ -233,7 +233,7 @@ TEST_F(AppRun, PageButtonsWithoutAddressesStartNoProcess) {
   EXPECT_EQ(clicks.size(), 4u) << r.traceText;
   int notInBuild = 0;
   for (auto& e : r.ofType("text"))
-    if (e["text"] == "Not available in this build") ++notInBuild;
+    if (e["text"].get<std::string>().find("not available in this build") != std::string::npos) ++notInBuild;
   EXPECT_EQ(notInBuild, 4) << r.traceText;
 }
 

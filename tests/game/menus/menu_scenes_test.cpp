@@ -329,9 +329,13 @@ TEST_F(MenuScenes, PageWithoutAnAddressSaysSoAndOpensNothing) {
                  Page{game::pages::Page::MoreGames, "Canvas/MainPanel/MoreGames"},
                  Page{game::pages::Page::OtherGame, "Canvas/MainPanel/OtherGame"}}) {
     if (!game::pages::address(p.page).empty()) continue;  // a build with this address configured
+    Text* label = find<Text>((std::string(p.button) + "/Label").c_str());
+    const std::string name = label->text();
     click(p.button);
-    EXPECT_EQ(find<Text>((std::string(p.button) + "/Label").c_str())->text(), game::texts::kPageNotInBuild)
-        << p.button;
+    const std::string said = name + "\n" + std::string(game::texts::kPageNotInBuild);
+    EXPECT_EQ(label->text(), said) << p.button;
+    click(p.button);
+    EXPECT_EQ(label->text(), said) << p.button << ": a second click says it once";
   }
   for (auto& u : opened) EXPECT_FALSE(u.empty());
   if (game::pages::address(game::pages::Page::Rate).empty()) {
