@@ -220,8 +220,11 @@ TEST_F(AppRun, PageButtonsWithoutAddressesStartNoProcess) {
         "202 do click Canvas/MainPanel/MoreGames\n"
         "203 do click Canvas/MainPanel/OtherGame\n");
   fs::path log = path("execve.txt");
-  RunResult r = run({"--headless", "--frames", "210", "--script", path("pages.txt").string()}, true,
-                    "strace -f -qq -e trace=execve -o " + quote(log.string()));
+  RunResult r =
+      run({"--headless", "--frames", "210", "--script", path("pages.txt").string()}, true,
+          // The leak checker cannot run under ptrace (sanitizer builds).
+          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=execve -o " +
+              quote(log.string()));
   ASSERT_EQ(r.code, 0) << r.output;
   std::vector<std::string> execs;
   std::istringstream lines(readAll(log));
