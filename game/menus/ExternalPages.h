@@ -3,6 +3,7 @@
 // when the game is configured (NH_RATE_URL, NH_PRIVACY_URL, NH_MORE_GAMES_URL,
 // NH_OTHER_GAME_URL); a build without an address opens nothing for that page.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ std::string_view title(Page page);
 // otherwise what the player should read on the button instead (no address
 // in this build, or an address the opener refused).
 std::string open(Page page);
+
+// Tests: stands in for the configured address of `page` until cleared with
+// std::nullopt.
+void setAddressForTests(Page page, std::optional<std::string> address);
 
 }  // namespace game::pages

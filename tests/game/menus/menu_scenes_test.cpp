@@ -343,4 +343,33 @@ TEST_F(MenuScenes, PageWithoutAnAddressSaysSoAndOpensNothing) {
   }
 }
 
+// A build with addresses: an https one goes to the opener as it stands and
+// the button keeps its label; anything else is refused with a log line and
+// the button says the page could not be opened.
+TEST_F(MenuScenes, ConfiguredPagesGoToTheOpenerOrAreRefused) {
+  using game::pages::Page;
+  std::vector<std::string> opened, log;
+  Application::setUrlOpenerForTests([&](const std::string& u) {
+    opened.push_back(u);
+    return true;
+  });
+  int sink = Log::addSink([&](LogLevel, std::string_view m) { log.emplace_back(m); });
+  game::pages::setAddressForTests(Page::Rate, "https://store.example.org/nappy?id=1&ref=menu");
+  game::pages::setAddressForTests(Page::Privacy, "http://example.org/privacy");
+  load(kMenu);
+  tick();
+  click("Canvas/MainPanel/Rate");
+  click("Canvas/MainPanel/Privacy");
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://store.example.org/nappy?id=1&ref=menu"}));
+  EXPECT_EQ(find<Text>("Canvas/MainPanel/Rate/Label")->text(), "Rate us");
+  EXPECT_EQ(find<Text>("Canvas/MainPanel/Privacy/Label")->text(),
+            "Privacy policy\n" + std::string(game::texts::kPageNotOpened));
+  bool refused = false;
+  for (auto& l : log) refused = refused || l.find("OpenURL refused 'http://example.org/privacy'") == 0;
+  EXPECT_TRUE(refused);
+  Log::removeSink(sink);
+  game::pages::setAddressForTests(Page::Rate, std::nullopt);
+  game::pages::setAddressForTests(Page::Privacy, std::nullopt);
+}
+
 }  // namespace
