@@ -114,10 +114,11 @@ const std::map<std::string, ValueParser>& valueOptions() {
 
 const std::map<std::string, bool Options::*>& flagOptions() {
   static const std::map<std::string, bool Options::*> table = {
-      {"--headless", &Options::headless}, {"--validate", &Options::validate},
-      {"--console", &Options::console},   {"--summary", &Options::summary},
-      {"--help", &Options::help},         {"-h", &Options::help},
-      {"--version", &Options::version},   {"--report-start", &Options::reportStart},
+      {"--headless", &Options::headless},  {"--validate", &Options::validate},
+      {"--console", &Options::console},    {"--summary", &Options::summary},
+      {"--help", &Options::help},          {"-h", &Options::help},
+      {"--version", &Options::version},    {"--report-start", &Options::reportStart},
+      {"--debug-log", &Options::debugLog},
   };
   return table;
 }
@@ -261,6 +262,7 @@ std::string usageText() {
          "                         (a script's `do` lines work without it)\n"
          "  --summary              print what happened (game time, GrandPa's rooms, picks, throws,\n"
          "                         hits, caught, objectives) when the run ends\n"
+         "  --debug-log            keep printing the debug log after the splash (development)\n"
          "  --report-start         print FIRST_FRAME unix_us=T main_us=M to stderr when the first\n"
          "                         frame is done (headless) or presented (in a window)\n"
          "  --validate             check every scene, prefab and the build table, then exit\n"

@@ -35,6 +35,7 @@ struct Options {
   std::vector<ScreenshotRequest> screenshots;
   std::string assetsDir;  // "" = found next to the sources or the working folder
   bool console = false;   // windowed: the back-quote key opens the developer console
+  bool debugLog = false;  // the splash leaves the debug log on
   bool summary = false;   // print what happened (picks, throws, hits...) to stdout when the run ends
   bool reportStart =
       false;  // a FIRST_FRAME line on stderr once the first frame is done (start-up benchmarks)

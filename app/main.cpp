@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/modes.h"
 #include "app/start_report.h"
+#include "engine/core/log.h"
 #include "engine/platform/quit_signals.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     return app::kExitOk;
   }
   if (o.validate) return app::runValidate(o);
+  engine::Log::keepEnabled(o.debugLog);
   // A run (not the validator, which has no loop to ask) ends on SIGTERM,
   // SIGINT and SIGHUP through its normal shutdown, which saves the settings.
   // Before the window: SDL then leaves these signals to us.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game and runs it in a window, starting in the game scene (the
-# menus lead there too: Home, then Play). Without a display it says so and
-# plays a bounded headless run instead, which ends with a summary of what
-# happened and the command that shows it in a virtual window.
+# Builds the game and runs it in a window, starting at the splash: the main
+# menu's Play leads to the game scene (`--scene Game` jumps straight there).
+# Without a display it says so and plays a bounded headless run of the game
+# scene instead, which ends with a summary of what happened and the command
+# that shows it in a virtual window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,4 +15,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "(Run this command from a desktop session to play in a window.)"
   exec "$bin" --headless --scene Game --seconds 60 --summary "$@"
 fi
-exec "$bin" --scene Game "$@"
+exec "$bin" "$@"

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth mesa-utils libgl1-mesa-dri
   fonts-quicksand fonts-dejavu-core
   python3
+  strace  # the test that no page button ever starts a shell or a stray process
 )
 # clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -124,7 +124,8 @@ CommandResult Console::execute(std::string_view line) {
     Trace::record("command", {{"line", text}, {"ok", true}, {"result", result.text}});
   } else {
     Trace::record("command", {{"line", text}, {"ok", false}, {"error", result.text}});
-    Log::warning("Console: '" + text + "': " + result.text);
+    // Bad input: printed even after the splash switched the debug log off.
+    Log::error("Console: '" + text + "': " + result.text);
   }
   return result;
 }

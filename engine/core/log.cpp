@@ -7,6 +7,7 @@ namespace engine {
 namespace {
 bool gEnabled = true;
 bool gQuiet = false;
+bool gKeep = false;
 int gNextSink = 1;
 std::map<int, Log::Sink>& sinks() {
   static std::map<int, Log::Sink> s;
@@ -27,7 +28,7 @@ const char* toString(LogLevel level) {
 }
 
 void Log::write(LogLevel level, std::string_view msg) {
-  if (gEnabled && !gQuiet) {
+  if ((gEnabled || level == LogLevel::Error) && !gQuiet) {
     std::fprintf(stderr, "[%s] %.*s\n", toString(level), static_cast<int>(msg.size()), msg.data());
   }
   // Copy so a sink may remove itself.
@@ -35,9 +36,15 @@ void Log::write(LogLevel level, std::string_view msg) {
   for (auto& [id, sink] : copy) sink(level, msg);
 }
 
-void Log::disable() { gEnabled = false; }
+void Log::disable() {
+  if (!gKeep) gEnabled = false;
+}
+void Log::keepEnabled(bool keep) { gKeep = keep; }
 bool Log::enabled() { return gEnabled; }
-void Log::resetForTests() { gEnabled = true; }
+void Log::resetForTests() {
+  gEnabled = true;
+  gKeep = false;
+}
 void Log::setQuiet(bool quiet) { gQuiet = quiet; }
 
 int Log::addSink(Sink sink) {

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's log. Lines go to stderr unless the log was switched off for
-// the rest of the run; every line (switched off or not) still reaches the
-// sinks, so the trace keeps a full record.
+// the rest of the run; errors (a damaged file, bad input) print even then.
+// Every line (switched off or not) still reaches the sinks, so the trace
+// keeps a full record.
 
 #include <functional>
 #include <string>
@@ -18,8 +19,11 @@ class Log {
   static void error(std::string_view msg) { write(LogLevel::Error, msg); }
   static void write(LogLevel level, std::string_view msg);
 
-  // Switches printing off for the rest of the run (sinks still get lines).
+  // Switches printing of info and warnings off for the rest of the run
+  // (sinks still get lines), unless keepEnabled(true) was called first.
   static void disable();
+  // Development runs: disable() leaves printing on.
+  static void keepEnabled(bool keep);
   static bool enabled();
   // Test hook: switch printing back on.
   static void resetForTests();

@@ -1,10 +1,15 @@
 #include "engine/platform/application.h"
 
-#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -58,6 +63,28 @@ std::string refusal(std::string_view url) {
     return "the address has no host";
   return "";
 }
+
+// The desktop's opener, started directly with the address as its one
+// argument: no shell ever sees the address. The child is reaped by a
+// detached waiter so that no zombie is left behind.
+bool spawnOpener(const std::string& url, std::string* error) {
+  const char* program = "xdg-open";
+  std::string arg0 = program;
+  std::string arg1 = url;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    *error = std::string("could not start xdg-open: ") + std::strerror(rc);
+    return false;
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
 }  // namespace
 
 bool Application::isOpenableUrl(std::string_view url) { return refusal(url).empty(); }
@@ -75,9 +102,9 @@ bool Application::OpenURL(std::string_view url) {
     Log::info("OpenURL (headless, not opened): " + shown);
     return true;
   }
-  if (SDL_OpenURL(u.c_str()) != 0) {
-    Log::warning("OpenURL could not open '" + shown + "': " + SDL_GetError() +
-                 " (is a browser installed and xdg-open on the PATH?)");
+  std::string error;
+  if (!spawnOpener(u, &error)) {
+    Log::warning("OpenURL could not open '" + shown + "': " + error + " (is xdg-open on the PATH?)");
     return false;
   }
   Log::info("OpenURL: " + shown);

@@ -18,8 +18,9 @@ enum class SleepTimeout : uint8_t { NeverSleep, SystemSetting };
 
 class Application {
  public:
-  // Opens an https address in the system's browser (SDL's URL opener, never
-  // a shell). Anything else (http, file, javascript, spaces, control
+  // Opens an https address in the system's browser: the desktop's opener
+  // (xdg-open) is started directly with the address as its one argument,
+  // never through a shell. Anything else (http, file, javascript, spaces, control
   // characters, no host) is refused with a log line. False when refused or
   // when the opener failed; headless: logs and returns true.
   static bool OpenURL(std::string_view url);

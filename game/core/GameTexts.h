@@ -62,6 +62,15 @@ inline constexpr std::string_view kRewardKey = " key!";
 inline constexpr std::string_view kLoading = "Loading...";
 inline constexpr std::string_view kRewardFound = "You found ";  // + the reward's name, on the chest's panel
 
+// ---- menus ----------------------------------------------------------------------
+inline constexpr std::string_view kGameTitle = "Nappy Havoc";
+inline constexpr std::string_view kPageNotInBuild = "not available in this build";  // a page with no address
+inline constexpr std::string_view kPageNotOpened = "could not be opened";
+inline constexpr std::string_view kPlaceholderNote = "Coming in a later build: Continue goes on.";
+inline constexpr std::string_view kLogSettingClicked = "Setting button clicked";
+inline constexpr std::string_view kLogPlayClicked = "Play button clicked";
+inline constexpr std::string_view kLogExitClicked = "Exit button clicked";
+
 // ---- chest rewards that do something when collected ---------------------------
 inline constexpr std::string_view kRewardRocketLauncher = "Rocket Launcher";
 inline constexpr std::string_view kRewardWaterGun = "Water Gun";

@@ -1,10 +1,36 @@
 #include "game/menus/Registration.h"
 
+#include <string>
+
 #include "engine/core/registry.h"
+#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "game/menus/ExitPanel.h"
+#include "game/menus/LoadSplash.h"
+#include "game/menus/MainMenu.h"
+#include "game/menus/MenuPlaceholder.h"
 #include "game/menus/PausePanel.h"
+#include "game/menus/SceneLoader.h"
+#include "game/menus/SceneLoader_2.h"
+#include "game/menus/SettingsController.h"
 
 namespace game {
+namespace {
+std::string checkFillDuration(const float& seconds, std::string*) {
+  if (seconds > 0 && seconds < 1e6f) return "";
+  return "fillDuration must be a positive number of seconds, found " + std::to_string(seconds);
+}
+
+template <class L>
+engine::TypeBuilder<L>& timedLoadFields(engine::TypeBuilder<L>& b) {
+  return b.field("image", &L::image)
+      .field("progressText", &L::progressText)
+      .field("fillDuration", &L::fillDuration)
+      .template checkedBy<float>(checkFillDuration)
+      .handler("LoadScene", &L::LoadScene);
+}
+}  // namespace
 
 void registerMenusComponents() {
   engine::registry()
@@ -16,6 +42,54 @@ void registerMenusComponents() {
       .handler("SetVolume", &PausePanel::SetVolume)
       .handler("SetSensitivity", &PausePanel::SetSensitivity)
       .handler("Resume", &PausePanel::Resume);
+
+  auto splashLoader = engine::registry().add<SceneLoader>("SceneLoader");
+  timedLoadFields(splashLoader).field("versionText", &SceneLoader::versionText);
+  auto menuLoader = engine::registry().add<SceneLoader_2>("SceneLoader_2");
+  timedLoadFields(menuLoader);
+
+  engine::registry().add<LoadSplash>("LoadSplash").field("sceneLoader", &LoadSplash::sceneLoader);
+
+  engine::registry()
+      .add<MainMenu>("MainMenu")
+      .field("mainMenuPanel", &MainMenu::mainMenuPanel)
+      .field("SettingPanel", &MainMenu::SettingPanel)
+      .field("ExitPanel", &MainMenu::ExitPanel)
+      .field("ModesPanel", &MainMenu::ModesPanel)
+      .field("LoadingPanel", &MainMenu::LoadingPanel)
+      .field("RateButton", &MainMenu::RateButton)
+      .field("PrivacyButton", &MainMenu::PrivacyButton)
+      .field("MoreGamesButton", &MainMenu::MoreGamesButton)
+      .field("OtherGameButton", &MainMenu::OtherGameButton)
+      .handler("onClickSettingBtn", &MainMenu::onClickSettingBtn)
+      .handler("onClickPlay", &MainMenu::onClickPlay)
+      .handler("onClickExit", &MainMenu::onClickExit)
+      .handler("RateUS", &MainMenu::RateUS)
+      .handler("PrivacyPolicy", &MainMenu::PrivacyPolicy)
+      .handler("MoreGames", &MainMenu::MoreGames)
+      .handler("QuillonGame", &MainMenu::QuillonGame);
+
+  engine::registry()
+      .add<ExitPanel>("ExitPanel")
+      .handler("Quit", &ExitPanel::Quit)
+      .handler("onClickNo", &ExitPanel::onClickNo);
+
+  engine::registry()
+      .add<SettingsController>("SettingsController")
+      .field("soundSlider", &SettingsController::soundSlider)
+      .field("sensitivitySlider", &SettingsController::sensitivitySlider)
+      .handler("SetVolume", &SettingsController::SetVolume)
+      .handler("SetSensitivity", &SettingsController::SetSensitivity)
+      .handler("Settingback", &SettingsController::Settingback);
+
+  engine::registry()
+      .add<MenuPlaceholder>("MenuPlaceholder")
+      .field("nextPanel", &MenuPlaceholder::nextPanel)
+      .field("backPanel", &MenuPlaceholder::backPanel)
+      .field("loader", &MenuPlaceholder::loader)
+      .field("sceneIndex", &MenuPlaceholder::sceneIndex)
+      .handler("Continue", &MenuPlaceholder::Continue)
+      .handler("back", &MenuPlaceholder::back);
 }
 
 }  // namespace game

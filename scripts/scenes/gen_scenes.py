@@ -250,8 +250,8 @@ def outputs():
     files += weapons.prefabs()
     files.append(("scenes/game.json", scene(t)))
     files += scratch.outputs()
-    files.append(("scenes/splash.json", menus.splash()))
-    files.append(("scenes/main_menu.json", menus.main_menu()))
+    files.append(("scenes/splash.json", menus.splash(t)))
+    files.append(("scenes/main_menu.json", menus.main_menu(t)))
     return files
 
 

@@ -1,41 +1,174 @@
-"""The scenes before the game: the splash, which hops on to the main menu by
-itself, and the main menu, whose Play button hops to the game. Their rects
-are on a default canvas and leave out every field that keeps its default."""
+"""The scenes before the game. The splash (build index 0) fills a timed bar
+while the main menu loads behind it; the main menu (1) is a lit room behind
+its panels, and its play chain leads through the mode, baby and GrandPa
+panels to the game scene. Texts the code also knows come from GameTexts.h."""
 
+from hud import at, button, full, image, panel, rect, text
 
-def fill_rect():
-    return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+# Seconds of game time each timed bar takes: long enough to read the title,
+# short enough not to keep a player waiting (the loaders' own default is 10).
+SPLASH_FILL_SECONDS = 3
+GAME_FILL_SECONDS = 2.5
+GAME_SCENE_INDEX = 2
 
-
-def label(name, value, size, rect=None):
-    return {"name": name, "components": [rect or fill_rect(), {"type": "Text", "text": value, "fontSize": size}]}
+MENU = "@MainMenu:MainMenu"
 
 
 def canvas(children):
-    return {"name": "Canvas", "components": [{"type": "Canvas"}], "children": children}
+    return {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]}, full()],
+            "children": children}
 
 
-def splash():
-    return {
-        "name": "Splash",
-        "objects": [
-            {"name": "Splash", "components": [{"type": "SceneHop", "sceneName": "MainMenu", "hopAfter": 1}]},
-            canvas([label("Title", "Nappy Havoc", 96)]),
-        ],
-    }
+def progress_bar(y, width=1000):
+    """A track with its fill (filled by the loader) and the percentage under it."""
+    return [
+        image("BarTrack", at(0.5, 0.5, (0, y), (width, 44)), "#00000066", children=[
+            {"name": "Fill", "components": [rect((0, 0), (1, 1)),
+                                             {"type": "Image", "color": "#ffb347", "fillMethod": "Horizontal",
+                                              "fillAmount": 0.0}]},
+        ]),
+        text("Percent", at(0.5, 0.5, (0, y - 70), (400, 70)), "0%", 48),
+    ]
 
 
-def main_menu():
-    play = {"name": "Play",
-            "components": [{"type": "UIRect", "sizeDelta": [400, 120]}, {"type": "Image", "color": "#FFD24D"},
-                           {"type": "Button", "onClick": ["@MainMenu:SceneHop.hop"]}],
-            "children": [label("Label", "Play", 56)]}
+def splash_objects(t):
+    """The splash's objects; other generators may add their own to this list."""
+    return [
+        {"name": "Splash", "components": [{"type": "LoadSplash", "sceneLoader": "@Loader"}]},
+        {"name": "Loader", "components": [{"type": "SceneLoader", "image": "@Canvas/BarTrack/Fill",
+                                           "progressText": "@Canvas/Percent", "versionText": "@Canvas/Version",
+                                           "fillDuration": SPLASH_FILL_SECONDS}]},
+        canvas([
+            panel("Backdrop", full(), "#2a3358", []),
+            text("Title", at(0.5, 0.5, (0, 180), (1600, 200)), t["kGameTitle"], 150, colour="#ffd24d"),
+            text("Tagline", at(0.5, 0.5, (0, 60), (1400, 70)), "A baby, a grumpy GrandPa and a house full of toys",
+                 40, colour="#dfe6ff"),
+            *progress_bar(-200),
+            text("Version", at(1, 0, (-230, 60), (400, 60)), "", 34, colour="#c8d0ee", align="LowerRight"),
+        ]),
+    ]
+
+
+def splash(t):
+    return {"name": "Splash", "objects": splash_objects(t)}
+
+
+def box(name, pos, scale, colour, shadows=True):
+    return {"name": name, "transform": {"position": list(pos), "scale": list(scale)},
+            "components": [{"type": "MeshRenderer", "mesh": "cube", "materials": [colour], "castShadows": shadows}]}
+
+
+def room():
+    """The nursery behind the panels: floor, three walls, a window, a rug and a
+    toy shelf. The selection panels of a later build stand their choices here."""
+    return [
+        {"name": "Sun", "transform": {"rotation": [48, -30, 0]},
+         "components": [{"type": "Light", "intensity": 1.0, "color": "#fff2dc", "ambient": "#7d84a3"}]},
+        {"name": "MainCamera", "tag": "MainCamera", "transform": {"position": [0, 1.5, -4.6], "rotation": [6, 0, 0]},
+         "components": [{"type": "Camera", "fieldOfView": 55, "nearClip": 0.1, "farClip": 60}]},
+        {"name": "Room", "children": [
+            box("Floor", (0, -0.1, 0), (10, 0.2, 8), "#d9b98c", shadows=False),
+            box("BackWall", (0, 1.5, 4), (10, 3, 0.2), "#9fc6e8"),
+            box("Ceiling", (0, 3.1, 0), (10, 0.2, 8), "#f4efe6", shadows=False),
+            box("LeftWall", (-5, 1.5, 0), (0.2, 3, 8), "#b5d3ee"),
+            box("RightWall", (5, 1.5, 0), (0.2, 3, 8), "#b5d3ee"),
+            box("Window", (1.6, 1.7, 3.88), (1.8, 1.1, 0.05), "#eaf6ff", shadows=False),
+            box("WindowBar", (1.6, 1.7, 3.85), (0.06, 1.1, 0.04), "#ffffff", shadows=False),
+            box("Rug", (0, 0.01, 0.6), (3.2, 0.02, 2.2), "#e46f8e", shadows=False),
+            box("Shelf", (-3.2, 0.5, 3.4), (2.2, 1.0, 0.6), "#8a5a3b"),
+            box("ToyBlockA", (-3.6, 1.15, 3.4), (0.3, 0.3, 0.3), "#ff5e5b"),
+            box("ToyBlockB", (-3.1, 1.15, 3.4), (0.3, 0.3, 0.3), "#4aa3df"),
+            box("ToyBlockC", (-2.6, 1.15, 3.4), (0.3, 0.3, 0.3), "#ffd24d"),
+            box("Armchair", (3.2, 0.35, 2.6), (1.3, 0.7, 1.1), "#6b8e5a"),
+            box("ArmchairBack", (3.2, 0.9, 3.1), (1.3, 0.9, 0.25), "#5c7a4d"),
+        ]},
+    ]
+
+
+def menu_button(name, y, label, handler, colour="#ff8c2b", x=-560, size=(460, 100), font=44):
+    return button(name, at(0.5, 0.5, (x, y), size), label, [handler], colour=colour, size=font)
+
+
+def page_button(name, y, label, handler):
+    """Room for a second line: a build without the page's address says so there."""
+    return menu_button(name, y, label, handler, colour="#6c5fc7", x=600, size=(540, 104), font=38)
+
+
+def slider(panel_name, name, y, label, lo, hi, value):
+    return {"name": name, "components": [at(0.5, 0.5, (80, y), (560, 40)), {"type": "Image", "color": "#ffffff33"},
+                                          {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value,
+                                           "fillRect": f"@Canvas/{panel_name}/{name}/Fill"}],
+            "children": [image("Fill", rect((0, 0), (1, 1)), "#ffb347", fill="Horizontal"),
+                         text("Label", at(0, 0.5, (-170, 0), (300, 50)), label, 36, align="MiddleRight")]}
+
+
+def placeholder(name, title, t, next_panel, back_panel, last=False):
+    """A step of the play chain that a later build fills in."""
+    comp = {"type": "MenuPlaceholder", "nextPanel": f"@Canvas/{next_panel}", "backPanel": f"@Canvas/{back_panel}"}
+    if last:
+        comp.update({"loader": "@Canvas/LoadingPanel", "sceneIndex": GAME_SCENE_INDEX})
+    p = panel(name, at(0.5, 0.5, (0, 0), (1000, 560)), "#2b2f45ee", [
+        text("Title", at(0.5, 1, (0, -80), (900, 100)), title, 64),
+        text("Note", at(0.5, 0.5, (0, 20), (900, 120)), t["kPlaceholderNote"], 40, colour="#ffe7a8"),
+        button("Continue", at(0.5, 0, (150, 90), (320, 100)), "Continue", [f"@Canvas/{name}:MenuPlaceholder.Continue"]),
+        button("Back", at(0.5, 0, (-190, 90), (240, 100)), "Back", [f"@Canvas/{name}:MenuPlaceholder.back"],
+               colour="#4aa3df"),
+    ], active=False)
+    p["components"].append(comp)
+    return p
+
+
+def main_menu(t):
+    main = panel("MainPanel", full(), "#00000000", [
+        text("Title", at(0.5, 1, (0, -110), (1600, 160)), t["kGameTitle"], 120, colour="#ffd24d"),
+        menu_button("Play", 170, "Play", MENU + ".onClickPlay", size=(460, 130)),
+        menu_button("Settings", 20, "Settings", MENU + ".onClickSettingBtn", colour="#4aa3df"),
+        menu_button("Exit", -110, "Exit", MENU + ".onClickExit", colour="#c0504d"),
+        page_button("Rate", 180, "Rate us", MENU + ".RateUS"),
+        page_button("Privacy", 55, "Privacy policy", MENU + ".PrivacyPolicy"),
+        page_button("MoreGames", -70, "More games", MENU + ".MoreGames"),
+        page_button("OtherGame", -195, "Our other game", MENU + ".QuillonGame"),
+    ])
+    settings = panel("SettingPanel", at(0.5, 0.5, (0, 0), (1000, 600)), "#2b2f45f2", [
+        text("Title", at(0.5, 1, (0, -80), (800, 110)), "Settings", 80),
+        slider("SettingPanel", "SoundSlider", 60, "Sound", 0, 1, 1),
+        slider("SettingPanel", "SensitivitySlider", -40, "Look speed", 0.5, 8, 4.5),
+        button("Back", at(0.5, 0, (0, 90), (320, 100)), "Back", ["@Canvas/SettingPanel:SettingsController.Settingback"],
+               colour="#4aa3df"),
+    ], active=False)
+    settings["components"].append({"type": "SettingsController", "soundSlider": "@Canvas/SettingPanel/SoundSlider",
+                                    "sensitivitySlider": "@Canvas/SettingPanel/SensitivitySlider"})
+    exit_panel = panel("ExitPanel", at(0.5, 0.5, (0, 0), (900, 460)), "#2b2f45f2", [
+        text("Question", at(0.5, 0.5, (0, 90), (820, 140)), "Leave the game?", 72),
+        button("Yes", at(0.5, 0, (-170, 90), (280, 110)), "Yes", ["@Canvas/ExitPanel:ExitPanel.Quit"],
+               colour="#c0504d"),
+        button("No", at(0.5, 0, (170, 90), (280, 110)), "No", ["@Canvas/ExitPanel:ExitPanel.onClickNo"],
+               colour="#4aa3df"),
+    ], active=False)
+    exit_panel["components"].append({"type": "ExitPanel"})
+    loading = panel("LoadingPanel", full(), "#1d2333", [
+        text("LoadingText", at(0.5, 0.5, (0, 120), (800, 120)), t["kLoading"], 72),
+        *progress_bar(-40),
+    ], active=False)
+    loading["components"].append({"type": "SceneLoader_2", "image": "@Canvas/LoadingPanel/BarTrack/Fill",
+                                  "progressText": "@Canvas/LoadingPanel/Percent", "fillDuration": GAME_FILL_SECONDS})
     return {
         "name": "MainMenu",
         "objects": [
-            {"name": "MainMenu", "components": [{"type": "SceneHop", "sceneName": "Game"}]},
-            canvas([label("Title", "Main menu", 72,
-                          rect={"type": "UIRect", "anchoredPosition": [0, 250], "sizeDelta": [1200, 140]}),
-                    play]),
+            *room(),
+            {"name": "MainMenu", "components": [{
+                "type": "MainMenu", "mainMenuPanel": "@Canvas/MainPanel", "SettingPanel": "@Canvas/SettingPanel",
+                "ExitPanel": "@Canvas/ExitPanel", "ModesPanel": "@Canvas/ModesPanel",
+                "LoadingPanel": "@Canvas/LoadingPanel", "RateButton": "@Canvas/MainPanel/Rate",
+                "PrivacyButton": "@Canvas/MainPanel/Privacy", "MoreGamesButton": "@Canvas/MainPanel/MoreGames",
+                "OtherGameButton": "@Canvas/MainPanel/OtherGame"}]},
+            canvas([
+                main, settings, exit_panel,
+                placeholder("ModesPanel", "Choose a mode", t, "BabyPanel", "MainPanel"),
+                placeholder("BabyPanel", "Choose your baby", t, "GrandPaPanel", "ModesPanel"),
+                placeholder("GrandPaPanel", "Choose your GrandPa", t, "LoadingPanel", "BabyPanel", last=True),
+                loading,
+            ]),
         ],
     }
+

@@ -152,12 +152,17 @@ TEST_F(AppRun, EmptyTipListClearsTheLineAtOnce) {
   EXPECT_EQ(tips[0]["frame"], 1);
 }
 
-TEST_F(AppRun, SplashMenuGameAndHome) {
-  write("hop.txt",
-        "# the splash moves on by itself after a second\n"
-        "90  do click Canvas/Play\n"
-        "150 do click Canvas/HomeButton\n");
-  RunResult r = run({"--headless", "--frames", "200", "--script", path("hop.txt").string()});
+// From launch: the splash fills its bar for three seconds, then the main
+// menu's Play leads through the three placeholder panels to the loading bar
+// and the game; Home brings the menu back.
+TEST_F(AppRun, SplashMenuPlaceholdersGameAndHome) {
+  write("flow.txt",
+        "200 do click Canvas/MainPanel/Play\n"
+        "205 do click Canvas/ModesPanel/Continue\n"
+        "210 do click Canvas/BabyPanel/Continue\n"
+        "215 do click Canvas/GrandPaPanel/Continue\n"
+        "450 do click Canvas/HomeButton\n");
+  RunResult r = run({"--headless", "--frames", "480", "--script", path("flow.txt").string()});
   ASSERT_EQ(r.code, 0) << r.output;
   std::vector<std::string> scenes;
   for (auto& e : r.ofType("scene")) scenes.push_back(e["name"]);
@@ -165,12 +170,74 @@ TEST_F(AppRun, SplashMenuGameAndHome) {
   auto loaded = r.ofType("scene");
   ASSERT_EQ(loaded.size(), 4u);
   EXPECT_EQ(loaded[0]["frame"], 0);
-  EXPECT_NEAR(loaded[1]["t"].get<double>(), 1.0, 2 * kFrame);
-  EXPECT_EQ(loaded[2]["frame"], 90);
-  EXPECT_EQ(loaded[3]["frame"], 150);
+  // A bar counts the frame it starts in (the splash's is frame 1) and takes
+  // 3 s, the menu's 2.5 s: 180 and 150 frames.
+  EXPECT_EQ(loaded[1]["frame"], 1 + 180 - 1);
+  EXPECT_EQ(loaded[2]["frame"], 215 + 150 - 1);
+  std::vector<std::string> clicks;
+  for (auto& e : r.ofType("clicked")) clicks.push_back(e["path"]);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Canvas/MainPanel/Play", "Canvas/ModesPanel/Continue",
+                                              "Canvas/BabyPanel/Continue", "Canvas/GrandPaPanel/Continue",
+                                              "Canvas/HomeButton"}));
+  // The menu's own lines reach the trace, not the error output.
+  bool logged = false;
+  for (auto& e : r.ofType("log")) logged = logged || e["message"] == "Play button clicked";
+  EXPECT_TRUE(logged) << r.traceText;
+  EXPECT_EQ(r.output.find("Play button clicked"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Scene loaded: Game"), std::string::npos) << r.output;
+}
+
+// The splash switches the debug log off; errors about bad input still print,
+// and --debug-log keeps everything.
+TEST_F(AppRun, DebugLogAfterTheSplash) {
+  write("bad.txt", "200 do warp 1 2 3\n");
+  struct Case {
+    bool flag;
+    bool debugLines;
+  };
+  for (Case c : {Case{false, false}, Case{true, true}}) {
+    std::vector<std::string> args = {"--headless", "--frames", "210", "--script", path("bad.txt").string()};
+    if (c.flag) args.push_back("--debug-log");
+    RunResult r = run(args);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("Scene loaded: Splash"), std::string::npos) << "lines before the splash print";
+    EXPECT_EQ(r.output.find("Scene loaded: MainMenu") != std::string::npos, c.debugLines) << r.output;
+    EXPECT_NE(r.output.find("unknown command 'warp'"), std::string::npos) << r.output;
+  }
+}
+
+// Every page button of a build without addresses, clicked under strace: the
+// only program ever started is the game itself, so no shell and no opener.
+TEST_F(AppRun, PageButtonsWithoutAddressesStartNoProcess) {
+#ifdef NH_PAGE_ADDRESSES
+  GTEST_SKIP() << "this build has page addresses configured";
+#endif
+  if (std::system("command -v strace > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
+  write("pages.txt",
+        "200 do click Canvas/MainPanel/Rate\n"
+        "201 do click Canvas/MainPanel/Privacy\n"
+        "202 do click Canvas/MainPanel/MoreGames\n"
+        "203 do click Canvas/MainPanel/OtherGame\n");
+  fs::path log = path("execve.txt");
+  RunResult r =
+      run({"--headless", "--frames", "210", "--script", path("pages.txt").string()}, true,
+          // The leak checker cannot run under ptrace (sanitizer builds).
+          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=execve -o " +
+              quote(log.string()));
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::string> execs;
+  std::istringstream lines(readAll(log));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("execve(") != std::string::npos) execs.push_back(line);
+  ASSERT_EQ(execs.size(), 1u) << readAll(log);
+  EXPECT_NE(execs[0].find("nappy-havoc"), std::string::npos) << execs[0];
   auto clicks = r.ofType("clicked");
-  ASSERT_EQ(clicks.size(), 2u);
-  EXPECT_EQ(clicks[0]["path"], "Canvas/Play");
+  EXPECT_EQ(clicks.size(), 4u) << r.traceText;
+  int notInBuild = 0;
+  for (auto& e : r.ofType("text"))
+    if (e["text"].get<std::string>().find("not available in this build") != std::string::npos) ++notInBuild;
+  EXPECT_EQ(notInBuild, 4) << r.traceText;
 }
 
 TEST_F(AppRun, SameSeedAndScriptGiveTheSameTrace) {

@@ -53,7 +53,7 @@ TEST(RandomTest, IntegerRangesExcludeTheTopAndFloatRangesStayInside) {
   EXPECT_LT(wide, std::numeric_limits<int>::max());
 }
 
-TEST(LogTest, DisableStopsPrintingButSinksStillGetEveryLine) {
+TEST(LogTest, DisableStopsPrintingButErrorsAndSinksStillGetThrough) {
   Log::resetForTests();
   Log::setQuiet(false);
   std::vector<std::string> got;
@@ -69,15 +69,32 @@ TEST(LogTest, DisableStopsPrintingButSinksStillGetEveryLine) {
   EXPECT_FALSE(Log::enabled());
   ::testing::internal::CaptureStderr();
   Log::info("quiet info");
-  Log::error("quiet error");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_THAT(got, ::testing::ElementsAre("warning:printed", "info:quiet info", "error:quiet error"));
+  Log::warning("quiet warning");
+  Log::error("damaged file");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[error] damaged file\n");
+  EXPECT_THAT(got, ::testing::ElementsAre("warning:printed", "info:quiet info", "warning:quiet warning",
+                                          "error:damaged file"));
 
   Log::removeSink(sink);
   Log::info("after removal");
-  EXPECT_EQ(got.size(), 3u);
+  EXPECT_EQ(got.size(), 4u);
   Log::resetForTests();
   EXPECT_TRUE(Log::enabled());
+}
+
+TEST(LogTest, KeptOnLogIgnoresDisable) {
+  Log::resetForTests();
+  Log::setQuiet(false);
+  Log::keepEnabled(true);
+  Log::disable();
+  EXPECT_TRUE(Log::enabled());
+  ::testing::internal::CaptureStderr();
+  Log::info("still here");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("still here"), std::string::npos);
+  Log::resetForTests();
+  Log::disable();
+  EXPECT_FALSE(Log::enabled()) << "the test hook forgets the keep-on switch";
+  Log::resetForTests();
 }
 
 }  // namespace

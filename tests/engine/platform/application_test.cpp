@@ -1,6 +1,14 @@
 // Application facilities: which addresses may be opened, and the stored settings.
 
 #include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
@@ -74,6 +82,58 @@ TEST_F(ApplicationTest, HeadlessOnlyLogsTheAddress) {
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.back().find("headless"), std::string::npos);
   EXPECT_NE(log.back().find("https://example.org/help"), std::string::npos);
+}
+
+// The real opener with a stand-in xdg-open on the PATH that writes down the
+// arguments it got: the address arrives as one argument, shell characters
+// and all, and without an opener on the PATH the call fails with a log line.
+class RealOpenerTest : public ApplicationTest {
+ protected:
+  void SetUp() override {
+    ApplicationTest::SetUp();
+    Application::setUrlOpenerForTests(nullptr);
+    dir = std::filesystem::temp_directory_path() / ("nh_opener_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    if (const char* p = std::getenv("PATH")) oldPath = p;
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath.c_str(), 1);
+    std::filesystem::remove_all(dir);
+    ApplicationTest::TearDown();
+  }
+  void installOpener() {
+    auto script = dir / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (dir / "args.tmp").string()
+                          << "\"\nmv \"" << (dir / "args.tmp").string() << "\" \"" << (dir / "args").string()
+                          << "\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  // What the stand-in wrote, once it has run (it runs on its own).
+  std::string argsSeen() {
+    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(dir / "args");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path dir;
+  std::string oldPath;
+};
+
+TEST_F(RealOpenerTest, AddressReachesTheOpenerAsOneArgument) {
+  installOpener();
+  const std::string url = "https://example.org/a;b&c=$(id)|x*";
+  ASSERT_TRUE(Application::OpenURL(url));
+  EXPECT_EQ(argsSeen(), "1\n" + url + "\n");
+}
+
+TEST_F(RealOpenerTest, NoOpenerOnThePathFailsWithALogLine) {
+  ::setenv("PATH", dir.string().c_str(), 1);
+  EXPECT_FALSE(Application::OpenURL("https://example.org/x"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("xdg-open"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, QuitVersionAndWindowSettings) {

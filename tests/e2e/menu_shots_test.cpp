@@ -1,0 +1,142 @@
+// The menus as a player first sees them, in a window (a virtual display
+// under scripts/xvfb-run.sh), every run from launch: the splash half way
+// through its bar, the main menu over its room, and the settings and exit
+// panels over the main panel. Each screenshot is checked for its content.
+// With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+using e2e::Png;
+
+// 1280x720 screenshots of a 1920x1080 reference canvas: 2/3 px a reference px.
+struct Box {
+  int x0, y0, x1, y1;
+};
+// A widget anchored at the centre: its offset and size in reference pixels (y up).
+Box centred(int x, int y, int w, int h) {
+  const double s = 2.0 / 3.0;
+  int cx = 640 + static_cast<int>(x * s), cy = 360 - static_cast<int>(y * s);
+  int hw = static_cast<int>(w * s / 2), hh = static_cast<int>(h * s / 2);
+  return {cx - hw, cy - hh, cx + hw, cy + hh};
+}
+
+double share(const Png& p, Box b, const std::function<bool(const unsigned char*)>& pred) {
+  size_t hit = 0, all = 0;
+  for (int y = std::max(0, b.y0); y < std::min(p.height, b.y1); ++y)
+    for (int x = std::max(0, b.x0); x < std::min(p.width, b.x1); ++x, ++all)
+      if (pred(p.at(x, y))) ++hit;
+  return all ? static_cast<double>(hit) / all : 0;
+}
+auto near(int r, int g, int b, int tol = 40) {
+  return [=](const unsigned char* c) {
+    return std::abs(c[0] - r) <= tol && std::abs(c[1] - g) <= tol && std::abs(c[2] - b) <= tol;
+  };
+}
+size_t colours(const Png& p, Box b) {
+  std::map<uint32_t, int> seen;
+  for (int y = std::max(0, b.y0); y < std::min(p.height, b.y1); ++y)
+    for (int x = std::max(0, b.x0); x < std::min(p.width, b.x1); ++x) {
+      const unsigned char* c = p.at(x, y);
+      ++seen[(uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2]];
+    }
+  return seen.size();
+}
+
+struct Shot {
+  const char* name;
+  int frame;           // 1/30 s frames; the splash's 3 s bar ends at frame 90
+  const char* script;  // script lines
+  std::function<void(const Png&)> check;
+};
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
+
+const auto kOrange = near(0xff, 0xb3, 0x47);  // the loaders' bar
+const auto kPanel = near(0x2b, 0x2f, 0x45, 20);
+
+// What the main panel shows under every shot of the menu: its Play button on
+// the left and the room drawn between the button columns.
+void expectMainPanel(const Png& p) {
+  EXPECT_GT(share(p, centred(-560, 170, 400, 100), near(0xff, 0x8c, 0x2b, 50)), 0.5) << "the Play button";
+  // The room: the lit floor across the bottom, and the left wall meeting it
+  // in many shades where a frame with no scene drawn is one flat colour.
+  EXPECT_GT(share(p, {450, 600, 830, 700}, near(0xd4, 0xb0, 0x86, 25)), 0.9) << "the floor";
+  EXPECT_GT(colours(p, {0, 100, 110, 600}), 10u) << "the left wall and the floor";
+}
+
+const Shot kShots[] = {
+    {"menu_splash", 45, "",
+     [](const Png& p) {
+       // At 1.5 s of 3 the bar is half full: orange on its left, the dark track on its right.
+       EXPECT_GT(share(p, centred(-250, -200, 400, 30), kOrange), 0.9) << "the bar's filled half";
+       EXPECT_LT(share(p, centred(250, -200, 400, 30), kOrange), 0.05) << "the bar's empty half";
+       EXPECT_GT(share(p, centred(0, 180, 1000, 160), near(0xff, 0xd2, 0x4d, 60)), 0.08) << "the title";
+       EXPECT_GT(share(p, {1180, 670, 1275, 710}, near(0xc8, 0xd0, 0xee, 60)), 0.03) << "the version line";
+     }},
+    {"menu_main", 100, "",
+     [](const Png& p) {
+       expectMainPanel(p);
+       EXPECT_GT(share(p, centred(600, 180, 500, 90), near(0x6c, 0x5f, 0xc7, 50)), 0.4) << "the page buttons";
+     }},
+    {"menu_settings", 100, "95 do click Canvas/MainPanel/Settings\n",
+     [](const Png& p) {
+       expectMainPanel(p);
+       EXPECT_GT(share(p, centred(0, 200, 900, 40), kPanel), 0.6) << "the settings panel";
+       EXPECT_GT(share(p, centred(80, 60, 500, 16), kOrange), 0.6) << "the sound slider, full";
+       EXPECT_GT(share(p, centred(-100, -40, 150, 16), kOrange), 0.6) << "the look speed slider's fill";
+     }},
+    {"menu_exit", 100, "95 do click Canvas/MainPanel/Exit\n",
+     [](const Png& p) {
+       expectMainPanel(p);
+       EXPECT_GT(share(p, centred(0, 170, 800, 30), kPanel), 0.6) << "the exit panel";
+       EXPECT_GT(share(p, centred(-170, -125, 200, 60), near(0xc0, 0x50, 0x4d, 50)), 0.5) << "Yes";
+       EXPECT_GT(share(p, centred(170, -125, 200, 60), near(0x4a, 0xa3, 0xdf, 50)), 0.5) << "No";
+     }},
+};
+
+class MenuShot : public ::testing::TestWithParam<Shot> {};
+
+TEST_P(MenuShot, ShowsItsContent) {
+  const Shot& s = GetParam();
+  if (!e2e::displayAvailable()) GTEST_SKIP() << "no display (run under scripts/xvfb-run.sh)";
+  const fs::path dir =
+      fs::temp_directory_path() / ("nh_e2e_" + std::string(s.name) + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "script.txt") << s.script;
+  const fs::path shot = dir / (std::string(s.name) + ".png"), log = dir / "out.txt";
+  std::string cmd = std::string("'") + NH_APP_BINARY + "' --frame-time 0.0333333 --frames " +
+                    std::to_string(s.frame + 2) + " --screenshot '" + shot.string() + "@" +
+                    std::to_string(s.frame) + "' --script '" + (dir / "script.txt").string() +
+                    "' --data-dir '" + (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
+  int code = e2e::run(cmd);
+  std::string output = e2e::readAll(log);
+  Png png = e2e::loadPng(shot);
+  if (const char* dest = std::getenv("NH_SHOTS_DIR"); dest && *dest && fs::exists(shot)) {
+    fs::create_directories(dest);
+    fs::copy_file(shot, fs::path(dest) / shot.filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::remove_all(dir);
+  ASSERT_EQ(code, 0) << output;
+  ASSERT_EQ(png.width, 1280) << "no screenshot written:\n" << output;
+  s.check(png);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuShot, ::testing::ValuesIn(kShots),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
