@@ -118,6 +118,15 @@ def placeholder(name, title, t, next_panel, back_panel, last=False):
     return p
 
 
+def modal(name, r, colour, children):
+    """A panel over the menu: the room and the buttons behind it dim, so the
+    card reads as the one thing to answer. The dimmer reaches past the card's
+    edges to the whole screen; the card's own colour is drawn over it."""
+    dim = image("Dim", rect((0, 0), (1, 1), size=(8000, 8000)), "#0b0d1873")
+    card = image("Card", full(), colour, sprite="rounded")
+    return panel(name, r, "#00000000", [dim, card, *children], active=False)
+
+
 def main_menu(t):
     main = panel("MainPanel", full(), "#00000000", [
         text("Title", at(0.5, 1, (0, -110), (1600, 160)), t["kGameTitle"], 120, colour="#ffd24d"),
@@ -129,22 +138,22 @@ def main_menu(t):
         page_button("MoreGames", -70, "More games", MENU + ".MoreGames"),
         page_button("OtherGame", -195, "Our other game", MENU + ".QuillonGame"),
     ])
-    settings = panel("SettingPanel", at(0.5, 0.5, (0, 0), (1000, 600)), "#2b2f45f2", [
+    settings = modal("SettingPanel", at(0.5, 0.5, (0, 0), (1000, 600)), "#2b2f45f2", [
         text("Title", at(0.5, 1, (0, -80), (800, 110)), "Settings", 80),
         slider("SettingPanel", "SoundSlider", 60, "Sound", 0, 1, 1),
         slider("SettingPanel", "SensitivitySlider", -40, "Look speed", 0.5, 8, 4.5),
         button("Back", at(0.5, 0, (0, 90), (320, 100)), "Back", ["@Canvas/SettingPanel:SettingsController.Settingback"],
                colour="#4aa3df"),
-    ], active=False)
+    ])
     settings["components"].append({"type": "SettingsController", "soundSlider": "@Canvas/SettingPanel/SoundSlider",
                                     "sensitivitySlider": "@Canvas/SettingPanel/SensitivitySlider"})
-    exit_panel = panel("ExitPanel", at(0.5, 0.5, (0, 0), (900, 460)), "#2b2f45f2", [
+    exit_panel = modal("ExitPanel", at(0.5, 0.5, (0, 0), (900, 460)), "#2b2f45f2", [
         text("Question", at(0.5, 0.5, (0, 90), (820, 140)), "Leave the game?", 72),
         button("Yes", at(0.5, 0, (-170, 90), (280, 110)), "Yes", ["@Canvas/ExitPanel:ExitPanel.Quit"],
                colour="#c0504d"),
         button("No", at(0.5, 0, (170, 90), (280, 110)), "No", ["@Canvas/ExitPanel:ExitPanel.onClickNo"],
                colour="#4aa3df"),
-    ], active=False)
+    ])
     exit_panel["components"].append({"type": "ExitPanel"})
     loading = panel("LoadingPanel", full(), "#1d2333", [
         text("LoadingText", at(0.5, 0.5, (0, 120), (800, 120)), t["kLoading"], 72),

@@ -68,14 +68,29 @@ void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 const auto kOrange = near(0xff, 0xb3, 0x47);  // the loaders' bar
 const auto kPanel = near(0x2b, 0x2f, 0x45, 20);
 
+// A colour of the menu seen through the dimmer a settings or exit panel
+// lays over it (#0b0d18 at 0x73 / 255).
+constexpr uint8_t dimmed(uint8_t c, uint8_t dim) {
+  return static_cast<uint8_t>((c * (255 - 0x73) + dim * 0x73) / 255);
+}
+
 // What the main panel shows under every shot of the menu: its Play button on
-// the left and the room drawn between the button columns.
-void expectMainPanel(const Png& p) {
-  EXPECT_GT(share(p, centred(-560, 170, 400, 100), near(0xff, 0x8c, 0x2b, 50)), 0.5) << "the Play button";
+// the left and the room drawn between the button columns, dimmed behind a
+// panel that asks something.
+void expectMainPanel(const Png& p, bool dim = false) {
+  auto seen = [dim](uint8_t r, uint8_t g, uint8_t b, int tolerance) {
+    return dim ? near(dimmed(r, 0x0b), dimmed(g, 0x0d), dimmed(b, 0x18), tolerance)
+               : near(r, g, b, tolerance);
+  };
+  EXPECT_GT(share(p, centred(-560, 170, 400, 100), seen(0xff, 0x8c, 0x2b, 50)), 0.5) << "the Play button";
   // The room: the lit floor across the bottom, and the left wall meeting it
   // in many shades where a frame with no scene drawn is one flat colour.
-  EXPECT_GT(share(p, {450, 600, 830, 700}, near(0xd4, 0xb0, 0x86, 25)), 0.9) << "the floor";
+  EXPECT_GT(share(p, {450, 600, 830, 700}, seen(0xd4, 0xb0, 0x86, 25)), 0.9) << "the floor";
   EXPECT_GT(colours(p, {0, 100, 110, 600}), 10u) << "the left wall and the floor";
+  if (dim) {
+    EXPECT_LT(share(p, centred(-560, 170, 400, 100), near(0xff, 0x8c, 0x2b, 50)), 0.05)
+        << "the Play button is dimmed behind the panel";
+  }
 }
 
 const Shot kShots[] = {
@@ -94,14 +109,14 @@ const Shot kShots[] = {
      }},
     {"menu_settings", 100, "95 do click Canvas/MainPanel/Settings\n",
      [](const Png& p) {
-       expectMainPanel(p);
+       expectMainPanel(p, true);
        EXPECT_GT(share(p, centred(0, 200, 900, 40), kPanel), 0.6) << "the settings panel";
        EXPECT_GT(share(p, centred(80, 60, 500, 16), kOrange), 0.6) << "the sound slider, full";
        EXPECT_GT(share(p, centred(-100, -40, 150, 16), kOrange), 0.6) << "the look speed slider's fill";
      }},
     {"menu_exit", 100, "95 do click Canvas/MainPanel/Exit\n",
      [](const Png& p) {
-       expectMainPanel(p);
+       expectMainPanel(p, true);
        EXPECT_GT(share(p, centred(0, 170, 800, 30), kPanel), 0.6) << "the exit panel";
        EXPECT_GT(share(p, centred(-170, -125, 200, 60), near(0xc0, 0x50, 0x4d, 50)), 0.5) << "Yes";
        EXPECT_GT(share(p, centred(170, -125, 200, 60), near(0x4a, 0xa3, 0xdf, 50)), 0.5) << "No";

@@ -343,7 +343,8 @@ TEST_F(RatMachineScene, TheSecondHandOpensAChestAndNeverScratchesIt) {
   ASSERT_NE(cam, nullptr);
   const Vec3 above = chest->transform()->position() + Vec3{0, 2.0f, 0.6f};
   cam->transform()->setPosition(above);
-  cam->transform()->setRotation(Quat::lookRotation(chest->transform()->position() + Vec3{0, 0.3f, 0} - above));
+  cam->transform()->setRotation(
+      Quat::lookRotation(chest->transform()->position() + Vec3{0, 0.3f, 0} - above));
   ptm->CheckForPickable();
   ASSERT_NE(ptm->chestOpenBtn.get(), nullptr);
   EXPECT_TRUE(ptm->chestOpenBtn->activeInHierarchy());
