@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
 #include "game/menus/PausePanel.h"
+#include "game/menus/ReviewsRegistration.h"
 
 namespace game {
 
@@ -16,6 +17,7 @@ void registerMenusComponents() {
       .handler("SetVolume", &PausePanel::SetVolume)
       .handler("SetSensitivity", &PausePanel::SetSensitivity)
       .handler("Resume", &PausePanel::Resume);
+  registerReviewsComponents();
 }
 
 }  // namespace game

@@ -23,6 +23,7 @@ import menus  # noqa: E402
 import objective_props  # noqa: E402
 import props  # noqa: E402
 import scratch  # noqa: E402
+import services  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
 import weapons  # noqa: E402
@@ -250,7 +251,7 @@ def outputs():
     files += scratch.outputs()
     files.append(("scenes/splash.json", menus.splash()))
     files.append(("scenes/main_menu.json", menus.main_menu()))
-    return files
+    return services.install(files)
 
 
 def write(path, data, check):
