@@ -4,8 +4,8 @@
 // the main thread, in a later frame, after a delay of real (unscaled) time,
 // so pausing the game does not hold a service's answer back, as with the
 // real thing. The pump joins the World's frame by itself on first use and
-// keeps its own clock, so pending answers survive scene changes (and a
-// World reset in tests; resetServicesForTests drops them).
+// keeps its own clock of real time, so pending answers survive scene changes;
+// a new run (installServices) drops them.
 
 #include <functional>
 #include <string_view>
