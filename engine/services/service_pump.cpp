@@ -41,14 +41,19 @@ class Pump : public System {
     for (Pending& p : due) p.answer();
   }
 
+  void join() {
+    if (joined_) return;
+    World::get().addSystem(this);
+    joined_ = true;
+  }
   void add(float delay, std::function<void()> answer) {
-    if (!joined_) {
-      World::get().addSystem(this);
-      joined_ = true;
-    }
+    join();  // a test of one service may skip the run's start
     pending_.push_back(Pending{clock_ + std::max(0.0f, delay), Time::frameCount, ++seq_, std::move(answer)});
   }
-  void clear() { pending_.clear(); }
+  void clear() {
+    pending_.clear();
+    join();
+  }
   size_t size() const { return pending_.size(); }
 
  private:

@@ -18,7 +18,9 @@ namespace engine::services_detail {
 // Runs `answer` in the first frame at least `delaySeconds` of real time from
 // now, never in this one. Answers run in the order they come due.
 void answerLater(float delaySeconds, std::function<void()> answer);
-// Drops every pending answer.
+// Drops every pending answer and makes sure the pump is in the World's
+// frame (a run's start: joining later, from inside another system's pass,
+// would change the system list while it is walked).
 void dropPendingAnswers();
 size_t pendingAnswers();
 
