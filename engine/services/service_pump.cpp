@@ -27,14 +27,15 @@ class Pump : public System {
   int order() const override { return 100; }
   void advance(float /*scaled dt*/) override {
     clock_ += Time::unscaledDeltaTime;
+    if (pending_.empty()) return;
     // Answers may ask again (a request answered, then a launch): take the
     // due ones out first, so that the list is never changed while walked.
-    std::vector<Pending> due;
-    std::erase_if(pending_, [&](Pending& p) {
-      if (p.frame >= Time::frameCount || p.due > clock_ + kSlack) return false;
-      due.push_back(std::move(p));
-      return true;
-    });
+    std::vector<Pending> due, waiting;
+    for (Pending& p : pending_) {
+      const bool ready = p.frame < Time::frameCount && p.due <= clock_ + kSlack;
+      (ready ? due : waiting).push_back(std::move(p));
+    }
+    pending_.swap(waiting);
     std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
