@@ -4,6 +4,7 @@
 #include "game/grandpa/Registration.h"
 #include "game/menus/Registration.h"
 #include "game/player/Registration.h"
+#include "game/services/Registration.h"
 
 namespace app {
 
@@ -14,6 +15,7 @@ void registerGameComponents() {
   game::registerPlayerComponents();
   game::registerGrandpaComponents();
   game::registerMenusComponents();
+  game::registerServicesComponents();
   registerGameCommands();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "engine/services/services.h"
 #include "engine/ui/register_ui.h"
 #include "game/core/Registration.h"
 
@@ -35,6 +36,8 @@ void registerAllComponents() {
   engine::registerRenderComponents();
   engine::registerAudioComponents();
   engine::registerUiComponents();
+  // The service stand-ins start each run afresh, with their console commands.
+  engine::installServices();
   // Game folders after the engine: their types may refer to engine types.
   game::registerCoreComponents();
   registerGameComponents();

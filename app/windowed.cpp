@@ -138,6 +138,7 @@ int runWindowed(const Options& options) {
     window->setRelativeMouse(engine::Application::pointerLocked());
     window->showCursor(engine::Application::pointerVisible());
     ui.setPointerLocked(engine::Application::pointerLocked());
+    window->setScreenSaverAllowed(engine::Application::sleepTimeout() == engine::SleepTimeout::SystemSetting);
   });
 
   int code = session.start(options, &error);

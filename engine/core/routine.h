@@ -18,6 +18,11 @@
 // symmetric transfer, so deep chains cannot overflow the stack.
 // A member routine may use `this`; anything else it keeps across a co_await
 // must be a Ref<T>. Pass lambda-routine parameters by value.
+// A predicate of Until/While captures only plain values (`this`, pointers,
+// numbers): g++ 12 destroys the temporaries of a co_await expression twice,
+// so a shared_ptr captured there loses two references (measured), and what
+// it points to is freed while still used. Keep the owner in a local and
+// capture its plain pointer.
 
 #include <coroutine>
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 #ifndef NH_VERSION
 #define NH_VERSION "0.0.0"
@@ -122,6 +123,8 @@ const char* Application::version() { return NH_VERSION; }
 void Application::setSleepTimeout(SleepTimeout t) {
   if (st().sleep == t) return;
   st().sleep = t;
+  Trace::record("screenSleep",
+                {{"timeout", std::string(t == SleepTimeout::NeverSleep ? "never" : "system")}});
   changed();
 }
 SleepTimeout Application::sleepTimeout() { return st().sleep; }

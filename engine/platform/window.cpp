@@ -15,6 +15,7 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
 
 namespace engine {
 
@@ -280,7 +281,9 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc, std::string* erro
     Log::warning(std::string("window: gamepads unavailable (") + SDL_GetError() + ")");
   }
   Log::info(std::string("window: ") + version);
-  return std::unique_ptr<Window>(new Window(std::move(impl)));
+  std::unique_ptr<Window> window(new Window(std::move(impl)));
+  window->setScreenSaverAllowed(Application::sleepTimeout() == SleepTimeout::SystemSetting);
+  return window;
 }
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -436,6 +439,14 @@ void Window::setRelativeMouse(bool on) {
 }
 
 void Window::showCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void Window::setScreenSaverAllowed(bool allowed) {
+  if (allowed)
+    SDL_EnableScreenSaver();
+  else
+    SDL_DisableScreenSaver();
+}
+bool Window::screenSaverAllowed() const { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
 
 void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 

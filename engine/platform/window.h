@@ -55,6 +55,12 @@ class Window {
   void setVsync(bool on);
   // Text input events (on-screen keyboard on phones) only while enabled.
   void setTextInput(bool on);
+  // Whether the system may blank or lock the screen while the game runs.
+  // A new window follows Application::sleepTimeout() (SDL alone would keep
+  // the screen awake for every program; the system's setting rules until
+  // the game asks otherwise).
+  void setScreenSaverAllowed(bool allowed);
+  bool screenSaverAllowed() const;
 
   // "OpenGL ES 3.2 Mesa ..." for the log.
   std::string glVersion() const;

@@ -1,48 +1,47 @@
 #include "engine/services/services.h"
 
-#include "engine/core/log.h"
+#include <string>
+
+#include "engine/core/console.h"
+#include "engine/services/service_pump.h"
 
 namespace engine {
-namespace {
-struct Record {
-  int attributionStarts = 0;
-  AttributionConfig attribution;
-  int analyticsStarts = 0;
-  int reviewRequests = 0;
-};
-Record& rec() {
-  static Record r;
-  return r;
-}
-}  // namespace
 
-void AttributionService::start(const AttributionConfig& config) {
-  if (config.appToken.empty())
-    Log::warning("Attribution started with no app token; set it in the game's config.");
-  ++rec().attributionStarts;
-  rec().attribution = config;
-  Log::info("Attribution (local stand-in, nothing sent): would start session, token '" + config.appToken +
-            "', environment " + config.environment + ".");
-}
-int AttributionService::startCount() { return rec().attributionStarts; }
-const AttributionConfig& AttributionService::lastConfig() { return rec().attribution; }
-void AttributionService::resetForTests() {
-  rec().attributionStarts = 0;
-  rec().attribution = {};
+void resetServicesForTests() {
+  services_detail::dropPendingAnswers();
+  AttributionService::resetForTests();
+  AnalyticsService::resetForTests();
+  ReviewService::resetForTests();
 }
 
-void AnalyticsService::start() {
-  ++rec().analyticsStarts;
-  Log::info("Analytics (local stand-in, nothing sent): would start a session.");
+void installServices() {
+  resetServicesForTests();
+  Console& c = console();
+  c.registerCommand("review", "review fail request|launch|none", [](const Console::Args& a) -> CommandResult {
+    if (a.size() != 2 || a[0] != "fail") return CommandResult::fail("expected fail request|launch|none");
+    if (a[1] == "request") {
+      ReviewService::forceFailure(ReviewFailure::Request);
+    } else if (a[1] == "launch") {
+      ReviewService::forceFailure(ReviewFailure::Launch);
+    } else if (a[1] == "none") {
+      ReviewService::forceFailure(ReviewFailure::None);
+    } else {
+      return CommandResult::fail("expected request, launch or none, got '" + a[1] + "'");
+    }
+    return "review " + a[1] + (a[1] == "none" ? ": no failure forced" : " steps fail from now on");
+  });
+  c.registerCommand("analytics", "analytics status NAME", [](const Console::Args& a) -> CommandResult {
+    if (a.size() != 2 || a[0] != "status") return CommandResult::fail("expected status NAME");
+    std::optional<DependencyStatus> s = dependencyStatusNamed(a[1]);
+    if (!s) {
+      std::string names;
+      for (int i = 0; i <= static_cast<int>(DependencyStatus::UnavailableOther); ++i)
+        names += std::string(names.empty() ? "" : ", ") + toString(static_cast<DependencyStatus>(i));
+      return CommandResult::fail("no status '" + a[1] + "' (" + names + ")");
+    }
+    AnalyticsService::setCheckAnswer(*s);
+    return std::string("analytics dependency checks answer ") + toString(*s) + " from now on";
+  });
 }
-int AnalyticsService::startCount() { return rec().analyticsStarts; }
-void AnalyticsService::resetForTests() { rec().analyticsStarts = 0; }
-
-void ReviewService::requestReview() {
-  ++rec().reviewRequests;
-  Log::info("Review (local stand-in): would ask the store to show its review prompt.");
-}
-int ReviewService::requestCount() { return rec().reviewRequests; }
-void ReviewService::resetForTests() { rec().reviewRequests = 0; }
 
 }  // namespace engine

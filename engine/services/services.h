@@ -1,39 +1,25 @@
 #pragma once
-// Local stand-ins for the third-party services the game starts: attribution,
-// analytics and the in-app review prompt. Nothing leaves the machine and
-// nothing about the player is collected; each call logs the request it
-// would have made and counts it, so tests can check the game made it.
+// Local stand-ins for the outside services the game starts: install
+// attribution, usage analytics and the store's in-app review. Nothing leaves
+// the machine and nothing about the player is collected; each stand-in
+// answers later, on the main thread, as the real one would, and writes what
+// it would have sent to the trace as "service" events:
+//
+//   {"type":"service","service":"review","call":"requestReviewFlow","phase":"call",...}
+//   {"type":"service","service":"review","call":"requestReviewFlow","phase":"done","error":"None",...}
 
-#include <string>
+#include "engine/services/analytics_service.h"
+#include "engine/services/attribution_service.h"
+#include "engine/services/review_service.h"
 
 namespace engine {
 
-struct AttributionConfig {
-  std::string appToken;                 // the app's key with the service (not a secret here)
-  std::string environment = "sandbox";  // "sandbox" or "production"
-};
-
-class AttributionService {
- public:
-  static void start(const AttributionConfig& config);
-  static int startCount();
-  static const AttributionConfig& lastConfig();
-  static void resetForTests();
-};
-
-class AnalyticsService {
- public:
-  static void start();
-  static int startCount();
-  static void resetForTests();
-};
-
-class ReviewService {
- public:
-  // Would show the store's review prompt.
-  static void requestReview();
-  static int requestCount();
-  static void resetForTests();
-};
+// A run's start: every service not started, no answer pending, no failure
+// forced, and the console commands a tester forces answers with:
+//   review fail request|launch|none
+//   analytics status Available|UnavailableMissing|...
+void installServices();
+// The same without the commands (tests of the module).
+void resetServicesForTests();
 
 }  // namespace engine

@@ -82,6 +82,16 @@ inline constexpr std::array<std::string_view, 5> kEffectiveRewards = {
     kRewardRocketLauncher, kRewardWaterGun, kRewardShockGun, kRewardHeadPhone, kRewardTab,
 };
 
+// ---- start-up services' log lines ---------------------------------------------
+inline constexpr std::string_view kLogAttributionStart = "Starting the attribution service.";
+inline constexpr std::string_view kLogAnalyticsEnabling =
+    "Analytics dependencies resolved: enabling analytics data collection.";
+inline constexpr std::string_view kLogAnalyticsUnresolved = "Could not resolve all analytics dependencies: ";
+inline constexpr std::string_view kLogInitSuccessCallback = "initSuccessCallback code: ";
+inline constexpr std::string_view kLogAttributionReady = "Attribution start-up finished.";
+inline constexpr std::string_view kLogServicesDiscarded =
+    "A second services object was discarded; the first one stays: ";
+
 // ---- log lines the game's design names ----------------------------------------
 inline constexpr std::string_view kLogNoObjectives = "No objectives found in levels. Check the level setup.";
 inline constexpr std::string_view kLogInvalidLevel = "Invalid level index.";

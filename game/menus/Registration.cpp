@@ -11,6 +11,7 @@
 #include "game/menus/MainMenu.h"
 #include "game/menus/MenuPlaceholder.h"
 #include "game/menus/PausePanel.h"
+#include "game/menus/ReviewsRegistration.h"
 #include "game/menus/SceneLoader.h"
 #include "game/menus/SceneLoader_2.h"
 #include "game/menus/SettingsController.h"
@@ -90,6 +91,8 @@ void registerMenusComponents() {
       .field("sceneIndex", &MenuPlaceholder::sceneIndex)
       .handler("Continue", &MenuPlaceholder::Continue)
       .handler("back", &MenuPlaceholder::back);
+
+  registerReviewsComponents();
 }
 
 }  // namespace game

@@ -24,6 +24,7 @@ import objective_props  # noqa: E402
 import props  # noqa: E402
 import rats  # noqa: E402
 import scratch  # noqa: E402
+import services  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
 import weapons  # noqa: E402
@@ -252,7 +253,7 @@ def outputs():
     files += scratch.outputs()
     files.append(("scenes/splash.json", menus.splash(t)))
     files.append(("scenes/main_menu.json", menus.main_menu(t)))
-    return files
+    return services.install(files)
 
 
 def write(path, data, check):

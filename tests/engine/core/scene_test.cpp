@@ -71,6 +71,60 @@ TEST_F(SceneTest, StaticInstanceSlotEmptiesOnSceneChangeWhileSurvivorsMoveAlong)
   EXPECT_THAT(loaded, ElementsAre("Splash", "MainMenu"));
 }
 
+// A survivor's own timers: a routine and a delayed call, each counting.
+class Beat : public Behaviour {
+ public:
+  int ticks = 0, beats = 0;
+  void beat() { ++beats; }
+};
+Routine countEvery(float seconds, int* count) {
+  for (;;) {
+    co_await Seconds(seconds);
+    ++*count;
+  }
+}
+
+// What a survivor keeps over many changes, reloads of the same scene and a
+// held background load among them: its children, its running routines and
+// delayed calls, and its one Start; it is never disabled or destroyed.
+TEST_F(SceneTest, SurvivorKeepsItsChildrenRoutinesAndDelayedCallsOverEveryChange) {
+  ASSERT_TRUE(SceneManager::loadNow(0));
+  GameObject* musicObject = GameObject::Find("Music");
+  ASSERT_NE(musicObject, nullptr);
+  Ref<GameObject> music = musicObject;
+  Ref<GameObject> child = GameObject::Create("Speaker", musicObject->transform());
+  auto* beat = musicObject->AddComponent<Beat>();
+  beat->StartRoutine(countEvery(0.2f, &beat->ticks));
+  beat->InvokeRepeating(&Beat::beat, 0.5f, 0.5f);
+  frames(2);
+
+  auto step = [this](const std::function<void()>& change) {
+    change();
+    frames(5);
+  };
+  step([] { SceneManager::LoadScene(1); });
+  step([] { SceneManager::LoadScene("MainMenu"); });  // the same scene again
+  std::shared_ptr<AsyncOperation> op;
+  step([&op] {
+    op = SceneManager::LoadSceneAsync(1);
+    op->allowSceneActivation = false;
+  });
+  step([&op] { op->allowSceneActivation = true; });
+  ASSERT_TRUE(op->isDone);
+
+  EXPECT_TRUE(music);
+  EXPECT_TRUE(child);
+  EXPECT_EQ(child->transform()->parent(), music->transform());
+  EXPECT_EQ(musicUpdates, 22);
+  EXPECT_EQ(beat->ticks, 11) << "a 0.2 s wait in 2.2 s";
+  EXPECT_EQ(beat->beats, 4) << "every 0.5 s in 2.2 s";
+  std::vector<std::string> music_events;
+  for (const std::string& e : take())
+    if (e.rfind("Music.", 0) == 0) music_events.push_back(e);
+  EXPECT_THAT(music_events, ElementsAre("Music.Awake", "Music.OnEnable", "Music.Start"));
+  EXPECT_THAT(loaded, ElementsAre("Splash", "MainMenu", "MainMenu", "MainMenu"));
+}
+
 TEST_F(SceneTest, LoadSceneByNameTakesEffectAtTheEndOfTheFrame) {
   ASSERT_TRUE(SceneManager::loadNow("MainMenu"));
   Ref<GameObject> menu = GameObject::Find("Menu");

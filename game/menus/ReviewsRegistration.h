@@ -1,0 +1,5 @@
+#pragma once
+namespace game {
+// Registers the review prompt's component (called by registerMenusComponents).
+void registerReviewsComponents();
+}  // namespace game

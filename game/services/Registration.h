@@ -1,0 +1,5 @@
+#pragma once
+namespace game {
+// Registers the start-up services' components.
+void registerServicesComponents();
+}  // namespace game
