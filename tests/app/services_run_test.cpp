@@ -222,8 +222,11 @@ TEST_F(ServicesRun, TheAttributionKeyIsWrittenNowhere) {
   ASSERT_TRUE(placed) << "the splash holds no services object";
   std::ofstream(assets / "scenes" / "splash.json") << splash.dump(1);
 
-  RunResult r = run("30 do scene Game\n45 do pref int CurrentLevel 1\n60 do dump\n70 do scene MainMenu\n",
-                    {"--assets", assets.string(), "--frame-time", "0.1", "--frames", "90", "--summary"});
+  RunResult r =
+      run("30 do scene Game\n45 do pref int CurrentLevel 1\n60 do dump\n70 do scene MainMenu\n",
+          // --debug-log: the splash would otherwise switch off the
+          // very log lines the key must stay out of.
+          {"--assets", assets.string(), "--frame-time", "0.1", "--frames", "90", "--summary", "--debug-log"});
   ASSERT_EQ(r.code, 0) << r.output;
   std::vector<json> init = r.service("init", "call");
   ASSERT_EQ(init.size(), 1u) << r.traceText;

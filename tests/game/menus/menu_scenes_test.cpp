@@ -35,6 +35,7 @@
 #include "game/menus/SceneLoader.h"
 #include "game/menus/SceneLoader_2.h"
 #include "game/player/Registration.h"
+#include "game/services/Registration.h"
 
 using namespace engine;
 using game::MainMenu;
@@ -69,6 +70,7 @@ class MenuScenes : public ::testing::Test {
     game::registerCoreComponents();
     game::registerPlayerComponents();
     game::registerMenusComponents();
+    game::registerServicesComponents();  // the splash holds the services object
     SceneManager::setBuildTable({BuildEntry{kSplash, "Splash", "scenes/splash.json", {}},
                                  BuildEntry{kMenu, "MainMenu", "scenes/main_menu.json", {}},
                                  BuildEntry{kGame, "Game", "", [] { GameObject::Create("GameRoot"); }}});
