@@ -19,6 +19,7 @@ import geometry  # noqa: E402
 import hud  # noqa: E402
 import hud_objectives  # noqa: E402
 import levels  # noqa: E402
+import looks  # noqa: E402
 import menus  # noqa: E402
 import objective_props  # noqa: E402
 import props  # noqa: E402
@@ -233,6 +234,7 @@ def scene(t):
         hud.hud(t, under, over), game_manager(t),
     ]
     scratch.install(objects)
+    looks.install(objects, p, g)
     return weapons.apply({"name": "Game", "objects": objects})
 
 
