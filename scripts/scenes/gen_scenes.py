@@ -250,6 +250,7 @@ def outputs():
     files += weapons.prefabs()
     files.append(("scenes/game.json", scene(t)))
     files += scratch.outputs()
+    files += looks.outputs()
     files.append(("scenes/splash.json", menus.splash()))
     files.append(("scenes/main_menu.json", menus.main_menu()))
     return files

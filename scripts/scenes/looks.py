@@ -29,66 +29,88 @@ def _shape(name, mesh, pos, scale, colour, rot=(0, 0, 0), active=True, slots=Non
 
 # ---- the baby ------------------------------------------------------------
 
-def baby_overrides():
-    """Parts for the Player's baby prefab instance, by joint path."""
+# Index = look: (hair shown or None, pyjama instead of nappy, outfit colour, skin).
+BABY_LOOKS = [(1, False, 0, 0), (None, False, 1, 0), (2, True, 0, 0), (0, True, 1, 1), (None, True, 2, 2)]
+
+
+def baby_overrides(look=0):
+    """Parts for a baby prefab instance, by joint path, dressed as `look`
+    (the game's SelectPlayer redresses them at start; the gallery keeps them)."""
+    hair, pyjama, outfit, skin_index = BABY_LOOKS[look]
+    skin = SKINS[skin_index]
     hairs = [
         # 0: brown curls over the crown
-        {"name": "Hair0", "active": False, "children": [
+        {"name": "Hair0", "children": [
             _shape(f"Curl{i}", "sphere", (dx, -0.02, dz), (0.1, 0.08, 0.1), "#6b4423")
             for i, (dx, dz) in enumerate([(-0.07, -0.03), (0.07, -0.03), (0, 0.04), (0, -0.09)])]},
         # 1: one blond tuft standing up
-        {"name": "Hair1", "active": False, "children": [
+        {"name": "Hair1", "children": [
             _shape("Tuft", "sphere", (0, 0.02, 0), (0.07, 0.12, 0.07), "#e8c26a", rot=(-15, 0, 0))]},
         # 2: a dark cap of hair
-        {"name": "Hair2", "active": False, "children": [
+        {"name": "Hair2", "children": [
             _shape("Cap", "sphere", (0, -0.07, -0.04), (0.34, 0.16, 0.34), "#2b1d14")]},
     ]
+    for i, h in enumerate(hairs):
+        h["active"] = i == hair
     return [
         {"path": "Head/HeadTop", "children": hairs},
         # The mouth: slot 0 skin, slot 1 the gums drawn over it.
-        {"path": "Head", "children": [_shape("Face", "sphere", (0, -0.06, 0.16), (0.1, 0.06, 0.05), SKINS[0],
-                                             slots=[SKINS[0], GUMS[0]])]},
+        {"path": "Head", "children": [_shape("Face", "sphere", (0, -0.06, 0.16), (0.1, 0.06, 0.05), skin,
+                                             slots=[skin, GUMS[0]])]},
         {"path": "Body", "children": [
-            _shape("BareBody", "sphere", (0, 0.01, 0.02), (0.29, 0.23, 0.36), SKINS[0]),
-            _shape("Diaper", "sphere", (0, -0.02, -0.16), (0.31, 0.22, 0.22), NAPPIES[0]),
-            _shape("Pajama", "sphere", (0, 0.0, 0.0), (0.32, 0.26, 0.44), PYJAMAS[0], active=False,
-                   slots=[SKINS[0], PYJAMAS[0]]),
+            _shape("BareBody", "sphere", (0, 0.005, 0.04), (0.315, 0.265, 0.44), SKINS[0], active=not pyjama),
+            _shape("Diaper", "sphere", (0, -0.005, -0.155), (0.32, 0.27, 0.26), NAPPIES[outfit if not pyjama else 0],
+                   active=not pyjama),
+            _shape("Pajama", "sphere", (0, 0.0, -0.03), (0.34, 0.29, 0.58), PYJAMAS[0], active=pyjama,
+                   slots=[skin, PYJAMAS[outfit if pyjama else 0]]),
         ]},
     ]
 
 
 # ---- the GrandPas --------------------------------------------------------
 
+# Offsets on his joints: Body is the hips (0.85 m up), Head the neck, with
+# the crown 0.33 m above it and the face 0.15 m ahead.
 def _hat(colour, brim, top, height=0.12):
-    return [_shape("Brim", "cylinder", (0, 0.13, -0.01), (brim, 0.015, brim), colour),
-            _shape("Crown", "cylinder", (0, 0.13 + height / 2, -0.01), (top, height, top), colour)]
+    return [_shape("Brim", "cylinder", (0, 0.31, 0.0), (brim, 0.015, brim), colour),
+            _shape("Crown", "cylinder", (0, 0.31 + height / 2, 0.0), (top, height, top), colour)]
 
 
-def _vest(colour, width=0.46, depth=0.3):
-    return _shape("Vest", "cube", (0, 0.28, 0.02), (width, 0.5, depth), colour)
+def _coat(colour):
+    """A coat over his cardigan, chest to hips."""
+    return _shape("Coat", "sphere", (0, 0.3, 0.06), (0.47, 0.64, 0.36), colour)
 
 
 # build (uniform scale), clothes over the body, hair and things on the head.
 GRANDPA_LOOKS = [
+    # the cardigan he is modelled in
     {"scale": 1.0, "body": [], "head": []},
-    {"scale": 1.07, "body": [_vest("#3a6b35", 0.42, 0.27),
-                             _shape("Scarf", "cylinder", (0, 0.56, 0.02), (0.3, 0.07, 0.3), "#c0392b")],
-     "head": [_shape("FlatCap", "sphere", (0, 0.14, 0.02), (0.27, 0.08, 0.3), "#7a5c3a"),
-              _shape("Peak", "cube", (0, 0.12, 0.16), (0.2, 0.02, 0.1), "#7a5c3a")]},
-    {"scale": 0.93, "body": [_shape("Belly", "sphere", (0, 0.22, 0.1), (0.5, 0.5, 0.42), "#d35400"),
-                             _shape("Braces", "cube", (0, 0.32, 0.24), (0.3, 0.5, 0.02), "#2c3e50")],
-     "head": [_shape("Beard", "sphere", (0, -0.1, 0.08), (0.22, 0.2, 0.16), "#f4f4f4"),
-              _shape("Beanie", "sphere", (0, 0.1, -0.01), (0.25, 0.17, 0.26), "#27ae60"),
-              _shape("Bobble", "sphere", (0, 0.2, -0.01), (0.08, 0.08, 0.08), "#f1c40f")]},
-    {"scale": 1.02, "body": [_vest("#1f1f2e", 0.47, 0.31),
-                             _shape("BowTie", "cube", (0, 0.55, 0.17), (0.14, 0.06, 0.03), "#c0392b")],
-     "head": [*_hat("#111111", 0.34, 0.22),
-              _shape("Moustache", "sphere", (0, -0.05, 0.13), (0.14, 0.04, 0.05), "#9a9a9a")]},
-    {"scale": 0.98, "body": [_vest("#f39c12", 0.45, 0.3),
-                             _shape("Flower1", "sphere", (-0.1, 0.38, 0.16), (0.08, 0.08, 0.03), "#e84393"),
-                             _shape("Flower2", "sphere", (0.09, 0.2, 0.16), (0.08, 0.08, 0.03), "#00cec9")],
-     "head": [*_hat("#f5e1a4", 0.5, 0.24, 0.08),
-              _shape("Shades", "cube", (0, 0.02, 0.14), (0.2, 0.05, 0.03), "#101010")]},
+    # tall, a navy coat, a red scarf, a flat cap over ginger hair
+    {"scale": 1.08, "body": [_coat("#2e4a7a"),
+                             _shape("Scarf", "cylinder", (0, 0.6, 0.06), (0.26, 0.08, 0.26), "#c0392b")],
+     "head": [_shape("Ginger", "sphere", (0, 0.22, -0.06), (0.3, 0.2, 0.26), "#c0652b"),
+              _shape("FlatCap", "sphere", (0, 0.3, 0.02), (0.29, 0.1, 0.31), "#7a5c3a"),
+              _shape("Peak", "cube", (0, 0.28, 0.16), (0.2, 0.025, 0.1), "#7a5c3a")]},
+    # short and round, an orange jumper with braces, a bobble hat and a white beard
+    {"scale": 0.92, "body": [_shape("Belly", "sphere", (0, 0.28, 0.1), (0.54, 0.6, 0.44), "#d35400"),
+                             _shape("BraceL", "cube", (-0.09, 0.33, 0.3), (0.04, 0.44, 0.02), "#2c3e50"),
+                             _shape("BraceR", "cube", (0.09, 0.33, 0.3), (0.04, 0.44, 0.02), "#2c3e50")],
+     "head": [_shape("Beard", "sphere", (0, 0.06, 0.13), (0.22, 0.2, 0.14), "#f4f4f4"),
+              _shape("Beanie", "sphere", (0, 0.28, -0.01), (0.29, 0.2, 0.3), "#27ae60"),
+              _shape("Bobble", "sphere", (0, 0.4, -0.01), (0.09, 0.09, 0.09), "#f1c40f")]},
+    # a black suit, a red bow tie, a top hat over black hair, a moustache
+    {"scale": 1.02, "body": [_coat("#1f1f2e"),
+                             _shape("BowTie", "cube", (0, 0.6, 0.21), (0.14, 0.06, 0.03), "#c0392b")],
+     "head": [_shape("BlackHair", "sphere", (0, 0.2, -0.05), (0.3, 0.2, 0.26), "#1b1b1b"),
+              *_hat("#111111", 0.36, 0.22, 0.16),
+              _shape("Moustache", "sphere", (0, 0.1, 0.15), (0.15, 0.04, 0.05), "#1b1b1b")]},
+    # a flowered orange shirt, a straw hat, dark glasses
+    {"scale": 0.98, "body": [_coat("#f39c12"),
+                             _shape("Flower1", "sphere", (-0.1, 0.42, 0.23), (0.08, 0.08, 0.03), "#e84393"),
+                             _shape("Flower2", "sphere", (0.09, 0.24, 0.24), (0.08, 0.08, 0.03), "#00cec9"),
+                             _shape("Flower3", "sphere", (0.02, 0.1, 0.22), (0.08, 0.08, 0.03), "#e84393")],
+     "head": [*_hat("#f5e1a4", 0.52, 0.24, 0.08),
+              _shape("Shades", "cube", (0, 0.17, 0.17), (0.21, 0.05, 0.03), "#101010")]},
 ]
 
 
@@ -148,7 +170,7 @@ def select_player():
 # The UI draws named sprites only, so a look's picture is a rounded tile in
 # the look's main colour (its nappy or pyjama, his clothes) with its name.
 BABY_COLOURS = [NAPPIES[0], NAPPIES[1], PYJAMAS[0], PYJAMAS[1], PYJAMAS[2]]
-GRANDPA_COLOURS = ["#8a7f73", "#3a6b35", "#d35400", "#1f1f2e", "#f39c12"]
+GRANDPA_COLOURS = ["#6b7a3a", "#2e4a7a", "#d35400", "#1f1f2e", "#f39c12"]
 
 
 def baby_picture(i):
@@ -192,12 +214,13 @@ def tablet_hud():
                colour="#ff8c2b", size=34),
         button("GrannyButton", at(0.5, 0.5, (250, -190), (300, 80)), "GrandPa", [TABLET + ".onClickGrannyTextures"],
                colour="#8e6bd6", size=34),
-        button("CloseButton", at(1, 1, (-50, -50), (80, 80)), "X", [TABLET + ".adShowAndCloseParent"],
-               colour="#e05d5d", size=40),
         _choice_panel("CatPanel", "Choose the baby", "changeCatTextures", [baby_picture(i) for i in range(5)],
                       BABY_NAMES, BABY_COLOURS),
         _choice_panel("GrannyPanel", "Choose GrandPa", "ChangeGrannyTextures",
                       [grandpa_picture(i) for i in range(len(GRANDPA_LOOKS))], GRANDPA_NAMES, GRANDPA_COLOURS),
+        # Last, so it is drawn over an open picture panel too.
+        button("CloseButton", at(1, 1, (-50, -50), (80, 80)), "X", [TABLET + ".adShowAndCloseParent"],
+               colour="#e05d5d", size=40),
     ], active=False)
     return [opener, screen]
 
@@ -210,6 +233,51 @@ def install(objects, player, grandpa):
     objects[at_index:at_index + 1] = grandpas(grandpa)
     canvas = next(o for o in objects if o.get("name") == "Canvas")
     kids = canvas["children"]
-    after = next(i for i, c in enumerate(kids) if c.get("name") == "HeadPhoneUI")
-    kids[after + 1:after + 1] = tablet_hud()
+    # Over the play's widgets and the objective card, under the pause panel.
+    before = next(i for i, c in enumerate(kids) if c.get("name") == "PausePanel")
+    kids[before:before] = tablet_hud()
     objects += [select_player(), tablet_object()]
+
+
+# ---- the gallery scenes (the five of each side by side) -------------------
+
+def _gallery(name, camera_pos, camera_fov, figures):
+    return {"name": name, "objects": [
+        {"name": "MainCamera", "tag": "MainCamera",
+         "transform": {"position": list(camera_pos), "rotation": [0, 180, 0]},
+         "components": [{"type": "Camera", "fieldOfView": camera_fov, "background": "#9EC7EB"}]},
+        {"name": "Sun", "transform": {"rotation": [50, 150, 0]},
+         "components": [{"type": "Light", "color": "#FFF5E0", "intensity": 1.1, "ambient": "#6B7894"}]},
+        {"name": "Floor", "transform": {"position": [0, -0.05, 0], "scale": [12, 0.1, 8]},
+         "components": [{"type": "MeshRenderer", "mesh": "cube", "materials": ["#D8C8A8"]}]},
+        *figures]}
+
+
+# The camera looks along -Z, so +X is on the left: look 0 leftmost.
+BABY_GALLERY_X = [1.7 - 0.85 * i for i in range(5)]
+GRANDPA_GALLERY_X = [2.2 - 1.1 * i for i in range(5)]
+
+
+def baby_gallery():
+    figures = [{"name": f"Baby{i}", "prefab": "prefabs/characters/baby.json",
+                "transform": {"position": [x, 0, 0], "rotation": [0, 35, 0]}, "overrides": baby_overrides(i)}
+               for i, x in enumerate(BABY_GALLERY_X)]
+    return _gallery("BabyLooks", (0, 0.45, 2.9), 50, figures)
+
+
+def grandpa_gallery():
+    figures = []
+    for i, (look, x) in enumerate(zip(GRANDPA_LOOKS, GRANDPA_GALLERY_X)):
+        g = {"name": f"GrandPa{i}", "prefab": "prefabs/characters/grandpa.json",
+             "transform": {"position": [x, 0, 0], "rotation": [0, 10, 0], "scale": [look["scale"]] * 3},
+             "overrides": []}
+        if look["body"]:
+            g["overrides"].append({"path": "Body", "children": copy.deepcopy(look["body"])})
+        if look["head"]:
+            g["overrides"].append({"path": "Head", "children": copy.deepcopy(look["head"])})
+        figures.append(g)
+    return _gallery("GrandPaLooks", (0, 1.0, 4.6), 50, figures)
+
+
+def outputs():
+    return [("scenes/baby_looks.json", baby_gallery()), ("scenes/grandpa_looks.json", grandpa_gallery())]
