@@ -39,7 +39,8 @@ void registerLooksComponents() {
       .handler("changeCatTextures", &MobileManager::changeCatTextures)
       .handler("ChangeGrannyTextures", &MobileManager::ChangeGrannyTextures)
       .handler("adShowAndCloseParent", &MobileManager::adShowAndCloseParent)
-      .handler("close_Parent", &MobileManager::close_Parent);
+      .handler("close_Parent", &MobileManager::close_Parent)
+      .checkedAfterLoad(checkTabletPictures);
 }
 
 }  // namespace game

@@ -1,7 +1,11 @@
 #include "game/core/MobileManager.h"
 
+#include <filesystem>
+
 #include "engine/core/log.h"
+#include "engine/data/scene_loader.h"
 #include "engine/ui/image.h"
+#include "engine/ui/ui_draw_list.h"
 #include "game/core/GameManager.h"
 #include "game/core/PrefsKeys.h"
 #include "game/core/SelectPlayer.h"
@@ -80,6 +84,28 @@ void MobileManager::close_Parent() {
     const GameObject* phones = gm->HeadPhone.get();
     show(gm->HeadPhoneOPenBtn, !(phones && phones->activeInHierarchy()));
   }
+}
+
+std::string checkTabletPictures(const MobileManager& m, const std::vector<GameObject*>&, std::string* at) {
+  const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+      {"catSprites", &m.catSprites}, {"GrandPaSprite", &m.GrandPaSprite}};
+  for (const auto& [name, list] : lists)
+    for (size_t i = 0; i < list->size(); ++i) {
+      const std::string& sprite = (*list)[i];
+      std::string fault;
+      std::error_code ec;
+      if (isPictureSprite(sprite)) {
+        if (!std::filesystem::is_regular_file(data::assetRoot() + "/" + sprite, ec))
+          fault = "no picture '" + sprite + "' under the asset folder";
+      } else if (sprite.empty() || !isKnownSprite(sprite)) {
+        fault = "'" + sprite + "' is neither a picture file nor a sprite the UI draws";
+      }
+      if (!fault.empty()) {
+        *at = std::string("/") + name + "/" + std::to_string(i);
+        return fault;
+      }
+    }
+  return "";
 }
 
 }  // namespace game

@@ -43,4 +43,10 @@ class MobileManager : public engine::Behaviour {
   void showBabyPicture(int index);
 };
 
+// Every picture of the two lists is one the UI can draw (a picture file
+// under the assets that is there, or a named sprite): a picture that draws
+// nothing would leave a look without its tile.
+std::string checkTabletPictures(const MobileManager& m, const std::vector<engine::GameObject*>& roots,
+                                std::string* at);
+
 }  // namespace game

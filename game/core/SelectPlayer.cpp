@@ -99,12 +99,14 @@ GameObject* SelectPlayer::grandPaAt(int index) const {
 }
 
 void SelectPlayer::loadGrandPa(int index) {
-  for (auto& g : grandPa)
-    if (GameObject* go = g.get()) go->SetActive(false);
   if (grandPa.empty()) return;
   const bool inside = index >= 0 && static_cast<size_t>(index) < grandPa.size();
   GameObject* chosen = grandPaAt(index);
   active_ = inside ? index : 0;
+  // The chosen one is never switched off on the way: hiding a GrandPa stops
+  // his routines, and his wander would not start again.
+  for (auto& g : grandPa)
+    if (GameObject* go = g.get(); go && go != chosen) go->SetActive(false);
   if (chosen) chosen->SetActive(true);
 }
 

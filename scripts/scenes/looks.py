@@ -167,18 +167,18 @@ def select_player():
         "DiaperMaterails": NAPPIES, "pajamaMaterials": PYJAMAS, "skinMaterail": SKINS, "babyGumMaterial": GUMS}]}
 
 
-# The UI draws named sprites only, so a look's picture is a rounded tile in
-# the look's main colour (its nappy or pyjama, his clothes) with its name.
+# Each look's picture is rendered from its model by scripts/looks/make_pictures.py;
+# its button frames it in the look's main colour (its nappy or pyjama, his clothes).
 BABY_COLOURS = [NAPPIES[0], NAPPIES[1], PYJAMAS[0], PYJAMAS[1], PYJAMAS[2]]
 GRANDPA_COLOURS = ["#6b7a3a", "#2e4a7a", "#d35400", "#1f1f2e", "#f39c12"]
 
 
 def baby_picture(i):
-    return "rounded"
+    return f"pictures/looks/baby{i}.png"
 
 
 def grandpa_picture(i):
-    return "rounded"
+    return f"pictures/looks/grandpa{i}.png"
 
 
 def tablet_object():
@@ -208,8 +208,8 @@ def tablet_hud():
         "@GameManager:GameManager.TabOpen"], colour="#3b8ea5", sprite="tablet", active=False)
     screen = panel("TabUI", at(0.5, 0.5, (0, 0), (1240, 640)), "#15182aee", [
         text("Title", at(0.5, 1, (0, -50), (900, 60)), "Tablet", 50),
-        image("CatImage", at(0.5, 0.5, (-250, 30), (260, 260)), "#ffe0b8", sprite=baby_picture(0)),
-        image("GrannyImage", at(0.5, 0.5, (250, 30), (260, 260)), "#d9d2c5", sprite=grandpa_picture(0)),
+        image("CatImage", at(0.5, 0.5, (-250, 30), (260, 260)), "#ffffff", sprite=baby_picture(0)),
+        image("GrannyImage", at(0.5, 0.5, (250, 30), (260, 260)), "#ffffff", sprite=grandpa_picture(0)),
         button("CatButton", at(0.5, 0.5, (-250, -190), (300, 80)), "Baby", [TABLET + ".onClickCatTextures"],
                colour="#ff8c2b", size=34),
         button("GrannyButton", at(0.5, 0.5, (250, -190), (300, 80)), "GrandPa", [TABLET + ".onClickGrannyTextures"],
@@ -233,8 +233,10 @@ def install(objects, player, grandpa):
     objects[at_index:at_index + 1] = grandpas(grandpa)
     canvas = next(o for o in objects if o.get("name") == "Canvas")
     kids = canvas["children"]
-    # Over the play's widgets and the objective card, under the pause panel.
-    before = next(i for i, c in enumerate(kids) if c.get("name") == "PausePanel")
+    # Over the play's widgets and the objective card, under the chest's reward
+    # and the level's end: a won tablet opens at once, and the level-complete
+    # panel that follows must stay on top of it.
+    before = next(i for i, c in enumerate(kids) if c.get("name") == "ChestRewardPanel")
     kids[before:before] = tablet_hud()
     objects += [select_player(), tablet_object()]
 

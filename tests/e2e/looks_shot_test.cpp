@@ -3,7 +3,7 @@
 // tests/fixtures/looks whose files are the game's own), and the in-game
 // tablet open on each of its panels. Each figure must show the colour that
 // sets it apart in its own part of the frame, each tablet tile its look's
-// colour, and no run may log an error or a warning. With NH_SHOTS_DIR set,
+// picture framed in the look's colour, and no run may log an error or a warning. With NH_SHOTS_DIR set,
 // the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,29 +99,40 @@ struct TabletShot {
 };
 void PrintTo(const TabletShot& t, std::ostream* os) { *os << t.name; }
 
-// Tiles of a picture panel: 220 reference pixels apart on a 1920-wide
-// canvas drawn at 1280, 10 below the middle.
-Mark tile(const char* what, int i, int r, int g, int b) {
-  return {what, 640 + (-440 + 220 * i) * 2 / 3, 367, 20, {r, g, b}, 600};
+// The gallery's sky: the backdrop of every look's picture.
+constexpr int kSky[3] = {0x9E, 0xC7, 0xEB};
+
+// A tile of a picture panel: 220 reference pixels apart on a 1920-wide canvas
+// drawn at 1280, 10 below the middle, 190 square. Its picture fills all but
+// a band of the button, which frames it in the look's colour; the picture's
+// top-left corner is the gallery's sky, whoever stands in it.
+std::vector<Mark> tile(const char* what, int i, int r, int g, int b) {
+  const int x = 640 + (-440 + 220 * i) * 2 / 3;
+  return {{what, x - 38, 327, 8, {kSky[0], kSky[1], kSky[2]}, 150}, {what, x - 58, 367, 3, {r, g, b}, 20}};
+}
+
+std::vector<Mark> tiles(std::initializer_list<std::vector<Mark>> each) {
+  std::vector<Mark> all;
+  for (const auto& t : each) all.insert(all.end(), t.begin(), t.end());
+  return all;
 }
 
 const TabletShot kTabletShots[] = {
     {"tablet_open",
      "5 do click Canvas/TabOpenButton\n",
-     {{"the baby picture", 473, 340, 20, {0xFF, 0xE0, 0xB8}, 600},
-      {"the GrandPa picture", 807, 340, 20, {0xD9, 0xD2, 0xC5}, 600},
+     {{"the baby picture", 473, 300, 15, {kSky[0], kSky[1], kSky[2]}, 400},
+      {"the GrandPa picture", 807, 300, 15, {kSky[0], kSky[1], kSky[2]}, 400},
       {"the baby button", 473, 487, 20, {0xFF, 0x8C, 0x2B}, 300},
       {"the GrandPa button", 807, 487, 20, {0x8E, 0x6B, 0xD6}, 300}}},
-    {"tablet_baby_panel",
-     "5 do click Canvas/TabOpenButton\n10 do click Canvas/TabUI/CatButton\n",
-     {tile("the nappy baby", 0, 0xFB, 0xFB, 0xF6), tile("the pink nappy baby", 1, 0xF6, 0xB8, 0xD6),
-      tile("the blue pyjama baby", 2, 0x6F, 0xA8, 0xDC), tile("the red pyjama baby", 3, 0xE0, 0x66, 0x66),
-      tile("the green pyjama baby", 4, 0x93, 0xC4, 0x7D)}},
-    {"tablet_grandpa_panel",
-     "5 do click Canvas/TabOpenButton\n10 do click Canvas/TabUI/GrannyButton\n",
-     {tile("GrandPa 0", 0, 0x6B, 0x7A, 0x3A), tile("GrandPa 1", 1, 0x2E, 0x4A, 0x7A),
-      tile("GrandPa 2", 2, 0xD3, 0x54, 0x00), tile("GrandPa 3", 3, 0x1F, 0x1F, 0x2E),
-      tile("GrandPa 4", 4, 0xF3, 0x9C, 0x12)}},
+    {"tablet_baby_panel", "5 do click Canvas/TabOpenButton\n10 do click Canvas/TabUI/CatButton\n",
+     tiles({tile("the nappy baby", 0, 0xFB, 0xFB, 0xF6), tile("the pink nappy baby", 1, 0xF6, 0xB8, 0xD6),
+            tile("the blue pyjama baby", 2, 0x6F, 0xA8, 0xDC),
+            tile("the red pyjama baby", 3, 0xE0, 0x66, 0x66),
+            tile("the green pyjama baby", 4, 0x93, 0xC4, 0x7D)})},
+    {"tablet_grandpa_panel", "5 do click Canvas/TabOpenButton\n10 do click Canvas/TabUI/GrannyButton\n",
+     tiles({tile("GrandPa 0", 0, 0x6B, 0x7A, 0x3A), tile("GrandPa 1", 1, 0x2E, 0x4A, 0x7A),
+            tile("GrandPa 2", 2, 0xD3, 0x54, 0x00), tile("GrandPa 3", 3, 0x1F, 0x1F, 0x2E),
+            tile("GrandPa 4", 4, 0xF3, 0x9C, 0x12)})},
 };
 
 class Tablet : public ::testing::TestWithParam<TabletShot> {};

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/data/scene_loader.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/components.h"
 #include "engine/ui/image.h"
@@ -331,6 +333,48 @@ TEST_F(Tablet, PicturesFollowOnlyAStoredChoice) {
   t = build();
   EXPECT_EQ(t.tablet->CatImage->sprite, "baby3");
   EXPECT_EQ(t.tablet->GrannyImage->sprite, "grandpa1");
+}
+
+struct PictureCase {
+  const char* label;
+  const char* sprite;
+  bool accepted;
+};
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.label; }
+
+class TabletPictures : public Looks, public ::testing::WithParamInterface<PictureCase> {};
+
+// Against the game's assets: the committed pictures are there.
+TEST_P(TabletPictures, AreFilesThatAreThereOrSpritesTheUiDraws) {
+  const PictureCase& c = GetParam();
+  data::setAssetRoot(std::string(NH_SOURCE_DIR) + "/assets");
+  MobileManager m;
+  m.catSprites = {"pictures/looks/baby0.png", c.sprite};
+  std::string at;
+  const std::string fault = game::checkTabletPictures(m, {}, &at);
+  EXPECT_EQ(fault.empty(), c.accepted) << fault;
+  if (!c.accepted) {
+    EXPECT_EQ(at, "/catSprites/1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprites, TabletPictures,
+    ::testing::Values(PictureCase{"CommittedPicture", "pictures/looks/grandpa4.png", true},
+                      PictureCase{"NamedSprite", "rounded", true},
+                      PictureCase{"MissingPicture", "pictures/looks/baby9.png", false},
+                      PictureCase{"UnknownName", "granny_face", false}, PictureCase{"Empty", "", false}),
+    [](const ::testing::TestParamInfo<PictureCase>& i) { return std::string(i.param.label); });
+
+// One picture per look, in the scene the game loads: the generator lists
+// them, and each file is committed.
+TEST_F(Looks, EveryLookHasItsPictureCommitted) {
+  for (int i = 0; i < 5; ++i)
+    for (const char* kind : {"baby", "grandpa"}) {
+      const std::string file =
+          std::string(NH_SOURCE_DIR) + "/assets/pictures/looks/" + kind + std::to_string(i) + ".png";
+      EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    }
 }
 
 struct ButtonCase {
