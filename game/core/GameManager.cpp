@@ -236,7 +236,8 @@ void GameManager::TabOpen() {
 }
 
 void GameManager::TabClose() {
-  if (GameObject* b = tabletPart("TabOpenButton")) b->SetActive(true);
+  // Offered again only if won (the tablet can be opened from the console).
+  if (GameObject* b = tabletPart("TabOpenButton")) b->SetActive(PrefsKeys::Tab.get() == PrefsKeys::kFlagSet);
   if (GameObject* tab = tabletPart("TabUI")) tab->SetActive(false);
 }
 

@@ -78,11 +78,14 @@ void MobileManager::adShowAndCloseParent() { close_Parent(); }
 void MobileManager::close_Parent() {
   show(catTexturePanel, false);
   show(GrannyTexturaPanel, false);
-  show(TabOpenButton, true);
+  // Both open buttons are offered only once won: a tablet opened from the
+  // console, or closed with the headphones never won, brings none of them.
+  show(TabOpenButton, PrefsKeys::Tab.get() == PrefsKeys::kFlagSet);
   show(TabUI, false);
   if (GameManager* gm = GameManager::instance.get()) {
     const GameObject* phones = gm->HeadPhone.get();
-    show(gm->HeadPhoneOPenBtn, !(phones && phones->activeInHierarchy()));
+    show(gm->HeadPhoneOPenBtn,
+         PrefsKeys::HeadPhone.get() == PrefsKeys::kFlagSet && !(phones && phones->activeInHierarchy()));
   }
 }
 

@@ -274,6 +274,7 @@ class Tablet : public Looks {
 };
 
 TEST_F(Tablet, ChoosingGrandPaTwoShowsOnlyHimAndStoresItAtOnce) {
+  PlayerPrefs::SetInt("Tab", 1);
   TabletScene t = build();
   t.tablet->TabUI->SetActive(true);
   t.tablet->onClickGrannyTextures();
@@ -311,17 +312,35 @@ TEST_F(Tablet, ChoosingABabyLookDressesItAndStoresIt) {
   EXPECT_FALSE(t.tablet->catTexturePanel->activeSelf());
 }
 
-TEST_F(Tablet, ClosingShowsTheHeadphoneButtonOnlyWithTheHeadphonesOff) {
-  for (bool on : {true, false}) {
-    TabletScene t = build();
-    t.headphones->SetActive(on);
-    t.tablet->TabUI->SetActive(true);
-    t.tablet->adShowAndCloseParent();
-    EXPECT_EQ(t.hub->HeadPhoneOPenBtn->activeSelf(), !on) << "headphones on: " << on;
-    EXPECT_FALSE(t.tablet->TabUI->activeSelf());
-    World::get().reset();
-  }
+struct CloseCase {
+  const char* label;
+  bool tabWon, phonesWon, phonesOn;
+  bool tabButton, phoneButton;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
+
+class TabletClose : public Tablet, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(TabletClose, OffersTheButtonsThatAreWonAndTheHeadphonesOnlyWhenOff) {
+  const CloseCase& c = GetParam();
+  if (c.tabWon) PlayerPrefs::SetInt("Tab", 1);
+  if (c.phonesWon) PlayerPrefs::SetInt("HeadPhone", 1);
+  TabletScene t = build();
+  t.headphones->SetActive(c.phonesOn);
+  t.tablet->TabUI->SetActive(true);
+  t.tablet->adShowAndCloseParent();
+  EXPECT_EQ(t.hub->HeadPhoneOPenBtn->activeSelf(), c.phoneButton);
+  EXPECT_EQ(t.tablet->TabOpenButton->activeSelf(), c.tabButton);
+  EXPECT_FALSE(t.tablet->TabUI->activeSelf());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TabletClose,
+    ::testing::Values(CloseCase{"HeadphonesOn", true, true, true, true, false},
+                      CloseCase{"HeadphonesOff", true, true, false, true, true},
+                      CloseCase{"HeadphonesNeverWon", true, false, false, true, false},
+                      CloseCase{"OpenedWithoutWinningIt", false, false, false, false, false}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.label); });
 
 TEST_F(Tablet, PicturesFollowOnlyAStoredChoice) {
   TabletScene t = build();
