@@ -394,4 +394,6 @@ Vec2 UiPainter::screenSize() const {
   return {static_cast<float>(impl_->width), static_cast<float>(impl_->height)};
 }
 
+Renderer& UiPainter::renderer() { return *impl_->renderer; }
+
 }  // namespace engine

@@ -13,6 +13,10 @@
 #include "engine/render/handles.h"
 
 namespace engine {
+class Renderer;
+}
+
+namespace engine {
 
 class UiPainter {
  public:
@@ -54,6 +58,8 @@ class UiPainter {
   void popClip();
 
   Vec2 screenSize() const;  ///< pixels
+  // The renderer the painter draws for (textures for pictures are made on it).
+  Renderer& renderer();
 
   struct Impl;
   explicit UiPainter(std::unique_ptr<Impl> impl);

@@ -1,24 +1,36 @@
 #include "engine/ui/register_ui.h"
 
 #include <array>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "engine/core/registry.h"
 #include "engine/data/codecs.h"
+#include "engine/data/scene_loader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/touch_controls.h"
+#include "engine/ui/ui_draw_list.h"
 #include "engine/ui/ui_effects.h"
 #include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
 namespace {
+
+// A picture sprite is a file under the assets: one that is not there would
+// draw nothing.
+std::string checkPictureSprite(const std::string& sprite, std::string*) {
+  if (!isPictureSprite(sprite)) return "";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(data::assetRoot() + "/" + sprite, ec)) return "";
+  return "no picture '" + sprite + "' under the asset folder " + data::assetRoot();
+}
 using data::LoadContext;
 using nlohmann::json;
 
@@ -91,6 +103,7 @@ void registerUiComponents() {
   r.add<Image>("Image")
       .field("color", &Image::color)
       .field("sprite", &Image::sprite)
+      .checkedBy<std::string>(checkPictureSprite)
       .field("fillAmount", &Image::fillAmount)
       .field("fillMethod", &Image::fillMethod)
       .field("preserveAspect", &Image::preserveAspect)

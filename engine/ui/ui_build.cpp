@@ -55,9 +55,10 @@ void softShadow(UiDrawList& out, const UiBox& b, float rounding, float drop, flo
 void warnSpriteOnce(const std::string& sprite, const GameObject* go) {
   static std::set<std::string> warned;
   if (warned.insert(sprite).second)
-    Log::warning("UI sprite '" + sprite + "' on '" + go->path() +
-                 "' is not one of circle, rounded, headphones, star, key, arrow, claws, launcher, water_gun, "
-                 "shock_gun, bow, crossbow, rocket, watergun, bolt, tablet (or empty): drawn as a plain rect.");
+    Log::warning(
+        "UI sprite '" + sprite + "' on '" + go->path() +
+        "' is not one of circle, rounded, headphones, star, key, arrow, claws, launcher, water_gun, "
+        "shock_gun, bow, crossbow, rocket, watergun, bolt, tablet (or empty): drawn as a plain rect.");
 }
 
 class Builder {
@@ -188,7 +189,8 @@ class Builder {
     out_.rect(shape.x + 3 * s, shape.y + 3 * s, shape.width - 6 * s, shape.height * 0.45f,
               withAlpha(Color::white(), 0.13f * body.a), std::fmax(0.0f, r - 3 * s));
     // An icon button: the icon (or a picture sprite) in white on the coloured body.
-    float inset = std::fmin(shape.width, shape.height) * 0.2f;
+    // A picture fills most of the button; an icon sits well inside it.
+    float inset = std::fmin(shape.width, shape.height) * (isPictureSprite(img.sprite) ? 0.08f : 0.2f);
     UiBox in{shape.x + inset, shape.y + inset, shape.width - 2 * inset, shape.height - 2 * inset};
     Color ink = withAlpha(img.iconColor, btn.interactable ? 1.0f : 0.6f);
     if (img.icon != UiIcon::None)

@@ -69,6 +69,13 @@ void UiDrawList::text(float x, float y, float size, Color c, std::string s, Text
   UiDrawCmd& d = add(UiDrawCmd::Kind::Text);
   d.x = x, d.y = y, d.w = wrapWidth, d.size = size, d.color = c, d.text = std::move(s), d.align = align;
 }
+void UiDrawList::picture(float x, float y, float w, float h, Color tint, std::string file) {
+  tint = faded(tint);
+  if (tint.a <= 0 || w <= 0 || h <= 0 || file.empty()) return;
+  UiDrawCmd& d = add(UiDrawCmd::Kind::Picture);
+  d.x = x, d.y = y, d.w = w, d.h = h, d.color = tint, d.text = std::move(file);
+}
+
 void UiDrawList::pushClip(float x, float y, float w, float h) {
   UiDrawCmd& d = add(UiDrawCmd::Kind::PushClip);
   d.x = x, d.y = y, d.w = w, d.h = h;
@@ -184,10 +191,12 @@ void arrow(UiDrawList& out, Vec2 c, float s, Color col, float deg) {
 }
 }  // namespace
 
+bool isPictureSprite(const std::string& s) { return s.size() > 4 && s.compare(s.size() - 4, 4, ".png") == 0; }
+
 bool isKnownSprite(const std::string& s) {
-  return s.empty() || s == "circle" || s == "rounded" || s == "headphones" || s == "star" || s == "key" ||
-         s == "arrow" || s == "claws" || isToySprite(s) || s == "rocket" || s == "watergun" || s == "bolt" ||
-         s == "tablet";
+  return isPictureSprite(s) || s.empty() || s == "circle" || s == "rounded" || s == "headphones" ||
+         s == "star" || s == "key" || s == "arrow" || s == "claws" || isToySprite(s) || s == "rocket" ||
+         s == "watergun" || s == "bolt" || s == "tablet";
 }
 
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
@@ -197,6 +206,8 @@ bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, fl
   float side = std::fmin(w, h);
   if (sprite.empty())
     out.rect(x, y, w, h, c);
+  else if (isPictureSprite(sprite))
+    out.picture(x, y, w, h, c, sprite);
   else if (sprite == "rounded")
     out.rect(x, y, w, h, c, side * 0.25f);
   else if (sprite == "circle")

@@ -24,13 +24,15 @@ struct UiDrawCmd {
     Polyline,
     Text,
     PushClip,
-    PopClip
+    PopClip,
+    Picture
   };
   Kind kind = Kind::Rect;
   // Rect, RectOutline, PushClip: x, y, w, h. Circle(Outline): centre x, y, radius w.
   // Line: x, y to w, h. Arc: centre x, y, radius w, start degrees h (0 up, clockwise), fill `fill`.
   // Polygon: `points`, convex, filled. Polyline: `points` stroked `thickness` wide, `closed` or not.
   // Text: anchor point x, y, wrap width w (0: none).
+  // Picture: x, y, w, h, the file (under the assets) in `text`, tinted by `color`.
   float x = 0, y = 0, w = 0, h = 0;
   float rounding = 0;
   float thickness = 1;
@@ -58,6 +60,8 @@ class UiDrawList {
   void text(float x, float y, float size, Color c, std::string s, TextAlign align, float wrapWidth);
   void pushClip(float x, float y, float w, float h);
   void popClip();
+  // A picture file under the assets ("pictures/looks/baby0.png") over a rect.
+  void picture(float x, float y, float w, float h, Color tint, std::string file);
 
   void setSource(uint64_t id) { source_ = id; }
   // Multiplies the alpha of everything added from now on (a fading subtree), 0..1.
@@ -76,10 +80,14 @@ class UiDrawList {
 
 // The procedural sprites: "circle", "rounded", "headphones", "star", "key",
 // "arrow", "claws" (three scratch marks), the toys of ui_toy_sprites.h and the reward pictures "rocket",
-// "watergun", "bolt", "tablet"; "" is a plain rect. False (nothing drawn) for another name.
+// "watergun", "bolt", "tablet"; "" is a plain rect; a name ending in ".png" is a
+// picture file under the assets, drawn stretched over the rect. False (nothing
+// drawn) for another name.
 // `angleDeg` turns the arrow (0 up, clockwise); the others ignore it.
 bool drawSprite(UiDrawList& out, const std::string& sprite, float x, float y, float w, float h, Color c,
                 float angleDeg = 0);
 bool isKnownSprite(const std::string& sprite);
+// A sprite that names a picture file (".png").
+bool isPictureSprite(const std::string& sprite);
 
 }  // namespace engine

@@ -39,6 +39,9 @@ GameObject* tabletPart(std::string_view name) {
 
 void GameManager::Awake() {
   instance = this;
+  // The headphone button shows only once the headphones are won, whether the
+  // tablet (which also restores it) was created before the hub or after.
+  if (GameObject* b = HeadPhoneOPenBtn.get()) b->SetActive(PrefsKeys::HeadPhone.get() == PrefsKeys::kFlagSet);
   // The scene starts at the volume the player chose last time, not at full.
   if (auto volume = PrefsKeys::StoredSoundVolume()) AudioListener::setVolume(*volume);
 }
@@ -233,7 +236,8 @@ void GameManager::TabOpen() {
 }
 
 void GameManager::TabClose() {
-  if (GameObject* b = tabletPart("TabOpenButton")) b->SetActive(true);
+  // Offered again only if won (the tablet can be opened from the console).
+  if (GameObject* b = tabletPart("TabOpenButton")) b->SetActive(PrefsKeys::Tab.get() == PrefsKeys::kFlagSet);
   if (GameObject* tab = tabletPart("TabUI")) tab->SetActive(false);
 }
 

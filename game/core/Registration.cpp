@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
+#include "game/core/LooksRegistration.h"
 #include "game/core/ProgressRegistration.h"
 #include "game/core/ShowTextSequentially.h"
 #include "game/core/TextManager.h"
@@ -63,6 +64,7 @@ void registerCoreComponents() {
       .handler("TabClose", &GameManager::TabClose)
       .checkedAfterLoad(checkChestList);
   registerProgressComponents();
+  registerLooksComponents();
 
   engine::registry()
       .add<ShowTextSequentially>("ShowTextSequentially")

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
@@ -12,10 +13,10 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_effects.h"
 #include "game/core/GameManager.h"
-#include "game/core/ObjectiveManager.h"
 #include "game/core/GameTexts.h"
+#include "game/core/MobileManager.h"
+#include "game/core/ObjectiveManager.h"
 #include "game/core/SceneCalls.h"
-#include "engine/core/registry.h"
 
 namespace game {
 using namespace engine;
@@ -241,8 +242,7 @@ Routine GrandPa::Catch() {
 
 void GrandPa::SelectTool(int index) {
   PlayerPrefs::SetInt("SelectedToolIndex", index);
-  // The tool picture on the tablet belongs to the appearance screens; they
-  // follow the stored index when they open.
+  if (MobileManager* tablet = MobileManager::instance.get()) tablet->showGrandPaPicture(index);
 }
 
 // ---- reactions ---------------------------------------------------------------
@@ -257,7 +257,11 @@ void GrandPa::GetHit() {
   // His own grunt, from where he stands: the player hears the hit land.
   if (AudioSource* s = audioSource.get(); s && hit) s->PlayOneShot(hit);
   play("Hit");
-  if (UIWorldPop* pop = hitPop.get()) pop->Play();  // the hit reads at a glance, sound off too
+  if (UIWorldPop* pop = hitPop.get()) {
+    // One pop serves every GrandPa: it hangs over the head of the one hit.
+    if (Transform* head = transform()->Find("Head")) pop->target = head;
+    pop->Play();
+  }  // the hit reads at a glance, sound off too
   isAngry = false;
   stopAgent();
   float length = animator ? animator->GetCurrentAnimatorStateInfo(0).length : 0.0f;

@@ -63,17 +63,20 @@ void PickAndThrow::weaponDisabled() {
 
 Component* PickAndThrow::shockGrandPa() {
   // The chosen GrandPa is the one of the baby-and-GrandPa chooser's list at
-  // the stored index; without that chooser, or with an index outside its
-  // list, the GrandPa that is shown in the scene.
+  // the stored index (GrandPa 0 for an index outside it, as the chooser
+  // shows); without that chooser, the GrandPa that is shown in the scene.
   Component* found = nullptr;
   if (Component* chooser = findInScene("SelectPlayer")) {
     if (auto* list = fieldValue<std::vector<Ref<GameObject>>>(chooser, "grandPa")) {
       const int index = PrefsKeys::SelectedGrandPaIndex.get();
-      if (index >= 0 && static_cast<size_t>(index) < list->size())
+      if (index >= 0 && static_cast<size_t>(index) < list->size()) {
         found = findComponent((*list)[static_cast<size_t>(index)].get(), "GrandPa");
-      else
+      } else if (!list->empty()) {
+        // The chooser shows GrandPa 0 for such an index: the shock must calm him.
         Log::info("PickAndThrow: SelectedGrandPaIndex " + std::to_string(index) + " is outside the " +
-                  std::to_string(list->size()) + " GrandPas of SelectPlayer; the shown GrandPa is used");
+                  std::to_string(list->size()) + " GrandPas of SelectPlayer; GrandPa 0 is used");
+        found = findComponent(list->front().get(), "GrandPa");
+      }
     }
   }
   if (!found) found = findInScene("GrandPa");

@@ -16,6 +16,7 @@
 #include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/core/SceneCalls.h"
+#include "game/core/SelectPlayer.h"
 #include "game/player/AnimationStyleSwitcher.h"
 #include "game/player/PickAndThrow.h"
 #include "game/player/ThrowableObject.h"
@@ -245,8 +246,13 @@ void Pick_Throw_Manager::DropObject() {
 }
 
 Behaviour* Pick_Throw_Manager::grannyToAnger() const {
+  // The GrandPa the looks loader put on show plays; the scene's fixed one
+  // would be a hidden GrandPa once another is chosen.
+  if (SelectPlayer::instance)
+    if (auto* him = dynamic_cast<Behaviour*>(findComponent(SelectPlayer::playingGrandPa(), "GrandPa")))
+      return him;
   if (granny) return granny.get();
-  // No GrandPa set (the looks loader has not picked one): the one on show.
+  // No GrandPa set and no looks loader: the one on show.
   return dynamic_cast<Behaviour*>(findInScene("GrandPa"));
 }
 

@@ -19,6 +19,7 @@ import geometry  # noqa: E402
 import hud  # noqa: E402
 import hud_objectives  # noqa: E402
 import levels  # noqa: E402
+import looks  # noqa: E402
 import menus  # noqa: E402
 import objective_props  # noqa: E402
 import props  # noqa: E402
@@ -236,6 +237,7 @@ def scene(t):
     ]
     rats.install(objects)
     scratch.install(objects)
+    looks.install(objects, p, g)
     return weapons.apply({"name": "Game", "objects": objects})
 
 
@@ -251,6 +253,7 @@ def outputs():
     files += weapons.prefabs()
     files.append(("scenes/game.json", scene(t)))
     files += scratch.outputs()
+    files += looks.outputs()
     files.append(("scenes/splash.json", menus.splash(t)))
     files.append(("scenes/main_menu.json", menus.main_menu(t)))
     return services.install(files)

@@ -80,8 +80,9 @@ def hud(t, under=(), over=()):
                icon="home"),
         button("RestartButton", at(0, 1, (220, -80), (110, 110)), "", [GM + ".onclickRestart"], colour="#3d4a66",
                icon="restart"),
+        # Shown by the hub and the tablet once the headphones are won.
         button("HeadPhoneOPenBtn", at(0, 1, (90, -210), (110, 110)), "", [GM + ".HeadPhonePutOn"], colour="#8e6bd6",
-               icon="headphones"),
+               icon="headphones", active=False),
     ]
     headphone_ui = panel("HeadPhoneUI", at(0, 1, (300, -230), (420, 150)), "#2b2f45dd", [
         text("Title", at(0.5, 1, (0, -30), (400, 50)), "Music", 34),

@@ -61,8 +61,10 @@ const Shot kShots[] = {
      "0 do teleport Player 5 0.05 3.4\n2 do aim Vase_02\n6 press Pick\n22 do aim Armchair\n"},
     {"grandpa_sitting", 8, 200, "150 do teleport Player 3.8 0.05 4.6\n152 do aim Armchair\n"},
     // The baby crawls up to the armchair; the camera follows GrandPa's body.
+    // In the bald look with the pink nappy, which the check below looks for.
     {"grandpa_and_baby", 8, 200,
-     "150 do teleport Player -0.4 0.05 6.4\n" + everyFrame(152, 200, "aim GrandPa")},
+     "150 do teleport Player -0.4 0.05 6.4\n" + everyFrame(152, 200, "aim GrandPa"), 150,
+     "{\"SelectedBabyIndex\": {\"int\": 1}}"},
     {"grandpa_chasing", 1, 78,
      "0 do teleport Player 1.5 0.05 6.6\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n"},
     // Caught at about frame 63: GrandPa's camera takes over, he lifts the
@@ -71,8 +73,10 @@ const Shot kShots[] = {
     {"catch_lift", 1, 185, kCaught, 80},
     {"fail_panel", 1, 260, kCaught},
     // A tap on the look area first: the HUD as a phone player sees it, touch controls and all.
+    // The headphones are won, so their open button is among the icons.
     {"hud_icons", 1, 20,
-     "0 do teleport Player 5 0.05 4\n1 do touch down 9 0.75 0.4\n2 do touch up 9 0.75 0.4\n2 do aim Sofa\n"},
+     "0 do teleport Player 5 0.05 4\n1 do touch down 9 0.75 0.4\n2 do touch up 9 0.75 0.4\n2 do aim Sofa\n",
+     150, "{\"HeadPhone\": {\"int\": 1}}"},
     // The vase goes at GrandPa, held still 3.4 m away; once it has left the
     // hand the baby steps aside so the camera sees the strike past it.
     {"hit_burst", 1, 50,
@@ -262,7 +266,7 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
     EXPECT_TRUE(r.traced("grandpa_sit", s.frame));
     // The camera aims at GrandPa's body: his olive cardigan fills the middle.
     // The baby sits below and right of the centre, where the orbit camera
-    // keeps it: its skin, and the sky-blue onesie round its nappy.
+    // keeps it: its skin, and the pink nappy of its look.
     const int cx = p.width / 2, cy = p.height / 2;
     auto cardigan = [](const unsigned char* c) {
       return c[1] > c[0] && c[1] - c[0] < 25 && c[0] - c[2] > 35;
@@ -270,13 +274,11 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
     auto skin = [](const unsigned char* c) {
       return c[0] > 170 && c[0] > c[1] + 15 && c[1] > c[2] + 10 && c[2] > 110;
     };
-    auto onesie = [](const unsigned char* c) {
-      return c[2] > c[0] + 50 && c[2] > c[1] + 15 && c[1] > c[0] + 30;
-    };
+    auto nappy = [](const unsigned char* c) { return c[0] > 180 && c[2] > c[1] + 15 && c[0] > c[1] + 35; };
     EXPECT_GT(share(p, cx - 120, cy - 120, cx + 120, cy + 120, cardigan), 0.03) << "no GrandPa in the middle";
     EXPECT_GT(share(p, cx + 60, cy + 40, cx + 220, cy + 200, skin), 0.1)
         << "no baby where the camera keeps it";
-    EXPECT_GT(share(p, cx + 60, cy + 40, cx + 220, cy + 200, onesie), 0.01) << "no onesie on the baby";
+    EXPECT_GT(share(p, cx + 60, cy + 40, cx + 220, cy + 200, nappy), 0.01) << "no pink nappy on the baby";
     const int magenta[3] = {255, 0, 255};
     int placeholder = 0;
     for (int y = p.height / 4; y < p.height; ++y)

@@ -34,6 +34,7 @@ Extent extentOf(const UiDrawCmd& c) {
   switch (c.kind) {
     case K::Rect:
     case K::RectOutline:
+    case K::Picture:
       e.add(Vec2{c.x, c.y}), e.add(Vec2{c.x + c.w, c.y + c.h});
       break;
     case K::Circle:
@@ -124,6 +125,29 @@ TEST(ToySpriteTest, OtherNamesAndEmptyRectsDrawNothing) {
   EXPECT_FALSE(isKnownSprite("slingshot"));
   EXPECT_FALSE(drawToySprite(list, "bow", 0, 0, 0, 50, Color::white()));
   EXPECT_TRUE(list.commands().empty());
+}
+
+// A ".png" sprite is a picture file: one command that stretches it over the
+// whole rect with the tint; an empty rect draws nothing of it.
+TEST(PictureSpriteTest, IsOnePictureOverTheRect) {
+  const Color tint{1, 1, 1, 0.5f};
+  UiDrawList list;
+  ASSERT_TRUE(isKnownSprite("pictures/looks/baby0.png"));
+  ASSERT_TRUE(drawSprite(list, "pictures/looks/baby0.png", 10, 20, 30, 40, tint));
+  ASSERT_EQ(list.commands().size(), 1u);
+  const UiDrawCmd& c = list.commands()[0];
+  EXPECT_EQ(c.kind, UiDrawCmd::Kind::Picture);
+  EXPECT_EQ(c.text, "pictures/looks/baby0.png");
+  EXPECT_EQ(c.x, 10);
+  EXPECT_EQ(c.y, 20);
+  EXPECT_EQ(c.w, 30);
+  EXPECT_EQ(c.h, 40);
+  EXPECT_EQ(c.color, tint);
+  list.clear();
+  drawSprite(list, "pictures/looks/baby0.png", 10, 20, 0, 40, tint);
+  EXPECT_TRUE(list.commands().empty());
+  EXPECT_FALSE(isPictureSprite(".png"));
+  EXPECT_FALSE(isPictureSprite("rounded"));
 }
 
 TEST(IconNoneTest, NoIconAndAnEmptyRectDrawNothing) {

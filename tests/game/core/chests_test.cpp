@@ -192,7 +192,8 @@ TEST_F(Chests, ACollectedRewardOpensWhatItOpens) {
     const bool tab = std::string(c.reward) == "Tab";
     EXPECT_EQ(hub->HeadPhone->activeSelf(), headphones) << c.reward;
     EXPECT_EQ(hub->HeadPhoneUI->activeSelf(), headphones) << c.reward;
-    EXPECT_EQ(hub->HeadPhoneOPenBtn->activeSelf(), !headphones) << c.reward;
+    // Won and put on at once, or not won at all: either way not on offer.
+    EXPECT_FALSE(hub->HeadPhoneOPenBtn->activeSelf()) << c.reward;
     EXPECT_EQ(tabScreen->activeSelf(), tab) << c.reward;
     EXPECT_EQ(overlay->activeSelf(), tab) << c.reward;
     TearDown();

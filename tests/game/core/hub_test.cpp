@@ -449,7 +449,12 @@ TEST_P(Tablet, OpensTheHiddenScreenAndClosesItBackToTheButton) {
   EXPECT_TRUE(screen->activeSelf());
   gm->TabClose();
   EXPECT_FALSE(screen->activeSelf());
-  EXPECT_TRUE(button->activeSelf());
+  EXPECT_FALSE(button->activeSelf()) << "not won: no open button";
+  PlayerPrefs::SetInt("Tab", 1);
+  gm->TabOpen();
+  gm->TabClose();
+  EXPECT_FALSE(screen->activeSelf());
+  EXPECT_TRUE(button->activeSelf()) << "won: the open button is back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookup, Tablet,

@@ -8,6 +8,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/null_audio_device.h"
 #include "engine/core/game_object.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
 #include "tests/game/grandpa/grandpa_fixture.h"
 
@@ -21,6 +22,8 @@ class GameAudio : public GrandPaScene {
   void SetUp() override {
     GrandPaScene::SetUp();
     Audio::get().setMasterVolume(1);
+    // The headphones are won: their open button is offered only then.
+    PlayerPrefs::SetInt("HeadPhone", 1);
     std::string which, error;
     ASSERT_TRUE(loadGameScene(&which, &error)) << error;
     ASSERT_EQ(which.rfind("file", 0), 0u) << which;

@@ -11,7 +11,9 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
+#include "game/core/SelectPlayer.h"
 #include "game/player/Pick_Throw_Manager.h"
 #include "tests/game/player/player_scene.h"
 
@@ -465,6 +467,21 @@ TEST_F(Scratching, WithoutAGrandPaSetTheOneOnShowIsAngered) {
   scratch(pickable("Cup_02", {0.5f, 0.2f, 1}));
   EXPECT_EQ(angered(grandpa), 1);
   EXPECT_EQ(angered(hidden), 0);
+}
+
+// The scene sets one GrandPa; the looks loader may show another, and the
+// scratches must anger the one that plays.
+TEST_F(Scratching, TheGrandPaOnShowIsAngeredNotTheOneTheSceneSet) {
+  GameObject* chosen = makeGrandPa("GrandPa2", {-3, 0.9f, 1});
+  PlayerPrefs::SetInt("SelectedGrandPaIndex", 1);  // the loader's start shows him
+  auto* looks = GameObject::Create("SelectPlayer")->AddComponent<SelectPlayer>();
+  looks->grandPa = {grandpa, chosen};
+  scratch(pickable("Cup_01", {-0.5f, 0.2f, 1}));
+  ASSERT_FALSE(grandpa->activeSelf());
+  scratch(pickable("Cup_02", {0.5f, 0.2f, 1}));
+  EXPECT_EQ(angered(chosen), 1);
+  EXPECT_EQ(angered(grandpa), 0);
+  PlayerPrefs::resetForTests();
 }
 
 TEST_F(Scratching, TheLastRatScratchedAwayPutsThemAllBack) {

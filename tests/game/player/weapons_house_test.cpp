@@ -10,6 +10,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/input/input_system.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -78,6 +79,31 @@ TEST_F(WeaponsInTheHouse, TheShockStreamHoldsGrandPaUntilTheSprayStops) {
   EXPECT_FALSE(p.grandpa->isShocked) << "the release ends the shock";
   EXPECT_EQ(picker->grandPa.get(), p.grandpa) << "the shown GrandPa, with no chooser in the scene";
   EXPECT_TRUE(tickUntil(0.5f, [this] { return p.grandpa->isAngry; }));
+}
+
+// A GrandPa chosen on the menus or the tablet is the one the shock holds
+// and the one the release lets go; the scene's first GrandPa stays hidden.
+TEST_F(WeaponsInTheHouse, AChosenGrandPaIsShockedAndReleasedAndResumes) {
+  PlayerPrefs::SetInt("SelectedGrandPaIndex", 2);
+  loadHouse();
+  std::string missing;
+  ASSERT_TRUE(p.find(&missing)) << missing;  // the chooser's start has shown him by now
+  ASSERT_EQ(p.grandpaObject->name, "GrandPa2");
+  ASSERT_FALSE(findAnywhere("GrandPa")->activeSelf());
+  p.grandpa->StopAllRoutines();
+  p.agent->setStopped(true);
+  p.agent->Warp(kGrandPa);
+  placeBaby(kBaby, 90);
+  faceToward(kGrandPa + Vec3{0, 0.6f, 0});
+  picker->pickShockGun();
+  holdWaterFire(true);
+  ASSERT_TRUE(tickUntil(1.5f, [this] { return p.grandpa->isShocked; })) << "the shock never reached him";
+  holdWaterFire(false);
+  tick(1);
+  EXPECT_EQ(picker->grandPa.get(), p.grandpa) << "the release goes to the chosen GrandPa";
+  EXPECT_FALSE(p.grandpa->isShocked) << "the release ends his shock";
+  EXPECT_TRUE(tickUntil(0.5f, [this] { return p.grandpa->isAngry; })) << "and he chases again";
+  PlayerPrefs::resetForTests();
 }
 
 struct PlacedPickup {

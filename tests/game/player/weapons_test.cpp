@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/input/input_system.h"
 #include "engine/prefs/player_prefs.h"
+#include "game/core/SelectPlayer.h"
 #include "tests/game/player/weapon_scene.h"
 
 using namespace game;  // the game's components, by their design names
@@ -24,12 +25,6 @@ class ShotSounds : public Behaviour {
   ClipHandle arrowSound;
 };
 
-// The baby-and-GrandPa chooser as the shock gun reads it: its list of GrandPas.
-class GrandPaChooser : public Behaviour {
- public:
-  std::vector<Ref<GameObject>> grandPa;
-};
-
 class Weapons : public WeaponScene {
  protected:
   void SetUp() override {
@@ -40,7 +35,6 @@ class Weapons : public WeaponScene {
           .add<ShotSounds>("ShotSounds")
           .field("duckSound", &ShotSounds::duckSound)
           .field("arrowSound", &ShotSounds::arrowSound);
-      registry().add<GrandPaChooser>("SelectPlayer").field("grandPa", &GrandPaChooser::grandPa);
       registered = true;
     }
     PlayerPrefs::resetForTests();
@@ -337,8 +331,9 @@ TEST_F(Weapons, TheShotsPlayTheObjectiveManagersDuckAndArrowSounds) {
   EXPECT_EQ(played("arrow_shot"), 1);
 }
 
-// The GrandPa a shock stop calms: the chooser's at the stored index, or,
-// with no chooser or an index outside its list, the one shown in the scene.
+// The GrandPa a shock stop calms: the chooser's at the stored index, GrandPa
+// 0 of its list for an index outside it (the one the chooser shows then), or
+// with no chooser the one shown in the scene.
 struct ChooserCase {
   const char* label;
   bool chooser;
@@ -352,7 +347,9 @@ TEST_P(ShockGrandPa, IsTheChosenOneOrTheShownOne) {
   const ChooserCase& c = GetParam();
   ShockDummy* second = GameObject::Create("GrandPa_2")->AddComponent<ShockDummy>();
   if (c.chooser) {
-    auto* chooser = GameObject::Create("SelectPlayer")->AddComponent<GrandPaChooser>();
+    // The game's own chooser, read by name as the shock gun reads it (not
+    // started: the list alone is what the lookup reads).
+    auto* chooser = GameObject::Create("SelectPlayer")->AddComponent<SelectPlayer>();
     chooser->grandPa = {grandPa->gameObject(), second->gameObject()};
   }
   PlayerPrefs::SetInt("SelectedGrandPaIndex", c.index);
