@@ -92,11 +92,19 @@ inline constexpr std::string_view kLogAttributionReady = "Attribution start-up f
 inline constexpr std::string_view kLogServicesDiscarded =
     "A second services object was discarded; the first one stays: ";
 
+// ---- the weapon pickups' questions ------------------------------------------
+inline constexpr std::string_view kTryFruitLauncher = "Do You want to try Fruit Launcher?";
+inline constexpr std::string_view kTryWaterGun = "Do You want to try Water Gun?";
+inline constexpr std::string_view kTryShockGun = "Do You want to try Electric Shock Gun?";
+inline constexpr std::string_view kTryArchery = "Do You want to try Archery?";
+inline constexpr std::string_view kTryCrossBow = "Do You want to try CrossBow?";
+
 // ---- log lines the game's design names ----------------------------------------
 inline constexpr std::string_view kLogNoObjectives = "No objectives found in levels. Check the level setup.";
 inline constexpr std::string_view kLogInvalidLevel = "Invalid level index.";
 inline constexpr std::string_view kLogLevelsDone = "All levels completed or waiting for player action.";
 inline constexpr std::string_view kLogRatsDisabled = "////Disabled/////";
 inline constexpr std::string_view kLogResettingRats = "Resetting Rats...";
+inline constexpr std::string_view kLogThrownByPlayer = "ThrownByPlayer";  // a fruit shot, with the flag
 
 }  // namespace game::texts

@@ -1,4 +1,5 @@
 #include "game/player/GunPickupTrigger.h"
+#include "game/core/GameTexts.h"
 
 #include <array>
 #include <string_view>
@@ -7,7 +8,6 @@
 #include "engine/core/trace.h"
 #include "engine/physics/components.h"
 #include "game/player/PickAndThrow.h"
-#include "game/player/WeaponTexts.h"
 
 namespace game {
 using namespace engine;

@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/core/PrefsKeys.h"
 #include "game/core/SceneCalls.h"
@@ -17,7 +18,6 @@
 #include "game/player/Pick_Throw_Manager.h"
 #include "game/player/ThrowableObject.h"
 #include "game/player/WeaponSet.inl"
-#include "game/player/WeaponTexts.h"
 
 namespace game {
 using namespace engine;
