@@ -5,6 +5,7 @@
 // can read the baby, the camera and the input each frame.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -110,7 +111,7 @@ class PauseScene : public ::testing::TestWithParam<PauseCase> {
     engine::PlayerPrefs::resetForTests();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');  // parameterised names have one
-    dir_ = fs::temp_directory_path() / ("nh_pause_" + name);
+    dir_ = fs::temp_directory_path() / ("nh_pause_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     engine::Trace::setCapture(true);

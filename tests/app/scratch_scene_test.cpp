@@ -4,6 +4,7 @@
 // and the pick/drop button and the Pick input each move one controller only.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,7 +59,7 @@ class ScratchScene : public ::testing::TestWithParam<SceneCase> {
     engine::PlayerPrefs::resetForTests();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = fs::temp_directory_path() / ("nh_scratch_" + name);
+    dir_ = fs::temp_directory_path() / ("nh_scratch_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     engine::Trace::setCapture(true);

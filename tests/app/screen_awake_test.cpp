@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,8 @@ class ScreenAwake : public ::testing::TestWithParam<AwakeCase> {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
     engine::Application::resetForTests();
-    dir_ = fs::temp_directory_path() / ("nh_awake_" + std::string(GetParam().name));
+    dir_ = fs::temp_directory_path() /
+           ("nh_awake_" + std::string(GetParam().name) + "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -3,6 +3,7 @@
 // field, and a clean world for each test.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -77,7 +78,10 @@ class DataTest : public ::testing::Test {
     World::get().reset();
     SceneManager::reset();
     root_ = std::filesystem::temp_directory_path() /
-            ("nh_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            // The process id too: two builds' suites (release and sanitizer, or two
+            // checkouts) running at once must not share one scratch folder.
+            ("nh_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "prefabs");
     std::filesystem::create_directories(root_ / "scenes");

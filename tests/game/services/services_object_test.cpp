@@ -225,7 +225,7 @@ TEST_F(ServicesObject, InstanceReadsEmptyOnceItsObjectIsGone) {
 // answers Success) and written nowhere: not to the error output, the log,
 // the trace file, the settings store or anything else in the data folder.
 TEST_F(ServicesObject, TheBuildsKeyReachesTheServiceAndNothingElse) {
-  const fs::path dir = fs::temp_directory_path() / "nh_services_key";
+  const fs::path dir = fs::temp_directory_path() / ("nh_services_key_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
   ASSERT_TRUE(engine::PlayerPrefs::open(dir / "data"));
