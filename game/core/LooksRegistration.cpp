@@ -16,6 +16,7 @@ void registerLooksComponents() {
       .field("pajama", &SelectPlayer::pajama)
       .field("diaper", &SelectPlayer::diaper)
       .field("body", &SelectPlayer::body)
+      .field("skinMesh", &SelectPlayer::skinMesh)
       .field("DiaperMaterails", &SelectPlayer::DiaperMaterails)
       .field("pajamaMaterials", &SelectPlayer::pajamaMaterials)
       .field("skinMaterail", &SelectPlayer::skinMaterail)

@@ -86,6 +86,7 @@ void SelectPlayer::LoadPlayer(int index) {
     setFirstSlot(body, skin);
   }
   setTwoSlots(face, skin, gums);
+  setFirstSlot(skinMesh, skin);
 }
 
 GameObject* SelectPlayer::grandPaAt(int index) const {

@@ -14,12 +14,13 @@ namespace game {
 class SelectPlayer : public engine::Behaviour {
  public:
   static inline engine::Ref<SelectPlayer> instance;
-  std::vector<engine::Ref<engine::GameObject>> hairs;    // at least 3
+  std::vector<engine::Ref<engine::GameObject>> hairs;    // at least 3 (more are only ever hidden)
   std::vector<engine::Ref<engine::GameObject>> grandPa;  // one per GrandPa look, each a full GrandPa
   engine::Ref<engine::MeshRenderer> face;                // slot 0 skin, slot 1 gums
   engine::Ref<engine::MeshRenderer> pajama;              // slot 0 skin, slot 1 cloth
   engine::Ref<engine::MeshRenderer> diaper;
   engine::Ref<engine::MeshRenderer> body;            // the bare body
+  engine::Ref<engine::MeshRenderer> skinMesh;        // the model's skin: slot 0 head, body and limbs
   std::vector<engine::MaterialRef> DiaperMaterails;  // at least 2
   std::vector<engine::MaterialRef> pajamaMaterials;  // at least 3
   std::vector<engine::MaterialRef> skinMaterail;     // at least 3

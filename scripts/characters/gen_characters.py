@@ -62,6 +62,8 @@ B_EYE = "#2A1A12"
 B_WHITE = "#FFFFFF"
 B_DUMMY = "#FF5FA2"
 B_DUMMY_RING = "#FFD23F"
+# the curl of hair the model draws apart, so a look can take it off
+BABY_TUFT = ("Tuft", "TuftCurl", "TuftBack")
 
 BABY_REST = {
     "Body": (0.0, 0.27, 0.0),
@@ -176,7 +178,13 @@ BABY_BENDS = {"Head": ("Body", 0.07)}
 
 
 def baby_prefab():
-    return as_model(baby_parts(), "models/characters/baby.glb")
+    out = as_model(baby_parts(), "models/characters/baby.glb")
+    # The model's mesh nodes as named parts, so the looks can reach them: the
+    # skin's material (its first slot) and the tuft's object.
+    model = "models/characters/baby.glb#"
+    out["children"] += [node(n, components=[{"type": "MeshRenderer", "mesh": model + n}])
+                        for n in ("BabySkin", "BabyTuft")]
+    return out
 
 
 # ------------------------------------------------------------- baby clips
@@ -588,7 +596,8 @@ def baby_model():
     mouth = on_skull((0, -0.42, 0.9), 0.0)
     extras.append((ring, skins.m_mul(head, skins.m_trs(v_add(mouth, (0, -0.004, 0.03)), (0, 0, 90))), B_DUMMY_RING,
                    "Head"))
-    return skins.build(parts, "BabySkin", BABY_JOINTS, BABY_BENDS, extras=extras, replace={"DummyRing"})
+    return skins.build(parts, "BabySkin", BABY_JOINTS, BABY_BENDS, extras=extras, replace={"DummyRing"},
+                       skin=(B_SKIN, [B_SKIN_DARK]), apart={"BabyTuft": set(BABY_TUFT)})
 
 
 def grandpa_model():
@@ -869,7 +878,9 @@ def check_prefab(model, label):
                 problems.append("%s: %s has a rest rotation; clips key it absolutely" % (label, path))
         for c in o.get("components", []):
             if c["type"] == "MeshRenderer":
-                if c["mesh"] not in ("sphere", "capsule", "cube", "cylinder"):
+                own = [m["model"] + "#" for m in model.get("components", []) if m["type"] == "ModelInstance"]
+                if c["mesh"] not in ("sphere", "capsule", "cube", "cylinder") and not any(
+                        c["mesh"].startswith(o) and "/" not in path for o in own):
                     problems.append("%s: %s uses the mesh %s" % (label, path, c["mesh"]))
                 if "children" in o:
                     problems.append("%s: %s is a scaled shape with children" % (label, path))

@@ -246,24 +246,52 @@ def rest_positions(prefab, joints):
     return out
 
 
-def build(prefab, name, joints, bends, extras=(), replace=None, skip=()):
+def build(prefab, name, joints, bends, extras=(), replace=None, skip=(), skin=None, apart=None):
     """The .glb of a character: its joint nodes at rest, a skinned mesh node
     `name` of every shape leaf (and `extras`: (prim, matrix, colour, joint)),
-    and a white material the vertex colours tint."""
+    and a white material the vertex colours tint.
+
+    With `skin` ((colour, shades): the skin's colour and the darker tones of
+    it), the leaves of those colours become a first primitive of their own
+    whose material carries the skin colour and whose vertex colours only
+    shade it, so a look can change the skin by its material. `apart` maps a
+    mesh node's name to leaf names drawn by that node instead (the same skin),
+    so a look can hide them by their object."""
     replace = replace or {}
+    apart = apart or {}
     pivots = rest_positions(prefab, joints)
-    mesh = SkinMesh(joints, {j: b[0] for j, b in bends.items()}, pivots, {j: b[1] for j, b in bends.items()})
+    parents = {j: b[0] for j, b in bends.items()}
+    blends = {j: b[1] for j, b in bends.items()}
+
+    def new_mesh():
+        return SkinMesh(joints, parents, pivots, blends)
+
+    mesh, skin_mesh = new_mesh(), new_mesh()
+    apart_meshes = {node: new_mesh() for node in apart}
+    skin_colours = set()
+    if skin:
+        skin_colours = {skin[0].upper()} | {c.upper() for c in skin[1]}
+        base = hexcolor(skin[0])
     for m, comp, leaf, joint in leaves(prefab, joints, skip=skip):
         if leaf in replace:
             continue
         colour = hexcolor(comp["materials"][0])
-        mesh.add(unit_shape(comp["mesh"], size_of(m)), m, colour, joint)
+        target = next((apart_meshes[n] for n, names in apart.items() if leaf in names), None)
+        if target is None and comp["materials"][0].upper() in skin_colours:
+            # the shade against the skin colour, which the material brings
+            target = skin_mesh
+            colour = tuple(round(min(1.0, c / b), 4) for c, b in zip(colour[:3], base[:3])) + (1.0,)
+        (target or mesh).add(unit_shape(comp["mesh"], size_of(m)), m, colour, joint)
     for prim, m, colour, joint in extras:
         mesh.add(prim, m, hexcolor(colour), joint)
 
     b = glb.Builder(generator="scripts/characters/skins.py")
     mat = b.material("toy", (1, 1, 1, 1))
-    mesh_index = b.mesh(name, [mesh.primitive(mat)])
+    prims = [mesh.primitive(mat)]
+    if skin:
+        prims.insert(0, skin_mesh.primitive(b.material("skin", base)))
+    mesh_index = b.mesh(name, prims)
+    apart_indices = {n: b.mesh(n, [am.primitive(mat)]) for n, am in apart_meshes.items()}
     # the joint tree, children before their parents are written
     nodes = {}
 
@@ -280,6 +308,8 @@ def build(prefab, name, joints, bends, extras=(), replace=None, skip=()):
         if "/" not in j:
             make(j)
     binds = [glb.translation_matrix(pivots[j][0], -pivots[j][1], -pivots[j][2]) for j in joints]
-    skin = b.skin(name + "Skin", [nodes[j] for j in joints], binds)
-    b.node(name, mesh=mesh_index, skin=skin, root=True)
+    skin_index = b.skin(name + "Skin", [nodes[j] for j in joints], binds)
+    b.node(name, mesh=mesh_index, skin=skin_index, root=True)
+    for n, index in apart_indices.items():
+        b.node(n, mesh=index, skin=skin_index, root=True)
     return b

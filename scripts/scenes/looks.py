@@ -54,6 +54,9 @@ def baby_overrides(look=0):
         h["active"] = i == hair
     return [
         {"path": "Head/HeadTop", "children": hairs},
+        # The model's skin in the look's tone, its tuft off as SelectPlayer does.
+        {"path": "BabySkin", "components": [{"type": "MeshRenderer", "materials": [skin]}]},
+        {"path": "BabyTuft", "active": False},
         # The mouth: slot 0 skin, slot 1 the gums drawn over it.
         {"path": "Head", "children": [_shape("Face", "sphere", (0, -0.06, 0.16), (0.1, 0.06, 0.05), skin,
                                              slots=[skin, GUMS[0]])]},
@@ -160,10 +163,12 @@ def select_player():
     baby = "@Player"
     return {"name": "SelectPlayer", "components": [{
         "type": "SelectPlayer",
-        "hairs": [f"{baby}/Head/HeadTop/Hair{i}" for i in range(3)],
+        # The model's own tuft goes last: every look takes it off with the
+        # hairs, and the look's hair piece (or none) is all the head shows.
+        "hairs": [f"{baby}/Head/HeadTop/Hair{i}" for i in range(3)] + [f"{baby}/BabyTuft"],
         "grandPa": [f"@{grandpa_name(i)}" for i in range(len(GRANDPA_LOOKS))],
         "face": f"{baby}/Head/Face", "pajama": f"{baby}/Body/Pajama", "diaper": f"{baby}/Body/Diaper",
-        "body": f"{baby}/Body/BareBody",
+        "body": f"{baby}/Body/BareBody", "skinMesh": f"{baby}/BabySkin",
         "DiaperMaterails": NAPPIES, "pajamaMaterials": PYJAMAS, "skinMaterail": SKINS, "babyGumMaterial": GUMS}]}
 
 

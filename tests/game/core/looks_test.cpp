@@ -52,12 +52,14 @@ class Looks : public ::testing::Test {
   SelectPlayer* makeChooser(int grandPas = 5) {
     auto* s = GameObject::Create("SelectPlayer")->AddComponent<SelectPlayer>();
     for (int i = 0; i < 3; ++i) s->hairs.push_back(GameObject::Create("Hair" + std::to_string(i)));
+    s->hairs.push_back(GameObject::Create("BabyTuft"));  // the model's own, which no look shows
     for (int i = 0; i < grandPas; ++i)
       s->grandPa.push_back(GameObject::Create("GrandPa" + std::to_string(i)));
     s->face = part("Face", 2);
     s->pajama = part("Pajama", 2);
     s->diaper = part("Diaper", 1);
     s->body = part("BareBody", 1);
+    s->skinMesh = part("BabySkin", 2);
     s->DiaperMaterails = {mat(0.1f), mat(0.2f)};
     s->pajamaMaterials = {mat(0.3f), mat(0.4f), mat(0.5f)};
     s->skinMaterail = {mat(0.6f), mat(0.7f), mat(0.8f)};
@@ -102,14 +104,19 @@ TEST_P(BabyLook, DressesTheBabyAsItsRowSays) {
   // Dressed in another look first, so a part the look forgets shows up.
   s->LoadPlayer(c.pyjama ? 0 : 4);
   s->hairs[0]->SetActive(true);
+  s->hairs[3]->SetActive(true);
+  const MaterialRef rest = s->skinMesh->materials.at(1);
   s->LoadPlayer(c.index);
-  for (int h = 0; h < 3; ++h) EXPECT_EQ(s->hairs[h]->activeSelf(), h == c.hair) << "hair " << h;
+  for (int h = 0; h < 4; ++h) EXPECT_EQ(s->hairs[h]->activeSelf(), h == c.hair) << "hair " << h;
   EXPECT_EQ(s->pajama->gameObject()->activeSelf(), c.pyjama);
   EXPECT_EQ(s->diaper->gameObject()->activeSelf(), !c.pyjama);
   EXPECT_EQ(s->body->gameObject()->activeSelf(), !c.pyjama);
   const MaterialRef skin = s->skinMaterail[c.skin];
   EXPECT_EQ(s->face->materials.at(0), skin);
   EXPECT_EQ(s->face->materials.at(1), s->babyGumMaterial[0]);
+  // The model's skin takes the tone; its other primitive keeps its own.
+  EXPECT_EQ(s->skinMesh->materials.at(0), skin);
+  EXPECT_EQ(s->skinMesh->materials.at(1), rest);
   if (c.pyjama) {
     EXPECT_EQ(s->pajama->materials.at(0), skin);
     EXPECT_EQ(s->pajama->materials.at(1), s->pajamaMaterials[c.outfit]);
@@ -133,10 +140,12 @@ TEST_F(Looks, ALookOutsideTheTableOnlyTakesTheHairOff) {
   for (int index : {99, -1, SelectPlayer::kBabyLooks}) {
     SelectPlayer* s = makeChooser();
     s->LoadPlayer(3);
-    const auto face = s->face->materials, pajama = s->pajama->materials;
+    const auto face = s->face->materials, pajama = s->pajama->materials, skin = s->skinMesh->materials;
+    s->hairs[3]->SetActive(true);
     logged.clear();
     s->LoadPlayer(index);
-    for (int h = 0; h < 3; ++h) EXPECT_FALSE(s->hairs[h]->activeSelf()) << index;
+    EXPECT_EQ(s->skinMesh->materials, skin) << index;
+    for (int h = 0; h < 4; ++h) EXPECT_FALSE(s->hairs[h]->activeSelf()) << index;
     EXPECT_TRUE(s->pajama->gameObject()->activeSelf()) << index;
     EXPECT_FALSE(s->diaper->gameObject()->activeSelf()) << index;
     EXPECT_FALSE(s->body->gameObject()->activeSelf()) << index;
