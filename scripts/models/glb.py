@@ -39,6 +39,7 @@ class Builder:
         self.doc = {"asset": {"version": "2.0", "generator": generator}, "scenes": [{"nodes": []}], "scene": 0,
                     "nodes": [], "meshes": [], "materials": [], "buffers": [], "bufferViews": [], "accessors": []}
         self.blob = bytearray()
+        self._white = None  # the shared material of flattened primitives
 
     # -- raw data ---------------------------------------------------------
     def _view(self, data, target=None):
@@ -84,6 +85,33 @@ class Builder:
             mat["doubleSided"] = True
         self.doc["materials"].append(mat)
         return len(self.doc["materials"]) - 1
+
+    def flattened(self, primitives):
+        """The same look in as few draws as the renderer can make of it: every
+        primitive with a plain material (a colour, no texture, no glow, one
+        side) has that colour baked into its vertex colours and joins one
+        primitive on a shared white material; the others stay as they are."""
+        plain, kept = [], []
+        for p in primitives:
+            mat = self.doc["materials"][p.material] if p.material is not None else None
+            simple = mat is not None and "emissiveFactor" not in mat and not mat.get("doubleSided") and \
+                "baseColorTexture" not in mat["pbrMetallicRoughness"]
+            (plain if simple else kept).append(p)
+        if len(plain) < 2:
+            return primitives
+        if self._white is None:
+            self._white = self.material("toy_vertex_colour")
+        out = Primitive([], [], [], [], [], material=self._white)
+        for p in plain:
+            base_color = self.doc["materials"][p.material]["pbrMetallicRoughness"]["baseColorFactor"]
+            start = len(out.positions)
+            out.positions += p.positions
+            out.normals += p.normals
+            out.uvs += p.uvs
+            colors = p.colors or [(1, 1, 1, 1)] * len(p.positions)
+            out.colors += [tuple(round(c * f, 4) for c, f in zip(col, base_color)) for col in colors]
+            out.indices += [i + start for i in p.indices]
+        return [out] + kept
 
     def mesh(self, name, primitives):
         out = []

@@ -104,7 +104,8 @@ def makers(builder_class):
     def make(name, fn):
         def build():
             b = builder_class()
-            mesh = b.mesh(name, fn(b))
+            # One draw for the plain colours of a toy, not one a colour.
+            mesh = b.mesh(name, b.flattened(fn(b)))
             b.node(name, mesh=mesh, root=True)
             return b
         return build
