@@ -70,6 +70,9 @@ inline constexpr std::string_view kPlaceholderNote = "Coming in a later build: C
 inline constexpr std::string_view kLogSettingClicked = "Setting button clicked";
 inline constexpr std::string_view kLogPlayClicked = "Play button clicked";
 inline constexpr std::string_view kLogExitClicked = "Exit button clicked";
+inline constexpr std::string_view kLogSelectedMode = "Selected Mode: ";  // + the mode's number
+inline constexpr std::string_view kPrankMode = "Prank GrandPa";          // the one mode's button
+inline constexpr std::string_view kOneModeNote = "The one mode of this game: levels of pranks in GrandPa's house.";
 
 // ---- chest rewards that do something when collected ---------------------------
 inline constexpr std::string_view kRewardRocketLauncher = "Rocket Launcher";

@@ -10,6 +10,7 @@
 #include "game/menus/LoadSplash.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/MenuPlaceholder.h"
+#include "game/menus/ModeSelection.h"
 #include "game/menus/PausePanel.h"
 #include "game/menus/ReviewsRegistration.h"
 #include "game/menus/SceneLoader.h"
@@ -82,6 +83,13 @@ void registerMenusComponents() {
       .handler("SetVolume", &SettingsController::SetVolume)
       .handler("SetSensitivity", &SettingsController::SetSensitivity)
       .handler("Settingback", &SettingsController::Settingback);
+
+  engine::registry()
+      .add<ModeSelection>("ModeSelection")
+      .field("PlayerSelection", &ModeSelection::PlayerSelection)
+      .handler("SetMode", &ModeSelection::SetMode)
+      .handler("onClickMode", &ModeSelection::onClickMode)
+      .handler("back", &ModeSelection::back);
 
   engine::registry()
       .add<MenuPlaceholder>("MenuPlaceholder")

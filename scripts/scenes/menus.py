@@ -118,6 +118,23 @@ def placeholder(name, title, t, next_panel, back_panel, last=False):
     return p
 
 
+PRANK_MODE = 1  # the number the one mode's button stores; nothing reads it back
+
+
+def modes_panel(t):
+    """The one mode the game has, said as such, and back to the main panel."""
+    me = "@Canvas/ModesPanel:ModeSelection"
+    p = panel("ModesPanel", at(0.5, 0.5, (0, 0), (1000, 560)), "#2b2f45ee", [
+        text("Title", at(0.5, 1, (0, -80), (900, 100)), "Choose a mode", 64),
+        button("PrankMode", at(0.5, 0.5, (0, 40), (520, 120)), t["kPrankMode"],
+               [{"target": me, "handler": "SetMode", "arg": PRANK_MODE}], size=48),
+        text("Note", at(0.5, 0.5, (0, -70), (900, 80)), t["kOneModeNote"], 34, colour="#ffe7a8"),
+        button("Back", at(0.5, 0, (0, 90), (240, 100)), "Back", [me + ".back"], colour="#4aa3df"),
+    ], active=False)
+    p["components"].append({"type": "ModeSelection", "PlayerSelection": "@Canvas/BabyPanel"})
+    return p
+
+
 def modal(name, r, colour, children):
     """A panel over the menu: the room and the buttons behind it dim, so the
     card reads as the one thing to answer. The dimmer reaches past the card's
@@ -173,7 +190,7 @@ def main_menu(t):
                 "OtherGameButton": "@Canvas/MainPanel/OtherGame"}]},
             canvas([
                 main, settings, exit_panel,
-                placeholder("ModesPanel", "Choose a mode", t, "BabyPanel", "MainPanel"),
+                modes_panel(t),
                 placeholder("BabyPanel", "Choose your baby", t, "GrandPaPanel", "ModesPanel"),
                 placeholder("GrandPaPanel", "Choose your GrandPa", t, "LoadingPanel", "BabyPanel", last=True),
                 loading,
