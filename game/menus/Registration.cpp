@@ -12,6 +12,7 @@
 #include "game/menus/MenuPlaceholder.h"
 #include "game/menus/ModeSelection.h"
 #include "game/menus/PausePanel.h"
+#include "game/menus/PlayerSelection.h"
 #include "game/menus/ReviewsRegistration.h"
 #include "game/menus/SceneLoader.h"
 #include "game/menus/SceneLoader_2.h"
@@ -31,6 +32,14 @@ engine::TypeBuilder<L>& timedLoadFields(engine::TypeBuilder<L>& b) {
       .field("fillDuration", &L::fillDuration)
       .template checkedBy<float>(checkFillDuration)
       .handler("LoadScene", &L::LoadScene);
+}
+// One camera pose per baby, in the same order: a pose without its baby, or a
+// baby without its pose, is a fault of the scene.
+std::string checkPoses(const PlayerSelection& p, const std::vector<engine::GameObject*>&, std::string* at) {
+  if (p.Cats.size() == p.cameraPositions.size()) return "";
+  *at = "/cameraPositions";
+  return "one camera pose for each of the " + std::to_string(p.Cats.size()) + " babies in Cats, found " +
+         std::to_string(p.cameraPositions.size());
 }
 }  // namespace
 
@@ -90,6 +99,21 @@ void registerMenusComponents() {
       .handler("SetMode", &ModeSelection::SetMode)
       .handler("onClickMode", &ModeSelection::onClickMode)
       .handler("back", &ModeSelection::back);
+
+  engine::registry()
+      .add<PlayerSelection>("PlayerSelection")
+      .field("PanSelection", &PlayerSelection::PanSelection)
+      .field("ModeSelection", &PlayerSelection::ModeSelection)
+      .field("Cats", &PlayerSelection::Cats)
+      .field("mainCamera", &PlayerSelection::mainCamera)
+      .field("cameraPositions", &PlayerSelection::cameraPositions)
+      .field("audioSource", &PlayerSelection::audioSource)
+      .field("meow", &PlayerSelection::meow)
+      .checkedAfterLoad(checkPoses)
+      .handler("OnClickNext", &PlayerSelection::OnClickNext)
+      .handler("OnClickPrevious", &PlayerSelection::OnClickPrevious)
+      .handler("OnClickSelect", &PlayerSelection::OnClickSelect)
+      .handler("back", &PlayerSelection::back);
 
   engine::registry()
       .add<MenuPlaceholder>("MenuPlaceholder")

@@ -4,6 +4,8 @@ its panels, and its play chain leads through the mode, baby and GrandPa
 panels to the game scene. Texts the code also knows come from GameTexts.h."""
 
 from hud import at, button, full, image, panel, rect, text
+from looks import BABY_LOOKS, baby_overrides
+import sounds
 
 # Seconds of game time each timed bar takes: long enough to read the title,
 # short enough not to keep a player waiting (the loaders' own default is 10).
@@ -135,6 +137,47 @@ def modes_panel(t):
     return p
 
 
+# The babies stand in a row on the rug, facing the camera; each has a pose a
+# step in front of it, a little above, looking down at it. Look 0 leftmost.
+BABY_ROW_X = [-2.4 + 1.2 * i for i in range(len(BABY_LOOKS))]
+BABY_ROW_Z = 1.0
+
+
+def babies():
+    """The game's baby prefab in each look, hidden until the baby panel opens,
+    and the camera pose for each."""
+    out = []
+    for i, x in enumerate(BABY_ROW_X):
+        out.append({"name": f"Baby{i}", "active": False, "prefab": "prefabs/characters/baby.json",
+                    "transform": {"position": [x, 0, BABY_ROW_Z], "rotation": [0, 200, 0]},
+                    "overrides": baby_overrides(i)})
+    out.append({"name": "BabyPoses", "children": [
+        {"name": f"Pose{i}", "transform": {"position": [x, 0.72, BABY_ROW_Z - 1.8], "rotation": [14, 0, 0]}}
+        for i, x in enumerate(BABY_ROW_X)]})
+    return out
+
+
+def baby_panel():
+    """Next and previous glide along the row; the baby's name sits under the
+    buttons so the model stays in sight."""
+    me = "@Canvas/BabyPanel:PlayerSelection"
+    p = panel("BabyPanel", full(), "#00000000", [
+        text("Title", at(0.5, 1, (0, -80), (1200, 100)), "Choose your baby", 72, colour="#ffd24d"),
+        button("Previous", at(0, 0.5, (140, 0), (160, 160)), "<", [me + ".OnClickPrevious"], colour="#4aa3df",
+               size=90),
+        button("Next", at(1, 0.5, (-140, 0), (160, 160)), ">", [me + ".OnClickNext"], colour="#4aa3df", size=90),
+        button("Select", at(0.5, 0, (170, 110), (340, 120)), "Select", [me + ".OnClickSelect"], size=52),
+        button("Back", at(0.5, 0, (-190, 110), (260, 120)), "Back", [me + ".back"], colour="#6c5fc7", size=48),
+    ], active=False)
+    p["components"] += [
+        {"type": "AudioSource"},
+        {"type": "PlayerSelection", "PanSelection": "@Canvas/GrandPaPanel", "ModeSelection": "@Canvas/ModesPanel",
+         "Cats": [f"@Baby{i}" for i in range(len(BABY_ROW_X))], "mainCamera": "@MainCamera",
+         "cameraPositions": [f"@BabyPoses/Pose{i}" for i in range(len(BABY_ROW_X))],
+         "audioSource": "@Canvas/BabyPanel", "meow": sounds.effect("giggle")}]
+    return p
+
+
 def modal(name, r, colour, children):
     """A panel over the menu: the room and the buttons behind it dim, so the
     card reads as the one thing to answer. The dimmer reaches past the card's
@@ -182,6 +225,7 @@ def main_menu(t):
         "name": "MainMenu",
         "objects": [
             *room(),
+            *babies(),
             {"name": "MainMenu", "components": [{
                 "type": "MainMenu", "mainMenuPanel": "@Canvas/MainPanel", "SettingPanel": "@Canvas/SettingPanel",
                 "ExitPanel": "@Canvas/ExitPanel", "ModesPanel": "@Canvas/ModesPanel",
@@ -191,7 +235,7 @@ def main_menu(t):
             canvas([
                 main, settings, exit_panel,
                 modes_panel(t),
-                placeholder("BabyPanel", "Choose your baby", t, "GrandPaPanel", "ModesPanel"),
+                baby_panel(),
                 placeholder("GrandPaPanel", "Choose your GrandPa", t, "LoadingPanel", "BabyPanel", last=True),
                 loading,
             ]),

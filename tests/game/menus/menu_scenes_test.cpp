@@ -264,17 +264,14 @@ TEST_F(MenuScenes, PlayLeadsThroughThePanelsToTheGameAtTheEndOfTheBar) {
   EXPECT_FALSE(GameObject::Find("Canvas/MainPanel")) << "the main panel hides";
   click("Canvas/ModesPanel/PrankMode");
   EXPECT_EQ(GameObject::Find("Canvas/ModesPanel"), nullptr);
-  // Each placeholder says what it is, and Back leads back one step.
-  for (const char* step : {"BabyPanel"}) {
-    std::string panel = std::string("Canvas/") + step;
-    ASSERT_NE(GameObject::Find(panel), nullptr) << step;
-    EXPECT_EQ(find<Text>((panel + "/Note").c_str())->text(), game::texts::kPlaceholderNote);
-    click((panel + "/Continue").c_str());
-    EXPECT_EQ(GameObject::Find(panel), nullptr) << step;
-  }
+  click("Canvas/BabyPanel/Select");
+  EXPECT_EQ(GameObject::Find("Canvas/BabyPanel"), nullptr);
+  // The GrandPa step still says what it is, and Back leads back one step.
+  ASSERT_NE(GameObject::Find("Canvas/GrandPaPanel"), nullptr);
+  EXPECT_EQ(find<Text>("Canvas/GrandPaPanel/Note")->text(), game::texts::kPlaceholderNote);
   click("Canvas/GrandPaPanel/Back");
   EXPECT_NE(GameObject::Find("Canvas/BabyPanel"), nullptr);
-  click("Canvas/BabyPanel/Continue");
+  click("Canvas/BabyPanel/Select");
   click("Canvas/GrandPaPanel/Continue");
   ASSERT_NE(GameObject::Find("Canvas/LoadingPanel"), nullptr);
   float duration = find<game::SceneLoader_2>("Canvas/LoadingPanel")->fillDuration;
