@@ -266,13 +266,13 @@ TEST_F(MenuScenes, PlayLeadsThroughThePanelsToTheGameAtTheEndOfTheBar) {
   EXPECT_EQ(GameObject::Find("Canvas/ModesPanel"), nullptr);
   click("Canvas/BabyPanel/Select");
   EXPECT_EQ(GameObject::Find("Canvas/BabyPanel"), nullptr);
-  // The GrandPa step still says what it is, and Back leads back one step.
+  // Back leads back one step, and the baby chosen again leads on.
   ASSERT_NE(GameObject::Find("Canvas/GrandPaPanel"), nullptr);
-  EXPECT_EQ(find<Text>("Canvas/GrandPaPanel/Note")->text(), game::texts::kPlaceholderNote);
   click("Canvas/GrandPaPanel/Back");
   EXPECT_NE(GameObject::Find("Canvas/BabyPanel"), nullptr);
   click("Canvas/BabyPanel/Select");
-  click("Canvas/GrandPaPanel/Continue");
+  click("Canvas/GrandPaPanel/Select");
+  click("Canvas/GrandPaPanel/Play");
   ASSERT_NE(GameObject::Find("Canvas/LoadingPanel"), nullptr);
   float duration = find<game::SceneLoader_2>("Canvas/LoadingPanel")->fillDuration;
   int frames = 0;
