@@ -1,7 +1,8 @@
 // The menus as a player first sees them, in a window (a virtual display
 // under scripts/xvfb-run.sh), every run from launch: the splash half way
 // through its bar, the main menu over its room, and the settings and exit
-// panels over the main panel, and the baby panel at two babies. Each screenshot is checked for its content.
+// panels over the main panel, the baby panel at two babies and the GrandPa panel from afar
+// and close up. Each screenshot is checked for its content.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -106,6 +107,11 @@ void expectBabyPanel(const Png& p) {
   EXPECT_GT(colours(p, {500, 230, 760, 480}), 300u) << "a lit model, not a flat patch";
 }
 
+const char* kToGrandPas =
+    "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n115 do click "
+    "Canvas/BabyPanel/Select\n";
+const auto kSelect = near(0xff, 0x8c, 0x2b, 50);
+
 const Shot kShots[] = {
     {"menu_baby_first", 113, kToBabies,
      [](const Png& p) {
@@ -134,6 +140,29 @@ const Shot kShots[] = {
        EXPECT_LT(share(p, centred(250, -200, 400, 30), kOrange), 0.05) << "the bar's empty half";
        EXPECT_GT(share(p, centred(0, 180, 1000, 160), near(0xff, 0xd2, 0x4d, 60)), 0.08) << "the title";
        EXPECT_GT(share(p, {1180, 670, 1275, 710}, near(0xc8, 0xd0, 0xee, 60)), 0.03) << "the version line";
+     }},
+    // The five GrandPas from the overview: the arrow on the floor, the first
+    // one outlined in yellow under his marker.
+    {"menu_grandpa_overview", 140, kToGrandPas,
+     [](const Png& p) {
+       EXPECT_GT(share(p, {690, 630, 820, 665}, kSelect), 0.5) << "Select";
+       EXPECT_LT(share(p, {930, 630, 1090, 665}, near(0x3f, 0xb5, 0x5f, 50)), 0.05)
+           << "no Play before a choice";
+       EXPECT_GT(share(p, {620, 370, 690, 425}, near(0xff, 0x5e, 0x5b, 60)), 0.15) << "the arrow";
+       EXPECT_GT(share(p, {675, 100, 705, 135}, near(0xff, 0xd2, 0x4d, 70)), 0.3) << "the marker";
+       EXPECT_GT(share(p, {640, 160, 730, 360}, near(0xff, 0xd9, 0x1a, 50)), 0.02) << "the outline";
+       EXPECT_GT(colours(p, {300, 150, 980, 560}), 1000u) << "the lit models";
+     }},
+    // Next twice and select: the close-up of the round one, with Play.
+    {"menu_grandpa_closeup", 150,
+     "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n115 do click "
+     "Canvas/BabyPanel/Select\n"
+     "130 do click Canvas/GrandPaPanel/Next\n131 do click Canvas/GrandPaPanel/Next\n"
+     "132 do click Canvas/GrandPaPanel/Select\n",
+     [](const Png& p) {
+       EXPECT_GT(share(p, {930, 630, 1090, 665}, near(0x3f, 0xb5, 0x5f, 50)), 0.5) << "Play";
+       EXPECT_GT(share(p, {590, 340, 700, 440}, near(0xd3, 0x54, 0x00, 60)), 0.4) << "his orange jumper";
+       EXPECT_GT(share(p, {600, 215, 680, 250}, near(0x27, 0xae, 0x60, 60)), 0.3) << "his bobble hat";
      }},
     {"menu_main", 100, "",
      [](const Png& p) {
