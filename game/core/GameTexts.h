@@ -66,10 +66,12 @@ inline constexpr std::string_view kRewardFound = "You found ";  // + the reward'
 inline constexpr std::string_view kGameTitle = "Nappy Havoc";
 inline constexpr std::string_view kPageNotInBuild = "not available in this build";  // a page with no address
 inline constexpr std::string_view kPageNotOpened = "could not be opened";
-inline constexpr std::string_view kPlaceholderNote = "Coming in a later build: Continue goes on.";
 inline constexpr std::string_view kLogSettingClicked = "Setting button clicked";
 inline constexpr std::string_view kLogPlayClicked = "Play button clicked";
 inline constexpr std::string_view kLogExitClicked = "Exit button clicked";
+inline constexpr std::string_view kLogSelectedMode = "Selected Mode: ";  // + the mode's number
+inline constexpr std::string_view kPrankMode = "Prank GrandPa";          // the one mode's button
+inline constexpr std::string_view kOneModeNote = "The one mode of this game: levels of pranks in GrandPa's house.";
 
 // ---- chest rewards that do something when collected ---------------------------
 inline constexpr std::string_view kRewardRocketLauncher = "Rocket Launcher";

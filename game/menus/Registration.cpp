@@ -7,10 +7,12 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/menus/ExitPanel.h"
+#include "game/menus/GrandPaSelection.h"
 #include "game/menus/LoadSplash.h"
 #include "game/menus/MainMenu.h"
-#include "game/menus/MenuPlaceholder.h"
+#include "game/menus/ModeSelection.h"
 #include "game/menus/PausePanel.h"
+#include "game/menus/PlayerSelection.h"
 #include "game/menus/ReviewsRegistration.h"
 #include "game/menus/SceneLoader.h"
 #include "game/menus/SceneLoader_2.h"
@@ -30,6 +32,35 @@ engine::TypeBuilder<L>& timedLoadFields(engine::TypeBuilder<L>& b) {
       .field("fillDuration", &L::fillDuration)
       .template checkedBy<float>(checkFillDuration)
       .handler("LoadScene", &L::LoadScene);
+}
+// One camera pose per baby, in the same order: a pose without its baby, or a
+// baby without its pose, is a fault of the scene.
+std::string checkPoses(const PlayerSelection& p, const std::vector<engine::GameObject*>&, std::string* at) {
+  if (p.Cats.size() == p.cameraPositions.size()) return "";
+  *at = "/cameraPositions";
+  return "one camera pose for each of the " + std::to_string(p.Cats.size()) + " babies in Cats, found " +
+         std::to_string(p.cameraPositions.size());
+}
+// One close-up pose and one arrow heading per GrandPa.
+std::string checkGrandPaLists(const GrandPaSelection& g, const std::vector<engine::GameObject*>&,
+                              std::string* at) {
+  const std::string n = std::to_string(g.GrandPas.size());
+  if (g.GrandPaCameraPositions.size() != g.GrandPas.size()) {
+    *at = "/GrandPaCameraPositions";
+    return "one close-up pose for each of the " + n + " GrandPas, found " +
+           std::to_string(g.GrandPaCameraPositions.size());
+  }
+  if (g.grandPaRotationsY.size() != g.GrandPas.size()) {
+    *at = "/grandPaRotationsY";
+    return "one arrow heading for each of the " + n + " GrandPas, found " +
+           std::to_string(g.grandPaRotationsY.size());
+  }
+  return "";
+}
+
+std::string checkSpeed(const float& perSecond, std::string*) {
+  if (perSecond > 0 && perSecond < 1e6f) return "";
+  return "a speed in progress per second is above 0, found " + std::to_string(perSecond);
 }
 }  // namespace
 
@@ -84,13 +115,50 @@ void registerMenusComponents() {
       .handler("Settingback", &SettingsController::Settingback);
 
   engine::registry()
-      .add<MenuPlaceholder>("MenuPlaceholder")
-      .field("nextPanel", &MenuPlaceholder::nextPanel)
-      .field("backPanel", &MenuPlaceholder::backPanel)
-      .field("loader", &MenuPlaceholder::loader)
-      .field("sceneIndex", &MenuPlaceholder::sceneIndex)
-      .handler("Continue", &MenuPlaceholder::Continue)
-      .handler("back", &MenuPlaceholder::back);
+      .add<ModeSelection>("ModeSelection")
+      .field("PlayerSelection", &ModeSelection::PlayerSelection)
+      .handler("SetMode", &ModeSelection::SetMode)
+      .handler("onClickMode", &ModeSelection::onClickMode)
+      .handler("back", &ModeSelection::back);
+
+  engine::registry()
+      .add<PlayerSelection>("PlayerSelection")
+      .field("PanSelection", &PlayerSelection::PanSelection)
+      .field("ModeSelection", &PlayerSelection::ModeSelection)
+      .field("Cats", &PlayerSelection::Cats)
+      .field("mainCamera", &PlayerSelection::mainCamera)
+      .field("cameraPositions", &PlayerSelection::cameraPositions)
+      .field("audioSource", &PlayerSelection::audioSource)
+      .field("meow", &PlayerSelection::meow)
+      .checkedAfterLoad(checkPoses)
+      .handler("OnClickNext", &PlayerSelection::OnClickNext)
+      .handler("OnClickPrevious", &PlayerSelection::OnClickPrevious)
+      .handler("OnClickSelect", &PlayerSelection::OnClickSelect)
+      .handler("back", &PlayerSelection::back);
+
+  engine::registry()
+      .add<GrandPaSelection>("GrandPaSelection")
+      .field("playerSelection", &GrandPaSelection::playerSelection)
+      .field("GrandPas", &GrandPaSelection::GrandPas)
+      .field("GrandPaCameraPositions", &GrandPaSelection::GrandPaCameraPositions)
+      .field("mainCamera", &GrandPaSelection::mainCamera)
+      .field("cameraOriginalPose", &GrandPaSelection::cameraOriginalPose)
+      .field("cameraMoveSpeed", &GrandPaSelection::cameraMoveSpeed)
+      .checkedBy<float>(checkSpeed)
+      .field("selectButton", &GrandPaSelection::selectButton)
+      .field("playButton", &GrandPaSelection::playButton)
+      .field("arrowIndicator", &GrandPaSelection::arrowIndicator)
+      .field("rotationSpeed", &GrandPaSelection::rotationSpeed)
+      .checkedBy<float>(checkSpeed)
+      .field("grandPaRotationsY", &GrandPaSelection::grandPaRotationsY)
+      .field("sceneLoader", &GrandPaSelection::sceneLoader)
+      .checkedAfterLoad(checkGrandPaLists)
+      .handler("NextGrandPa", &GrandPaSelection::NextGrandPa)
+      .handler("PreviousGrandPa", &GrandPaSelection::PreviousGrandPa)
+      .handler("OnClickSelect", &GrandPaSelection::OnClickSelect)
+      .handler("onClickPlay", &GrandPaSelection::onClickPlay)
+      .handler("back", &GrandPaSelection::back)
+      .handler("UpdateUIButtons", &GrandPaSelection::UpdateUIButtons);
 
   registerReviewsComponents();
 }

@@ -4,6 +4,11 @@ its panels, and its play chain leads through the mode, baby and GrandPa
 panels to the game scene. Texts the code also knows come from GameTexts.h."""
 
 from hud import at, button, full, image, panel, rect, text
+import copy
+import math
+
+from looks import BABY_LOOKS, GRANDPA_LOOKS, baby_overrides
+import sounds
 
 # Seconds of game time each timed bar takes: long enough to read the title,
 # short enough not to keep a player waiting (the loaders' own default is 10).
@@ -60,7 +65,7 @@ def box(name, pos, scale, colour, shadows=True):
 
 def room():
     """The nursery behind the panels: floor, three walls, a window, a rug and a
-    toy shelf. The selection panels of a later build stand their choices here."""
+    toy shelf. The baby and GrandPa panels stand their choices in it."""
     return [
         {"name": "Sun", "transform": {"rotation": [48, -30, 0]},
          "components": [{"type": "Light", "intensity": 1.0, "color": "#fff2dc", "ambient": "#7d84a3"}]},
@@ -102,19 +107,126 @@ def slider(panel_name, name, y, label, lo, hi, value):
                          text("Label", at(0, 0.5, (-170, 0), (300, 50)), label, 36, align="MiddleRight")]}
 
 
-def placeholder(name, title, t, next_panel, back_panel, last=False):
-    """A step of the play chain that a later build fills in."""
-    comp = {"type": "MenuPlaceholder", "nextPanel": f"@Canvas/{next_panel}", "backPanel": f"@Canvas/{back_panel}"}
-    if last:
-        comp.update({"loader": "@Canvas/LoadingPanel", "sceneIndex": GAME_SCENE_INDEX})
-    p = panel(name, at(0.5, 0.5, (0, 0), (1000, 560)), "#2b2f45ee", [
-        text("Title", at(0.5, 1, (0, -80), (900, 100)), title, 64),
-        text("Note", at(0.5, 0.5, (0, 20), (900, 120)), t["kPlaceholderNote"], 40, colour="#ffe7a8"),
-        button("Continue", at(0.5, 0, (150, 90), (320, 100)), "Continue", [f"@Canvas/{name}:MenuPlaceholder.Continue"]),
-        button("Back", at(0.5, 0, (-190, 90), (240, 100)), "Back", [f"@Canvas/{name}:MenuPlaceholder.back"],
-               colour="#4aa3df"),
+PRANK_MODE = 1  # the number the one mode's button stores; nothing reads it back
+
+
+def modes_panel(t):
+    """The one mode the game has, said as such, and back to the main panel."""
+    me = "@Canvas/ModesPanel:ModeSelection"
+    p = panel("ModesPanel", at(0.5, 0.5, (0, 0), (1000, 560)), "#2b2f45ee", [
+        text("Title", at(0.5, 1, (0, -80), (900, 100)), "Choose a mode", 64),
+        button("PrankMode", at(0.5, 0.5, (0, 40), (520, 120)), t["kPrankMode"],
+               [{"target": me, "handler": "SetMode", "arg": PRANK_MODE}], size=48),
+        text("Note", at(0.5, 0.5, (0, -70), (900, 80)), t["kOneModeNote"], 34, colour="#ffe7a8"),
+        button("Back", at(0.5, 0, (0, 90), (240, 100)), "Back", [me + ".back"], colour="#4aa3df"),
     ], active=False)
-    p["components"].append(comp)
+    p["components"].append({"type": "ModeSelection", "PlayerSelection": "@Canvas/BabyPanel"})
+    return p
+
+
+# The babies stand in a row on the rug, facing the camera; each has a pose a
+# step in front of it, a little above, looking down at it. Look 0 leftmost.
+BABY_ROW_X = [-2.4 + 1.2 * i for i in range(len(BABY_LOOKS))]
+BABY_ROW_Z = 1.0
+
+
+def babies():
+    """The game's baby prefab in each look, hidden until the baby panel opens,
+    and the camera pose for each."""
+    out = []
+    for i, x in enumerate(BABY_ROW_X):
+        out.append({"name": f"Baby{i}", "active": False, "prefab": "prefabs/characters/baby.json",
+                    "transform": {"position": [x, 0, BABY_ROW_Z], "rotation": [0, 200, 0]},
+                    "overrides": baby_overrides(i)})
+    out.append({"name": "BabyPoses", "children": [
+        {"name": f"Pose{i}", "transform": {"position": [x, 0.72, BABY_ROW_Z - 1.8], "rotation": [14, 0, 0]}}
+        for i, x in enumerate(BABY_ROW_X)]})
+    return out
+
+
+def baby_panel():
+    """Next and previous glide along the row; the baby's name sits under the
+    buttons so the model stays in sight."""
+    me = "@Canvas/BabyPanel:PlayerSelection"
+    p = panel("BabyPanel", full(), "#00000000", [
+        text("Title", at(0.5, 1, (0, -80), (1200, 100)), "Choose your baby", 72, colour="#ffd24d"),
+        button("Previous", at(0, 0.5, (140, 0), (160, 160)), "<", [me + ".OnClickPrevious"], colour="#4aa3df",
+               size=90),
+        button("Next", at(1, 0.5, (-140, 0), (160, 160)), ">", [me + ".OnClickNext"], colour="#4aa3df", size=90),
+        button("Select", at(0.5, 0, (170, 110), (340, 120)), "Select", [me + ".OnClickSelect"], size=52),
+        button("Back", at(0.5, 0, (-190, 110), (260, 120)), "Back", [me + ".back"], colour="#6c5fc7", size=48),
+    ], active=False)
+    p["components"] += [
+        {"type": "AudioSource"},
+        {"type": "PlayerSelection", "PanSelection": "@Canvas/GrandPaPanel", "ModeSelection": "@Canvas/ModesPanel",
+         "Cats": [f"@Baby{i}" for i in range(len(BABY_ROW_X))], "mainCamera": "@MainCamera",
+         "cameraPositions": [f"@BabyPoses/Pose{i}" for i in range(len(BABY_ROW_X))],
+         "audioSource": "@Canvas/BabyPanel", "meow": sounds.effect("giggle")}]
+    return p
+
+
+# The GrandPas stand in a ring round the arrow on the floor, each where the
+# arrow points at his heading (the arrow's tip is its local -Y, laid flat).
+GRANDPA_HEADINGS = [15, -60, -140, -210, -285]
+ARROW_AT = (0.0, 0.03, 1.9)
+RING = 1.7
+
+
+def grandpa_spot(heading):
+    h = math.radians(heading)
+    return [round(ARROW_AT[0] + RING * math.sin(h), 3), 0, round(ARROW_AT[2] + RING * math.cos(h), 3)]
+
+
+def grandpas():
+    """The game's GrandPa prefab in each look, under a holder whose first child
+    is his marker and whose outline the panel switches; the arrow; the poses."""
+    out = []
+    for i, (look, heading) in enumerate(zip(GRANDPA_LOOKS, GRANDPA_HEADINGS)):
+        model = {"name": "Model", "prefab": "prefabs/characters/grandpa.json",
+                 "transform": {"scale": [look["scale"]] * 3}, "overrides": []}
+        for path in ("Body", "Head"):
+            if look[path.lower()]:
+                model["overrides"].append({"path": path, "children": copy.deepcopy(look[path.lower()])})
+        marker = {"name": "Marker", "active": False, "transform": {"position": [0, 2.15, 0], "scale": [0.22] * 3},
+                  "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": ["#ffd24d"]}]}
+        out.append({"name": f"MenuGrandPa{i}", "active": False,
+                    "transform": {"position": grandpa_spot(heading), "rotation": [0, 180, 0]},
+                    "components": [{"type": "Outline", "enabled": False}], "children": [marker, model]})
+    out.append({"name": "GrandPaArrow", "active": True, "transform": {"position": list(ARROW_AT),
+                                                                       "rotation": [-90, GRANDPA_HEADINGS[0], 0]},
+                "children": [box("Shaft", (0, -0.35, 0), (0.12, 0.7, 0.04), "#ff5e5b", shadows=False),
+                             {**box("Tip", (0, -0.72, 0), (0.26, 0.26, 0.04), "#ff5e5b", shadows=False),
+                              "transform": {"position": [0, -0.72, 0], "rotation": [0, 0, 45],
+                                            "scale": [0.26, 0.26, 0.04]}}]})
+    poses = [{"name": "Overview", "transform": {"position": [0, 2.7, -2.9], "rotation": [24, 0, 0]}}]
+    for i, heading in enumerate(GRANDPA_HEADINGS):
+        x, _, z = grandpa_spot(heading)
+        poses.append({"name": f"Close{i}", "transform": {"position": [x, 1.5, z - 2.5], "rotation": [8, 0, 0]}})
+    out.append({"name": "GrandPaPoses", "children": poses})
+    return out
+
+
+def grandpa_panel():
+    me = "@Canvas/GrandPaPanel:GrandPaSelection"
+    p = panel("GrandPaPanel", full(), "#00000000", [
+        text("Title", at(0.5, 1, (0, -80), (1200, 100)), "Choose your GrandPa", 72, colour="#ffd24d"),
+        button("Previous", at(0, 0.5, (140, 0), (160, 160)), "<", [me + ".PreviousGrandPa"], colour="#4aa3df",
+               size=90),
+        button("Next", at(1, 0.5, (-140, 0), (160, 160)), ">", [me + ".NextGrandPa"], colour="#4aa3df", size=90),
+        button("Select", at(0.5, 0, (170, 110), (340, 120)), "Select", [me + ".OnClickSelect"], size=52,
+               active=False),
+        button("Play", at(0.5, 0, (560, 110), (340, 120)), "Play", [me + ".onClickPlay"], colour="#3fb55f",
+               size=52, active=False),
+        button("Back", at(0.5, 0, (-190, 110), (260, 120)), "Back", [me + ".back"], colour="#6c5fc7", size=48),
+    ], active=False)
+    p["components"].append({
+        "type": "GrandPaSelection", "playerSelection": "@Canvas/BabyPanel",
+        "GrandPas": [f"@MenuGrandPa{i}" for i in range(len(GRANDPA_HEADINGS))],
+        "GrandPaCameraPositions": [f"@GrandPaPoses/Close{i}" for i in range(len(GRANDPA_HEADINGS))],
+        "mainCamera": "@MainCamera", "cameraOriginalPose": "@GrandPaPoses/Overview",
+        "selectButton": "@Canvas/GrandPaPanel/Select", "playButton": "@Canvas/GrandPaPanel/Play",
+        "arrowIndicator": "@GrandPaArrow", "grandPaRotationsY": GRANDPA_HEADINGS,
+        "sceneLoader": "@Canvas/LoadingPanel"})
     return p
 
 
@@ -165,6 +277,8 @@ def main_menu(t):
         "name": "MainMenu",
         "objects": [
             *room(),
+            *babies(),
+            *grandpas(),
             {"name": "MainMenu", "components": [{
                 "type": "MainMenu", "mainMenuPanel": "@Canvas/MainPanel", "SettingPanel": "@Canvas/SettingPanel",
                 "ExitPanel": "@Canvas/ExitPanel", "ModesPanel": "@Canvas/ModesPanel",
@@ -173,9 +287,9 @@ def main_menu(t):
                 "OtherGameButton": "@Canvas/MainPanel/OtherGame"}]},
             canvas([
                 main, settings, exit_panel,
-                placeholder("ModesPanel", "Choose a mode", t, "BabyPanel", "MainPanel"),
-                placeholder("BabyPanel", "Choose your baby", t, "GrandPaPanel", "ModesPanel"),
-                placeholder("GrandPaPanel", "Choose your GrandPa", t, "LoadingPanel", "BabyPanel", last=True),
+                modes_panel(t),
+                baby_panel(),
+                grandpa_panel(),
                 loading,
             ]),
         ],

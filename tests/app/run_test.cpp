@@ -153,14 +153,15 @@ TEST_F(AppRun, EmptyTipListClearsTheLineAtOnce) {
 }
 
 // From launch: the splash fills its bar for three seconds, then the main
-// menu's Play leads through the three placeholder panels to the loading bar
+// menu's Play leads through the mode, baby and GrandPa panels to the loading bar
 // and the game; Home brings the menu back.
-TEST_F(AppRun, SplashMenuPlaceholdersGameAndHome) {
+TEST_F(AppRun, SplashMenuChoicesGameAndHome) {
   write("flow.txt",
         "200 do click Canvas/MainPanel/Play\n"
-        "205 do click Canvas/ModesPanel/Continue\n"
-        "210 do click Canvas/BabyPanel/Continue\n"
-        "215 do click Canvas/GrandPaPanel/Continue\n"
+        "205 do click Canvas/ModesPanel/PrankMode\n"
+        "210 do click Canvas/BabyPanel/Select\n"
+        "214 do click Canvas/GrandPaPanel/Select\n"
+        "215 do click Canvas/GrandPaPanel/Play\n"
         "450 do click Canvas/HomeButton\n");
   RunResult r = run({"--headless", "--frames", "480", "--script", path("flow.txt").string()});
   ASSERT_EQ(r.code, 0) << r.output;
@@ -176,9 +177,9 @@ TEST_F(AppRun, SplashMenuPlaceholdersGameAndHome) {
   EXPECT_EQ(loaded[2]["frame"], 215 + 150 - 1);
   std::vector<std::string> clicks;
   for (auto& e : r.ofType("clicked")) clicks.push_back(e["path"]);
-  EXPECT_EQ(clicks, (std::vector<std::string>{"Canvas/MainPanel/Play", "Canvas/ModesPanel/Continue",
-                                              "Canvas/BabyPanel/Continue", "Canvas/GrandPaPanel/Continue",
-                                              "Canvas/HomeButton"}));
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Canvas/MainPanel/Play", "Canvas/ModesPanel/PrankMode",
+                                              "Canvas/BabyPanel/Select", "Canvas/GrandPaPanel/Select",
+                                              "Canvas/GrandPaPanel/Play", "Canvas/HomeButton"}));
   // The menu's own lines reach the trace, not the error output.
   bool logged = false;
   for (auto& e : r.ofType("log")) logged = logged || e["message"] == "Play button clicked";

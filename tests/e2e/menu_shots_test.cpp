@@ -1,7 +1,8 @@
 // The menus as a player first sees them, in a window (a virtual display
 // under scripts/xvfb-run.sh), every run from launch: the splash half way
 // through its bar, the main menu over its room, and the settings and exit
-// panels over the main panel. Each screenshot is checked for its content.
+// panels over the main panel, the baby panel at two babies and the GrandPa panel from afar
+// and close up. Each screenshot is checked for its content.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -93,7 +94,45 @@ void expectMainPanel(const Png& p, bool dim = false) {
   }
 }
 
+// The baby panel over the room: its buttons, and one baby filling the middle
+// of the screen, lit and many-shaded; the babies beside it are hidden.
+const char* kToBabies = "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n";
+const auto kSkin = near(0xf2, 0xc9, 0xa5, 25);  // closer than the floor
+const auto kNappy = near(0xf0, 0xf0, 0xec, 25);
+void expectBabyPanel(const Png& p) {
+  EXPECT_GT(share(p, {690, 630, 820, 665}, near(0xff, 0x8c, 0x2b, 50)), 0.5) << "Select";
+  EXPECT_GT(share(p, {1150, 318, 1225, 345}, near(0x4a, 0xa3, 0xdf, 60)), 0.4) << "Next";
+  EXPECT_GT(share(p, {55, 318, 130, 345}, near(0x4a, 0xa3, 0xdf, 60)), 0.4) << "Previous";
+  EXPECT_GT(share(p, {500, 230, 760, 480}, kSkin), 0.1) << "a baby in the middle";
+  EXPECT_GT(colours(p, {500, 230, 760, 480}), 300u) << "a lit model, not a flat patch";
+}
+
+const char* kToGrandPas =
+    "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n115 do click "
+    "Canvas/BabyPanel/Select\n";
+const auto kSelect = near(0xff, 0x8c, 0x2b, 50);
+
 const Shot kShots[] = {
+    {"menu_baby_first", 113, kToBabies,
+     [](const Png& p) {
+       expectBabyPanel(p);
+       EXPECT_GT(share(p, {590, 230, 650, 280}, near(0xe8, 0xc2, 0x6a, 60)), 0.1) << "the blond tuft";
+       EXPECT_GT(share(p, {660, 300, 720, 390}, kNappy), 0.1) << "the nappy";
+       EXPECT_LT(share(p, {900, 300, 1130, 500}, near(0xf6, 0xb8, 0xd6, 25)), 0.002)
+           << "the next baby's pink nappy";
+     }},
+    // Previous twice from the first baby: round to the last, then the fourth.
+    {"menu_baby_fourth", 150,
+     "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n"
+     "115 do click Canvas/BabyPanel/Previous\n116 do click Canvas/BabyPanel/Previous\n",
+     [](const Png& p) {
+       expectBabyPanel(p);
+       EXPECT_GT(share(p, {550, 260, 660, 310}, near(0x6b, 0x44, 0x23, 50)), 0.15) << "the brown curls";
+       EXPECT_GT(share(p, {600, 300, 720, 420}, near(0xe0, 0x66, 0x66, 50)), 0.2) << "the red pyjama";
+       EXPECT_LT(share(p, {500, 230, 760, 480}, kNappy), 0.01) << "no nappy over the pyjama";
+       EXPECT_LT(share(p, {900, 300, 1130, 500}, near(0x93, 0xc4, 0x7d, 25)), 0.002)
+           << "the next baby's green pyjama";
+     }},
     {"menu_splash", 45, "",
      [](const Png& p) {
        // At 1.5 s of 3 the bar is half full: orange on its left, the dark track on its right.
@@ -101,6 +140,29 @@ const Shot kShots[] = {
        EXPECT_LT(share(p, centred(250, -200, 400, 30), kOrange), 0.05) << "the bar's empty half";
        EXPECT_GT(share(p, centred(0, 180, 1000, 160), near(0xff, 0xd2, 0x4d, 60)), 0.08) << "the title";
        EXPECT_GT(share(p, {1180, 670, 1275, 710}, near(0xc8, 0xd0, 0xee, 60)), 0.03) << "the version line";
+     }},
+    // The five GrandPas from the overview: the arrow on the floor, the first
+    // one outlined in yellow under his marker.
+    {"menu_grandpa_overview", 140, kToGrandPas,
+     [](const Png& p) {
+       EXPECT_GT(share(p, {690, 630, 820, 665}, kSelect), 0.5) << "Select";
+       EXPECT_LT(share(p, {930, 630, 1090, 665}, near(0x3f, 0xb5, 0x5f, 50)), 0.05)
+           << "no Play before a choice";
+       EXPECT_GT(share(p, {620, 370, 690, 425}, near(0xff, 0x5e, 0x5b, 60)), 0.15) << "the arrow";
+       EXPECT_GT(share(p, {675, 100, 705, 135}, near(0xff, 0xd2, 0x4d, 70)), 0.3) << "the marker";
+       EXPECT_GT(share(p, {640, 160, 730, 360}, near(0xff, 0xd9, 0x1a, 50)), 0.02) << "the outline";
+       EXPECT_GT(colours(p, {300, 150, 980, 560}), 1000u) << "the lit models";
+     }},
+    // Next twice and select: the close-up of the round one, with Play.
+    {"menu_grandpa_closeup", 150,
+     "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n115 do click "
+     "Canvas/BabyPanel/Select\n"
+     "130 do click Canvas/GrandPaPanel/Next\n131 do click Canvas/GrandPaPanel/Next\n"
+     "132 do click Canvas/GrandPaPanel/Select\n",
+     [](const Png& p) {
+       EXPECT_GT(share(p, {930, 630, 1090, 665}, near(0x3f, 0xb5, 0x5f, 50)), 0.5) << "Play";
+       EXPECT_GT(share(p, {590, 340, 700, 440}, near(0xd3, 0x54, 0x00, 60)), 0.4) << "his orange jumper";
+       EXPECT_GT(share(p, {600, 215, 680, 250}, near(0x27, 0xae, 0x60, 60)), 0.3) << "his bobble hat";
      }},
     {"menu_main", 100, "",
      [](const Png& p) {

@@ -6,8 +6,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_listener.h"
@@ -21,6 +26,7 @@
 #include "engine/data/scene_loader.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/prefs/prefs_store.h"
 #include "engine/render/components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -251,23 +257,22 @@ TEST_F(MenuScenes, MenuGivesThePointerBack) {
   EXPECT_TRUE(Application::pointerVisible());
 }
 
-TEST_F(MenuScenes, PlayLeadsThroughThePlaceholdersToTheGameAtTheEndOfTheBar) {
+TEST_F(MenuScenes, PlayLeadsThroughThePanelsToTheGameAtTheEndOfTheBar) {
   load(kMenu);
   tick();
   click("Canvas/MainPanel/Play");
   EXPECT_FALSE(GameObject::Find("Canvas/MainPanel")) << "the main panel hides";
-  // Each placeholder says what it is, and Back leads back one step.
-  for (const char* step : {"ModesPanel", "BabyPanel"}) {
-    std::string panel = std::string("Canvas/") + step;
-    ASSERT_NE(GameObject::Find(panel), nullptr) << step;
-    EXPECT_EQ(find<Text>((panel + "/Note").c_str())->text(), game::texts::kPlaceholderNote);
-    click((panel + "/Continue").c_str());
-    EXPECT_EQ(GameObject::Find(panel), nullptr) << step;
-  }
+  click("Canvas/ModesPanel/PrankMode");
+  EXPECT_EQ(GameObject::Find("Canvas/ModesPanel"), nullptr);
+  click("Canvas/BabyPanel/Select");
+  EXPECT_EQ(GameObject::Find("Canvas/BabyPanel"), nullptr);
+  // Back leads back one step, and the baby chosen again leads on.
+  ASSERT_NE(GameObject::Find("Canvas/GrandPaPanel"), nullptr);
   click("Canvas/GrandPaPanel/Back");
   EXPECT_NE(GameObject::Find("Canvas/BabyPanel"), nullptr);
-  click("Canvas/BabyPanel/Continue");
-  click("Canvas/GrandPaPanel/Continue");
+  click("Canvas/BabyPanel/Select");
+  click("Canvas/GrandPaPanel/Select");
+  click("Canvas/GrandPaPanel/Play");
   ASSERT_NE(GameObject::Find("Canvas/LoadingPanel"), nullptr);
   float duration = find<game::SceneLoader_2>("Canvas/LoadingPanel")->fillDuration;
   int frames = 0;
@@ -277,6 +282,60 @@ TEST_F(MenuScenes, PlayLeadsThroughThePlaceholdersToTheGameAtTheEndOfTheBar) {
   }
   EXPECT_EQ(active(), kGame);
   EXPECT_NEAR(frames * kFrame, duration, kFrame + 1e-4f);
+}
+
+// The one mode is offered as such; choosing it stores its number durably and
+// opens the baby panel; back returns to the main panel and stores nothing.
+TEST_F(MenuScenes, ModePanelStoresTheOneModeOrGoesBack) {
+  load(kMenu);
+  tick();
+  click("Canvas/MainPanel/Play");
+  ASSERT_NE(GameObject::Find("Canvas/ModesPanel"), nullptr);
+  EXPECT_EQ(find<Text>("Canvas/ModesPanel/Note")->text(), game::texts::kOneModeNote);
+  EXPECT_EQ(find<Text>("Canvas/ModesPanel/PrankMode/Label")->text(), game::texts::kPrankMode);
+  click("Canvas/ModesPanel/Back");
+  EXPECT_NE(GameObject::Find("Canvas/MainPanel"), nullptr);
+  EXPECT_EQ(GameObject::Find("Canvas/ModesPanel"), nullptr);
+  EXPECT_FALSE(game::PrefsKeys::GameMode.exists()) << "back chooses nothing";
+
+  click("Canvas/MainPanel/Play");
+  click("Canvas/ModesPanel/PrankMode");
+  EXPECT_EQ(game::PrefsKeys::GameMode.get(), 1);
+  EXPECT_EQ(GameObject::Find("Canvas/ModesPanel"), nullptr);
+  EXPECT_NE(GameObject::Find("Canvas/BabyPanel"), nullptr);
+}
+
+// What the settings file on disk holds for `key` (-1 when absent): a choice
+// counts once it is flushed, since the game scene may be the next to run.
+class MenuScenesOnDisk : public MenuScenes {
+ protected:
+  void SetUp() override {
+    MenuScenes::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("nh_menu_choices_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(PlayerPrefs::open(dir));
+  }
+  void TearDown() override {
+    MenuScenes::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  static int onDisk(std::string_view key) {
+    std::ifstream in(PlayerPrefs::store().filePath());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    PrefsStore copy;
+    copy.loadText(ss.str());
+    return copy.hasKey(key) ? copy.getInt(key, 0) : -1;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(MenuScenesOnDisk, TheModeIsFlushedWhenChosen) {
+  load(kMenu);
+  tick();
+  click("Canvas/MainPanel/Play");
+  click("Canvas/ModesPanel/PrankMode");
+  EXPECT_EQ(onDisk(game::PrefsKeys::GameMode.name), 1);
 }
 
 struct PanelCase {
