@@ -97,13 +97,16 @@ void expectMainPanel(const Png& p, bool dim = false) {
 // The baby panel over the room: its buttons, and one baby filling the middle
 // of the screen, lit and many-shaded; the babies beside it are hidden.
 const char* kToBabies = "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n";
-const auto kSkin = near(0xf2, 0xc9, 0xa5, 25);  // closer than the floor
+// The looks' skin tones (the first look's, and the fourth's medium one), closer than the floor.
+const auto kSkin = near(0xf2, 0xc9, 0xa5, 25);
+const auto kSkinMedium = near(0xc6, 0x8c, 0x5e, 35);  // its shading spreads wider
 const auto kNappy = near(0xf0, 0xf0, 0xec, 25);
-void expectBabyPanel(const Png& p) {
+template <class Skin>
+void expectBabyPanel(const Png& p, Skin skin) {
   EXPECT_GT(share(p, {690, 630, 820, 665}, near(0xff, 0x8c, 0x2b, 50)), 0.5) << "Select";
   EXPECT_GT(share(p, {1150, 318, 1225, 345}, near(0x4a, 0xa3, 0xdf, 60)), 0.4) << "Next";
   EXPECT_GT(share(p, {55, 318, 130, 345}, near(0x4a, 0xa3, 0xdf, 60)), 0.4) << "Previous";
-  EXPECT_GT(share(p, {500, 230, 760, 480}, kSkin), 0.1) << "a baby in the middle";
+  EXPECT_GT(share(p, {500, 230, 760, 480}, skin), 0.1) << "a baby in the middle, in its look's skin tone";
   EXPECT_GT(colours(p, {500, 230, 760, 480}), 300u) << "a lit model, not a flat patch";
 }
 
@@ -115,7 +118,7 @@ const auto kSelect = near(0xff, 0x8c, 0x2b, 50);
 const Shot kShots[] = {
     {"menu_baby_first", 113, kToBabies,
      [](const Png& p) {
-       expectBabyPanel(p);
+       expectBabyPanel(p, kSkin);
        EXPECT_GT(share(p, {590, 230, 650, 280}, near(0xe8, 0xc2, 0x6a, 60)), 0.1) << "the blond tuft";
        EXPECT_GT(share(p, {660, 300, 720, 390}, kNappy), 0.1) << "the nappy";
        EXPECT_LT(share(p, {900, 300, 1130, 500}, near(0xf6, 0xb8, 0xd6, 25)), 0.002)
@@ -126,7 +129,7 @@ const Shot kShots[] = {
      "95 do click Canvas/MainPanel/Play\n97 do click Canvas/ModesPanel/PrankMode\n"
      "115 do click Canvas/BabyPanel/Previous\n116 do click Canvas/BabyPanel/Previous\n",
      [](const Png& p) {
-       expectBabyPanel(p);
+       expectBabyPanel(p, kSkinMedium);
        EXPECT_GT(share(p, {550, 260, 660, 310}, near(0x6b, 0x44, 0x23, 50)), 0.15) << "the brown curls";
        EXPECT_GT(share(p, {600, 300, 720, 420}, near(0xe0, 0x66, 0x66, 50)), 0.2) << "the red pyjama";
        EXPECT_LT(share(p, {500, 230, 760, 480}, kNappy), 0.01) << "no nappy over the pyjama";
