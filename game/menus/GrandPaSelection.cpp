@@ -160,6 +160,8 @@ void GrandPaSelection::onClickPlay() {
 }
 
 void GrandPaSelection::back() {
+  // Back among the babies, the GrandPas would stand behind them in the room.
+  EnableAllGranPa(false);
   gameObject()->SetActive(false);
   if (GameObject* p = playerSelection.get()) p->SetActive(true);
 }

@@ -94,6 +94,19 @@ TEST_F(GrandPaPanel, PlayLoadsTheGameWithTheGrandPaChosen) {
   EXPECT_EQ(shown, "00100");
 }
 
+// Back to the babies takes the GrandPas out of the room; coming again brings them back.
+TEST_F(GrandPaPanel, BackLeavesNoGrandPaBehindTheBabies) {
+  openGrandPas();
+  seconds(0.3f);
+  EXPECT_EQ(shownGrandPas(), "11111");
+  click("Canvas/GrandPaPanel/Back");
+  EXPECT_EQ(shownGrandPas(), "00000");
+  ASSERT_NE(GameObject::Find("Canvas/BabyPanel"), nullptr);
+  click("Canvas/BabyPanel/Select");
+  seconds(0.3f);
+  EXPECT_EQ(shownGrandPas(), "11111");
+}
+
 // Close-ups and headings pair up with the GrandPas, or the scene is refused.
 TEST_F(GrandPaPanel, PosesAndHeadingsMustPairUpWithTheGrandPas) {
   struct Case {
