@@ -108,4 +108,42 @@ inline FixtureShot shootFixture(const std::string& binary, const std::string& fi
   return out;
 }
 
+// A frame of the real game scene played by `script` from the settings in
+// `prefs` (JSON, or empty for a first run): its exit code, what it printed,
+// its trace and the picture of frame `at`. With NH_SHOTS_DIR set, the picture
+// is kept there as <name>.png.
+struct GameShot {
+  int code = -1;
+  std::string output;
+  std::vector<nlohmann::json> events;
+  Png png;
+};
+
+inline GameShot shootGame(const std::string& binary, const std::string& name, const std::string& script,
+                          int at, int seed, const std::string& prefs = "") {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  if (!prefs.empty()) std::ofstream(dir / "data" / "prefs.json") << prefs;
+  std::ofstream(dir / "script.txt") << script;
+  const fs::path trace = dir / "trace.jsonl", shot = dir / (name + ".png"), log = dir / "out.txt";
+  const std::string cmd = "'" + binary + "' --scene Game --frame-time 0.0333333 --frames " +
+                          std::to_string(at + 2) + " --seed " + std::to_string(seed) + " --trace '" +
+                          trace.string() + "' --screenshot '" + shot.string() + "@" + std::to_string(at) +
+                          "' --script '" + (dir / "script.txt").string() + "' --data-dir '" +
+                          (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
+  GameShot out;
+  out.code = run(cmd);
+  out.output = readAll(log);
+  out.events = readTrace(trace);
+  out.png = loadPng(shot);
+  if (const char* keep = std::getenv("NH_SHOTS_DIR"); keep && *keep && fs::exists(shot)) {
+    fs::create_directories(keep);
+    fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::remove_all(dir);
+  return out;
+}
+
 }  // namespace e2e

@@ -55,34 +55,16 @@ struct ShotRun {
   }
 };
 
+// In the laundry, the machine ahead and a little to the left; the rats run
+// out past the baby towards the door behind it.
 ShotRun shoot() {
-  ShotRun r;
-  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_rats_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "data");
-  std::ofstream(dir / "data" / "prefs.json") << kRatLevel;
-  // In the laundry, the machine ahead and a little to the left; the rats run
-  // out past the baby towards the door behind it.
-  std::ofstream(dir / "script.txt") << "0 do rects on\n"
-                                       "0 do teleport Player 3.6 0.05 -2.9\n"
-                                       "2 do aim RatMachine\n"
-                                    << kPickFrame << " press Pick\n";
-  const fs::path trace = dir / "trace.jsonl", shot = dir / "rats_running.png", log = dir / "out.txt";
-  const std::string cmd = std::string("'") + NH_APP_BINARY +
-                          "' --scene Game --frame-time 0.0333333 --frames " + std::to_string(kShotFrame + 2) +
-                          " --seed 3 --trace '" + trace.string() + "' --screenshot '" + shot.string() + "@" +
-                          std::to_string(kShotFrame) + "' --script '" + (dir / "script.txt").string() +
-                          "' --data-dir '" + (dir / "data").string() + "' > '" + log.string() + "' 2>&1";
-  r.code = e2e::run(cmd);
-  r.output = e2e::readAll(log);
-  r.events = e2e::readTrace(trace);
-  r.png = e2e::loadPng(shot);
-  if (const char* dest = std::getenv("NH_SHOTS_DIR"); dest && *dest && fs::exists(shot)) {
-    fs::create_directories(dest);
-    fs::copy_file(shot, fs::path(dest) / shot.filename(), fs::copy_options::overwrite_existing);
-  }
-  fs::remove_all(dir);
-  return r;
+  e2e::GameShot g = e2e::shootGame(NH_APP_BINARY, "rats_running",
+                                   "0 do rects on\n"
+                                   "0 do teleport Player 3.6 0.05 -2.9\n"
+                                   "2 do aim RatMachine\n" +
+                                       std::to_string(kPickFrame) + " press Pick\n",
+                                   kShotFrame, 3, kRatLevel);
+  return ShotRun{g.code, std::move(g.output), std::move(g.events), std::move(g.png)};
 }
 
 template <class P>
