@@ -136,8 +136,21 @@ bool AudioSystem::play(int source, const AudioClipPtr& clip, bool loop) {
   e.placement = clip->isStreamed() ? Placement{} : s->placement;
   e.gain = gainOf(*s) * e.placement.attenuation;
   last_ = e;
+  noteStarted(e);
   emit(e, clip);
   return true;
+}
+
+void AudioSystem::noteStarted(const AudioEvent& e) {
+  started_.push_back({++startedCount_, e.clip, e.category});
+  if (started_.size() > kKeptStarts) started_.pop_front();
+}
+
+std::vector<AudioSystem::Started> AudioSystem::startedSince(uint64_t since) const {
+  std::vector<Started> out;
+  for (const Started& s : started_)
+    if (s.number > since) out.push_back(s);
+  return out;
 }
 
 bool AudioSystem::refuseStreamedOneShot(int source, const AudioClipPtr& clip) {
@@ -168,6 +181,7 @@ bool AudioSystem::playOneShot(int source, const AudioClipPtr& clip, float volume
   e.placement = s->placement;
   e.gain = gainOf(*s) * e.volume * e.placement.attenuation;
   last_ = e;
+  noteStarted(e);
   emit(e, clip);
   return true;
 }
@@ -199,6 +213,7 @@ bool AudioSystem::playOneShotAt(int source, const AudioClipPtr& clip, Vec3 posit
   e.placement = placementFor(placed, position);
   e.gain = gainOf(*s) * e.volume * e.placement.attenuation;
   last_ = e;
+  noteStarted(e);
   emit(e, clip);
   return true;
 }

@@ -22,9 +22,12 @@
 // They play flat and only through play(); playOneShot refuses them.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
@@ -66,6 +69,17 @@ class AudioSystem {
   bool playOneShotAt(int source, const AudioClipPtr& clip, Vec3 position, float volumeScale = 1.0f);
   // The last Play or PlayOneShot event, with the gain and pan it got.
   const AudioEvent& lastEvent() const { return last_; }
+  // Every sound that starts gets the next number; startedSince(n) lists
+  // those after n still kept (the last kKeptStarts), oldest first. Whoever
+  // shows what is heard (the game's captions) keeps its own n.
+  struct Started {
+    uint64_t number = 0;
+    std::string clip;
+    AudioCategory category = AudioCategory::Effect;
+  };
+  static constexpr size_t kKeptStarts = 32;
+  uint64_t startedCount() const { return startedCount_; }
+  std::vector<Started> startedSince(uint64_t since) const;
   // Stops the clip and the one-shots.
   void stop(int source);
   // A muted source keeps playing, silently: isPlaying stays true.
@@ -117,11 +131,14 @@ class AudioSystem {
   // Recomputes the source's placement and tells the backend when it moved.
   void refreshPlacement(int id, Source& s);
   bool refuseStreamedOneShot(int source, const AudioClipPtr& clip);
+  void noteStarted(const AudioEvent& e);
 
   std::unique_ptr<AudioDevice> device_;
   NullAudioDevice* null_ = nullptr;
   std::function<double()> clock_;
   std::map<int, Source> sources_;
+  std::deque<Started> started_;
+  uint64_t startedCount_ = 0;
   std::map<int, Listener> listeners_;
   int nextSource_ = 1;
   int nextListener_ = 1;

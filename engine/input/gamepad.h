@@ -13,8 +13,8 @@
 
 namespace engine {
 
-// Run is held as LeftShift and Pause (the Start button) as Escape, so the
-// game reads one key whichever device pressed it.
+// Pause (Start, unless rebound) is held as Escape, so the game reads one
+// key whichever device pressed it.
 enum class PadAction : uint8_t { Jump, Pick, Scratch, WaterFire, Run, Pause };
 
 struct GamepadInput {

@@ -21,7 +21,7 @@ void warnOnce(std::string_view kind, std::string_view name, const char* known) {
 }
 
 constexpr const char* kKnownAxes = "Horizontal, Vertical, Mouse X, Mouse Y";
-constexpr const char* kKnownButtons = "Jump, Pick, Scratch, WaterFire";
+constexpr const char* kKnownButtons = "Jump, Pick, Scratch, WaterFire, Run";
 
 bool axis(std::string_view name, InputAxis* out) {
   if (axisFromName(name, out)) return true;

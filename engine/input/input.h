@@ -6,10 +6,10 @@
 //
 //   float v = Input::GetAxis("Vertical");          // -1..1, keys eased in and out
 //   if (Input::GetButtonDown("Jump")) ...
-//   bool run = Input::GetKey(KeyCode::LeftShift);
+//   bool run = Input::GetButton("Run");
 //
 // Axes: "Horizontal", "Vertical" (-1..1), "Mouse X", "Mouse Y" (look
-// movement this frame). Buttons: "Jump", "Pick", "Scratch", "WaterFire".
+// movement this frame). Buttons: "Jump", "Pick", "Scratch", "WaterFire", "Run".
 // An unknown name reads as 0/false with one log line naming the known ones.
 // While the game is paused (time scale 0) the named axes read 0 and the
 // named buttons up; keys and the mouse still read (see InputSystem).

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 constexpr std::array<const char*, kAxisCount> kAxes = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
-constexpr std::array<const char*, kButtonCount> kButtons = {"Jump", "Pick", "Scratch", "WaterFire"};
+constexpr std::array<const char*, kButtonCount> kButtons = {"Jump", "Pick", "Scratch", "WaterFire", "Run"};
 }  // namespace
 
 const char* axisName(InputAxis a) {

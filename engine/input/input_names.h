@@ -9,7 +9,7 @@
 namespace engine {
 
 enum class InputAxis : uint8_t { Horizontal, Vertical, MouseX, MouseY, Count };
-enum class InputButton : uint8_t { Jump, Pick, Scratch, WaterFire, Count };
+enum class InputButton : uint8_t { Jump, Pick, Scratch, WaterFire, Run, Count };
 
 constexpr size_t kAxisCount = static_cast<size_t>(InputAxis::Count);
 constexpr size_t kButtonCount = static_cast<size_t>(InputButton::Count);

@@ -122,10 +122,6 @@ void GamepadSource::setButton(InputButton button, bool held) {
   buttons_[ix(button)].set(held);
   if (held) noted(InputKind::Gamepad);
 }
-void GamepadSource::setRun(bool held) {
-  run_.set(held);
-  if (held) noted(InputKind::Gamepad);
-}
 // A stick resting inside its dead zone is no sign of the player.
 void GamepadSource::setMoveStick(Vec2 v) {
   move_ = padStick(v);

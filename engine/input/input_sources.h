@@ -77,7 +77,7 @@ class ScriptSource {
 };
 
 // On-screen controls for touch: a stick writes axes, buttons write buttons
-// (or keys: the run toggle holds LeftShift), a look area adds per-frame look
+// (or keys), a look area adds per-frame look
 // deltas.
 class VirtualSource {
  public:
@@ -103,7 +103,7 @@ class VirtualSource {
 class GamepadSource {
  public:
   void setButton(InputButton button, bool held);
-  void setRun(bool held);    // held as LeftShift
+  void setRun(bool held) { setButton(InputButton::Run, held); }
   void setPause(bool held);  // Start: held as Escape, the pause key
   // Sticks -1..1 each way, y up; a small dead zone hides resting drift.
   void setMoveStick(Vec2 v);
@@ -111,7 +111,6 @@ class GamepadSource {
   void releaseAll();
 
   bool sampleButton(InputButton b) { return buttons_[static_cast<size_t>(b)].sample(); }
-  bool sampleRun() { return run_.sample(); }
   bool samplePause() { return pause_.sample(); }
   Vec2 moveStick() const { return move_; }
   Vec2 lookStick() const { return look_; }
@@ -120,7 +119,6 @@ class GamepadSource {
 
  private:
   std::array<Latch, kButtonCount> buttons_{};
-  Latch run_;
   Latch pause_;
   Vec2 move_, look_;
 };

@@ -41,20 +41,47 @@ void InputSystem::sample(float dt) {
     bool fromTouch = virtual_.sampleKey(key);
     f.keys[k] = fromKeys || fromScript || fromTouch;
   }
-  if (gamepad_.sampleRun()) f.keys[ix(KeyCode::LeftShift)] = true;
   if (gamepad_.samplePause()) f.keys[ix(KeyCode::Escape)] = true;
   for (size_t m = 0; m < kMouseButtonCount; ++m)
     f.mouse[m] = keyboardMouse_.sampleMouse(static_cast<MouseButton>(m));
   f.mousePosition = keyboardMouse_.mousePosition();
+  if (capturing() && capture_.device == CaptureDevice::Keyboard) {
+    for (size_t k = 1; k < kKeyCount; ++k)
+      if (f.keys[k] && !prev_.keys[k]) {
+        capture_.key = static_cast<KeyCode>(k);
+        capture_.state = capture_.key == KeyCode::Escape ? Capture::State::Cancelled : Capture::State::Key;
+        swallowed_ = capture_.key;
+        break;
+      }
+  } else if (capturing() && f.keys[ix(KeyCode::Escape)] && !prev_.keys[ix(KeyCode::Escape)]) {
+    capture_.state = Capture::State::Cancelled;
+    swallowed_ = KeyCode::Escape;
+  }
+  // The answer to a capture does nothing else, not even Escape's pause, until it is let go.
+  if (swallowed_ != KeyCode::None) {
+    if (f.keys[ix(swallowed_)])
+      f.keys[ix(swallowed_)] = false;
+    else
+      swallowed_ = KeyCode::None;
+  }
 
-  auto key = [&f](KeyCode k) { return f.keys[ix(k)]; };
+  // Each held key drives the action it is bound to (a fixed alternate gives
+  // way to a binding, so a rebound arrow key no longer moves).
+  std::array<bool, kActionCount> act{};
+  for (size_t k = 1; k < kKeyCount; ++k) {
+    if (!f.keys[k]) continue;
+    InputAction a = bindings_.actionForKey(static_cast<KeyCode>(k));
+    if (a != InputAction::Count) act[static_cast<size_t>(a)] = true;
+  }
+  auto on = [&act](InputAction a) { return act[static_cast<size_t>(a)]; };
   bool leftMouse = f.mouse[static_cast<size_t>(MouseButton::Left)];
   bool rightMouse = f.mouse[static_cast<size_t>(MouseButton::Right)];
   std::array<bool, kButtonCount> fromKeys{};
-  fromKeys[ix(InputButton::Jump)] = key(KeyCode::Space);
-  fromKeys[ix(InputButton::Pick)] = key(KeyCode::E) || leftMouse;
-  fromKeys[ix(InputButton::Scratch)] = key(KeyCode::Q);
-  fromKeys[ix(InputButton::WaterFire)] = key(KeyCode::F) || rightMouse;
+  fromKeys[ix(InputButton::Jump)] = on(InputAction::Jump);
+  fromKeys[ix(InputButton::Pick)] = on(InputAction::Pick) || leftMouse;
+  fromKeys[ix(InputButton::Scratch)] = on(InputAction::Scratch);
+  fromKeys[ix(InputButton::WaterFire)] = on(InputAction::WaterFire) || rightMouse;
+  fromKeys[ix(InputButton::Run)] = on(InputAction::Run);
   const bool paused = gameplayPaused();
   const bool resumed = pausedLastSample_ && !paused;
   pausedLastSample_ = paused;
@@ -63,6 +90,12 @@ void InputSystem::sample(float dt) {
     bool v = virtual_.sampleButton(static_cast<InputButton>(b));
     bool p = gamepad_.sampleButton(static_cast<InputButton>(b));
     bool held = fromKeys[b] || s || v || p;
+    if (b == ix(InputButton::Run) && bindings_.runToggle) {
+      const bool pressed = fromKeys[b] || p;
+      if (pressed && !runPressedBefore_) runToggled_ = !runToggled_;
+      runPressedBefore_ = pressed;
+      held = runToggled_ || s || v;
+    }
     // Held at any time during the pause: up until let go, so no Down on resume.
     if (paused && held) heldSincePause_[b] = true;
     if (!held) heldSincePause_[b] = false;
@@ -70,10 +103,8 @@ void InputSystem::sample(float dt) {
   }
 
   std::array<float, kAxisCount> keyAxes{};
-  keyAxes[ix(InputAxis::Horizontal)] = static_cast<float>((key(KeyCode::D) || key(KeyCode::RightArrow)) -
-                                                          (key(KeyCode::A) || key(KeyCode::LeftArrow)));
-  keyAxes[ix(InputAxis::Vertical)] = static_cast<float>((key(KeyCode::W) || key(KeyCode::UpArrow)) -
-                                                        (key(KeyCode::S) || key(KeyCode::DownArrow)));
+  keyAxes[ix(InputAxis::Horizontal)] = static_cast<float>(on(InputAction::Right) - on(InputAction::Left));
+  keyAxes[ix(InputAxis::Vertical)] = static_cast<float>(on(InputAction::Forward) - on(InputAction::Back));
   Vec2 mouse = keyboardMouse_.takeMouseDelta();
   std::array<float, kAxisCount> pad{};
   pad[ix(InputAxis::Horizontal)] = gamepad_.moveStick().x;
@@ -110,6 +141,31 @@ void InputSystem::focusLost() {
   keyboardMouse_.releaseAll();
   virtual_.releaseAll();
   gamepad_.releaseAll();
+  runToggled_ = runPressedBefore_ = false;
+}
+
+void InputSystem::setBindings(const InputBindings& b) {
+  if (b == bindings_) return;
+  bindings_ = b;
+  focusLost();
+}
+
+void InputSystem::beginCapture(CaptureDevice device) {
+  capture_ = Capture();
+  capture_.state = Capture::State::Waiting;
+  capture_.device = device;
+}
+
+void InputSystem::capturePad(GamepadButton button) {
+  if (!capturingPad()) return;
+  capture_.pad = button;
+  capture_.state = button == GamepadButton::Back ? Capture::State::Cancelled : Capture::State::Pad;
+}
+
+InputSystem::Capture InputSystem::takeCapture() {
+  Capture c = capture_;
+  if (c.state != Capture::State::Waiting) capture_ = Capture();
+  return c;
 }
 
 const char* inputKindName(InputKind kind) {
@@ -148,6 +204,10 @@ void InputSystem::reset() {
   heldSincePause_ = {};
   pausedLastSample_ = false;
   lastKind_ = InputKind::None;
+  bindings_ = InputBindings::defaults();
+  capture_ = Capture();
+  swallowed_ = KeyCode::None;
+  runToggled_ = runPressedBefore_ = false;
   screen_ = {1920, 1080};
   mouseSensitivity = 0.1f;
   keySensitivity = keyGravity = 3.0f;

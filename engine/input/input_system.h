@@ -8,13 +8,23 @@
 // and the window layer forwards events to keyboardMouse() and calls
 // focusLost() when the window loses focus.
 //
-// Keyboard map: WASD or the arrows drive Horizontal/Vertical, Space is Jump,
-// E or the left mouse button Pick, Q Scratch, F or the right mouse button
-// WaterFire; mouse motion drives Mouse X/Y. Scripted keys go through the
-// same map. Sources combine per axis by the largest magnitude (look axes
-// add up) and per button by "any held". The gamepad source arrives already
-// mapped (engine/ui does that); its right stick turns into a look delta of
-// gamepadLookSpeed per second at full push, its Start button holds Escape.
+// Keyboard map: the bindings table (input_bindings.h; by default WASD or the
+// arrows drive Horizontal/Vertical, Space is Jump, E or the left mouse
+// button Pick, Q Scratch, F or the right mouse button WaterFire, Left Shift
+// Run); mouse motion drives Mouse X/Y. Scripted keys go through the same
+// map. Sources combine per axis by the largest magnitude (look axes add up)
+// and per button by "any held". The gamepad source arrives already mapped
+// (engine/ui does that, through the same table); its right stick turns into
+// a look delta of gamepadLookSpeed per second at full push, its pause button
+// holds Escape.
+//
+// With runToggle set, a press of the Run key or pad button starts running
+// and the next one stops; the touch Run button and scripted Run buttons are
+// already held as they should read, so they pass as they are.
+//
+// Rebinding: beginCapture() makes the next key press (or, for the gamepad,
+// the next button the UI layer hands to capturePad()) the answer of
+// takeCapture() instead; Escape, or the pad's Back button, cancels.
 //
 // Paused (Time::timeScale 0): the named axes read 0 and the named buttons
 // read up, so nothing behind the pause panel moves, whichever component
@@ -29,6 +39,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/world.h"
+#include "engine/input/input_bindings.h"
 #include "engine/input/input_kind.h"
 #include "engine/input/input_names.h"
 #include "engine/input/input_sources.h"
@@ -76,6 +87,28 @@ class InputSystem : public System {
   const InputFrame& current() const { return cur_; }
   const InputFrame& previous() const { return prev_; }
 
+  InputBindings& bindings() { return bindings_; }
+  const InputBindings& bindings() const { return bindings_; }
+  // Replaces the table; everything held is let go, so no action keeps a key it lost.
+  void setBindings(const InputBindings& b);
+
+  enum class CaptureDevice : uint8_t { Keyboard, Gamepad };
+  struct Capture {
+    enum class State : uint8_t { Idle, Waiting, Cancelled, Key, Pad };
+    State state = State::Idle;
+    CaptureDevice device = CaptureDevice::Keyboard;
+    KeyCode key = KeyCode::None;
+    GamepadButton pad = GamepadButton::Other;
+  };
+  void beginCapture(CaptureDevice device);
+  void cancelCapture() { capture_ = Capture(); }
+  bool capturing() const { return capture_.state == Capture::State::Waiting; }
+  bool capturingPad() const { return capturing() && capture_.device == CaptureDevice::Gamepad; }
+  // The gamepad's side of a capture (the UI layer calls it with each button down).
+  void capturePad(GamepadButton button);
+  // The capture as it stands; a finished one (cancelled or answered) goes back to Idle.
+  Capture takeCapture();
+
   // Everything back to nothing held (tests, scene restarts in tests).
   void reset();
 
@@ -99,6 +132,11 @@ class InputSystem : public System {
   bool pausedLastSample_ = false;
   Vec2 screen_{1920, 1080};
   InputKind lastKind_ = InputKind::None;
+  InputBindings bindings_ = InputBindings::defaults();
+  Capture capture_;
+  KeyCode swallowed_ = KeyCode::None;  // answered a capture; reads up until let go
+  bool runToggled_ = false;            // toggle mode: running since the last press
+  bool runPressedBefore_ = false;      // the key or pad Run was held at the last sample
 };
 
 }  // namespace engine

@@ -19,8 +19,17 @@ class Canvas : public Component {
   float matchWidthOrHeight = 0.5f;  // 0 width .. 1 height (MatchWidthOrHeight only)
   int sortingOrder = 0;             // higher draws on top
 
-  // Screen pixels per reference pixel for a screen of `screen` pixels.
+  // Screen pixels per reference pixel for a screen of `screen` pixels, the
+  // player's UI scale included.
   float scaleFactor(Vec2 screen) const;
+
+  // The player's UI scale, one for every canvas: 1 is the layout as
+  // authored; set clamps to kMinUserScale..kMaxUserScale (not a number: 1).
+  // Anchored widgets keep their corners; centred ones grow about the centre.
+  static constexpr float kMinUserScale = 0.75f;
+  static constexpr float kMaxUserScale = 2.0f;
+  static void setUserScale(float scale);
+  static float userScale();
 };
 
 }  // namespace engine

@@ -77,7 +77,7 @@ class LookArea : public Component {
 // Button, which gives it its rect and looks.
 class OnScreenButton : public Component {
  public:
-  std::string button;  // an input button name: Jump, Pick, Scratch, WaterFire; or empty
+  std::string button;  // an input button name: Jump, Pick, Scratch, WaterFire, Run; or empty
   std::string key;     // a key name like LeftShift; or empty
   bool toggle = false;
 

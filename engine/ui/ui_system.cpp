@@ -259,7 +259,8 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
   if (e.type == T::GamepadRemoved) {
     GamepadInput::releaseAll();
     leftStick_ = rightStick_ = {};
-    aWentToJump_ = shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
+    southToPlay_ = triggerWaterFire_ = false;
+    padHeld_ = {};
     return;
   }
   // D-pad, Start and menu presses reach no input source: note the pad here.
@@ -282,7 +283,7 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
         break;
       case GamepadAxis::RightTrigger:
         triggerWaterFire_ = v > kTriggerHeld;
-        GamepadInput::setAction(PadAction::WaterFire, shoulderWaterFire_ || triggerWaterFire_);
+        setPadAction(InputAction::WaterFire);
         return;
       default:
         return;
@@ -292,37 +293,16 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
     return;
   }
   bool down = e.type == T::GamepadButtonDown;
-  switch (e.gamepadButton) {
-    case GamepadButton::South:
-      if (down) {
-        // In a menu (no stick to play with), A presses the focused button.
-        aWentToJump_ = stickInPlay();
-        if (!aWentToJump_) {
-          clickFocused();
-          return;
-        }
-      }
-      if (aWentToJump_) GamepadInput::setAction(PadAction::Jump, down);
-      if (!down) aWentToJump_ = false;
-      return;
-    case GamepadButton::West:
-      GamepadInput::setAction(PadAction::Pick, down);
-      return;
-    case GamepadButton::East:
-      GamepadInput::setAction(PadAction::Scratch, down);
-      return;
-    case GamepadButton::RightShoulder:
-      shoulderWaterFire_ = down;
-      GamepadInput::setAction(PadAction::WaterFire, shoulderWaterFire_ || triggerWaterFire_);
-      return;
-    case GamepadButton::LeftShoulder:
-      shoulderRun_ = down;
-      GamepadInput::setAction(PadAction::Run, shoulderRun_ || stickRun_);
-      return;
-    case GamepadButton::LeftStick:
-      stickRun_ = down;
-      GamepadInput::setAction(PadAction::Run, shoulderRun_ || stickRun_);
-      return;
+  const GamepadButton button = e.gamepadButton;
+  const auto bi = static_cast<size_t>(button);
+  if (bi >= kPadButtonCount) return;
+  InputSystem& input = InputSystem::instance();
+  // A rebinding waits for this press: it is the answer, nothing else.
+  if (down && input.capturingPad()) {
+    input.capturePad(button);
+    return;
+  }
+  switch (button) {
     case GamepadButton::DpadUp:
       if (down) moveFocus({0, -1});
       return;
@@ -335,9 +315,51 @@ void UiSystem::gamepadEvent(const WindowEvent& e) {
     case GamepadButton::DpadRight:
       if (down) moveFocus({1, 0});
       return;
-    case GamepadButton::Start:
+    case GamepadButton::South:
+      if (down) {
+        // In a menu (no stick to play with), A presses the focused button.
+        southToPlay_ = stickInPlay();
+        if (!southToPlay_) {
+          clickFocused();
+          return;
+        }
+      } else if (!southToPlay_ && !padHeld_[bi]) {
+        return;  // the end of a menu press
+      }
+      if (!down) southToPlay_ = false;
+      break;
+    default:
+      break;
+  }
+  padHeld_[bi] = down;
+  InputAction action = input.bindings().actionForPad(button);
+  if (action != InputAction::Count) setPadAction(action);
+}
+
+void UiSystem::setPadAction(InputAction action) {
+  const InputBindings& b = InputSystem::instance().bindings();
+  bool held = action == InputAction::WaterFire && triggerWaterFire_;
+  for (size_t i = 0; i < kPadButtonCount; ++i)
+    if (padHeld_[i] && b.actionForPad(static_cast<GamepadButton>(i)) == action) held = true;
+  switch (action) {
+    case InputAction::Jump:
+      GamepadInput::setAction(PadAction::Jump, held);
+      return;
+    case InputAction::Pick:
+      GamepadInput::setAction(PadAction::Pick, held);
+      return;
+    case InputAction::Scratch:
+      GamepadInput::setAction(PadAction::Scratch, held);
+      return;
+    case InputAction::WaterFire:
+      GamepadInput::setAction(PadAction::WaterFire, held);
+      return;
+    case InputAction::Run:
+      GamepadInput::setAction(PadAction::Run, held);
+      return;
+    case InputAction::Pause:
       // The pause key: the game scene's hub pauses and resumes on it.
-      GamepadInput::setAction(PadAction::Pause, down);
+      GamepadInput::setAction(PadAction::Pause, held);
       return;
     default:
       return;
@@ -540,8 +562,8 @@ void UiSystem::reset() {
   screen_ = {1920, 1080};
   pointerLocked_ = false;
   focus_.reset();
-  showFocus_ = aWentToJump_ = false;
-  shoulderWaterFire_ = triggerWaterFire_ = shoulderRun_ = stickRun_ = false;
+  showFocus_ = southToPlay_ = triggerWaterFire_ = false;
+  padHeld_ = {};
   leftStick_ = rightStick_ = {};
   projector_ = nullptr;
   touchShownBefore_ = false;

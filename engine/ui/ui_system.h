@@ -17,6 +17,7 @@
 // follows the drag, the touch controls hold their inputs. A Panel takes the
 // pointers that land on it, so a menu shields the HUD below it.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/input/input_bindings.h"
 #include "engine/ui/ui_draw_list.h"
 #include "engine/ui/ui_rect.h"
 
@@ -118,6 +120,8 @@ class UiSystem : public System {
   void dropAllPointers();
   void recordRectsNow(bool all, int* count);
   void gamepadEvent(const WindowEvent& e);
+  // Holds or lets go of a pad action: held while any button on it is.
+  void setPadAction(InputAction action);
   Vec2 normalisedToPixels(Vec2 n) const;
 
   std::map<int, Capture> captures_;
@@ -129,9 +133,9 @@ class UiSystem : public System {
 
   Ref<Button> focus_;
   bool showFocus_ = false;
-  bool aWentToJump_ = false;
-  bool shoulderWaterFire_ = false, triggerWaterFire_ = false;
-  bool shoulderRun_ = false, stickRun_ = false;
+  bool southToPlay_ = false;  // South went down in play, not as a menu press
+  bool triggerWaterFire_ = false;
+  std::array<bool, kPadButtonCount> padHeld_{};
   Vec2 leftStick_, rightStick_;
 
   Projector projector_;

@@ -1,4 +1,5 @@
 #include "game/core/GameManager.h"
+#include "game/core/Accessibility.h"
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -44,6 +45,7 @@ void GameManager::Awake() {
   if (GameObject* b = HeadPhoneOPenBtn.get()) b->SetActive(PrefsKeys::HeadPhone.get() == PrefsKeys::kFlagSet);
   // The scene starts at the volume the player chose last time, not at full.
   if (auto volume = PrefsKeys::StoredSoundVolume()) AudioListener::setVolume(*volume);
+  Accessibility::ApplyStored();
 }
 
 void GameManager::onclickRestart() {

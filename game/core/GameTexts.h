@@ -71,7 +71,8 @@ inline constexpr std::string_view kLogPlayClicked = "Play button clicked";
 inline constexpr std::string_view kLogExitClicked = "Exit button clicked";
 inline constexpr std::string_view kLogSelectedMode = "Selected Mode: ";  // + the mode's number
 inline constexpr std::string_view kPrankMode = "Prank GrandPa";          // the one mode's button
-inline constexpr std::string_view kOneModeNote = "The one mode of this game: levels of pranks in GrandPa's house.";
+inline constexpr std::string_view kOneModeNote =
+    "The one mode of this game: levels of pranks in GrandPa's house.";
 
 // ---- chest rewards that do something when collected ---------------------------
 inline constexpr std::string_view kRewardRocketLauncher = "Rocket Launcher";
@@ -100,6 +101,31 @@ inline constexpr std::string_view kTryWaterGun = "Do You want to try Water Gun?"
 inline constexpr std::string_view kTryShockGun = "Do You want to try Electric Shock Gun?";
 inline constexpr std::string_view kTryArchery = "Do You want to try Archery?";
 inline constexpr std::string_view kTryCrossBow = "Do You want to try CrossBow?";
+
+// ---- captions: what a sound says, for a player who cannot hear it ------------
+inline constexpr std::string_view kCaptionAngry = "GrandPa grumbles";
+inline constexpr std::string_view kCaptionGrunt = "GrandPa groans";
+inline constexpr std::string_view kCaptionGiggle = "The baby giggles";
+inline constexpr std::string_view kCaptionKeys = "Keys jingle";
+inline constexpr std::string_view kCaptionSqueak = "A toy squeaks";
+inline constexpr std::string_view kCaptionWhoosh = "Whoosh";
+inline constexpr std::string_view kCaptionPick = "Picked up";
+inline constexpr std::string_view kCaptionThud = "Thud";
+inline constexpr std::string_view kCaptionCrash = "Something breaks";
+inline constexpr std::string_view kCaptionBoing = "Boing";
+inline constexpr std::string_view kCaptionPop = "Pop";
+inline constexpr std::string_view kCaptionChest = "The chest creaks open";
+inline constexpr std::string_view kCaptionRats = "Rats scurry";
+inline constexpr std::string_view kCaptionScratch = "Scratch";
+inline constexpr std::string_view kCaptionSplash = "Splash";
+inline constexpr std::string_view kCaptionBuzz = "Zap";
+inline constexpr std::string_view kCaptionClick = "Click";
+
+// ---- the accessibility page ------------------------------------------------------
+inline constexpr std::string_view kBindPrompt = "Press a key for ";
+inline constexpr std::string_view kBindPadPrompt = "Press a pad button for ";
+inline constexpr std::string_view kBindCancelled = "Kept as it was.";
+inline constexpr std::string_view kBindReset = "Every control is back to its default.";
 
 // ---- log lines the game's design names ----------------------------------------
 inline constexpr std::string_view kLogNoObjectives = "No objectives found in levels. Check the level setup.";

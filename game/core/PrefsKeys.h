@@ -74,6 +74,25 @@ std::optional<float> StoredSoundVolume();  // 0..1
 std::optional<float> StoredSensitivity();  // degrees per unit of look input, (0, kMaxSensitivity]
 inline constexpr float kMaxSensitivity = 100.0f;
 
+// Accessibility, from the settings panel's accessibility page: written as
+// the page changes them, flushed when it closes, read and applied when each
+// scene starts (game/core/Accessibility.h). A value out of range is skipped
+// with a log line and the default stays.
+inline constexpr IntKey RunToggle{"RunToggle", 0};  // flag: a Run press starts running, the next stops
+inline constexpr IntKey UiScalePercent{"UiScalePercent", 100};  // 75..200, every canvas
+inline constexpr IntKey ColourSafe{"ColourSafe", 0};  // flag: the colour-safe chase bar and outlines
+inline constexpr IntKey Captions{"Captions", 0};      // flag: a caption line for each sound
+inline constexpr IntKey FlashesOff{"FlashesOff", 0};  // flag: no full-screen hit flash
+
+// Bindings family: kBindKeyPrefix + an action's name (engine::actionName:
+// "BindKey_Pick") holds the key's number in engine::KeyCode order;
+// kBindPadPrefix + the name ("BindPad_Pick") the button's number in
+// engine::GamepadButton order. Absent: the default binding. A number that is
+// no key, a key no action may take (Escape, the back quote), or a key that
+// two stored actions claim is skipped with a log line.
+inline constexpr std::string_view kBindKeyPrefix = "BindKey_";
+inline constexpr std::string_view kBindPadPrefix = "BindPad_";
+
 // Drawing quality, read when the window opens. A stored value that is not
 // one of the listed ones gives the default, with a log line.
 inline constexpr IntKey RenderMsaaSamples{"RenderMsaaSamples", 0};         // 0, 2 or 4

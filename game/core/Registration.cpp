@@ -1,10 +1,12 @@
 #include "game/core/Registration.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/registry.h"
 #include "engine/ui/text.h"
+#include "game/core/Captions.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
 #include "game/core/LooksRegistration.h"
@@ -25,6 +27,12 @@ std::string checkObjectiveSentences(const std::vector<std::string>& sentences, s
     }
   return "";
 }
+
+namespace {
+std::string checkSeconds(const float& value, std::string*) {
+  return std::isfinite(value) && value >= 0 ? "" : "seconds are 0 or more";
+}
+}  // namespace
 
 void registerCoreComponents() {
   engine::registry()
@@ -72,6 +80,13 @@ void registerCoreComponents() {
       .field("delayBetweenTexts", &ShowTextSequentially::delayBetweenTexts)
       .field("messages", &ShowTextSequentially::messages);
   engine::registry().add<TextManager>("TextManager").handler("delayHide", &TextManager::delayHide);
+  engine::registry()
+      .add<Captions>("Captions")
+      .field("captionText", &Captions::captionText)
+      .field("holdSeconds", &Captions::holdSeconds)
+      .checkedBy<float>(checkSeconds)
+      .field("fadeSeconds", &Captions::fadeSeconds)
+      .checkedBy<float>(checkSeconds);
 }
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_effects.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
 #include "game/core/MobileManager.h"
@@ -191,7 +192,8 @@ Routine GrandPa::Chase() {
       StartRoutine(UpdateBar(c1 + s * (1 - c1) * 0.1f));
       float c2 = inverseLerp(minChaseDistance, maxChaseDistance, d);
       if (bar->fillRect)
-        if (Image* fill = bar->fillRect->GetComponent<Image>()) fill->color = Color(1 - c2, c2, 0, 1);
+        if (Image* fill = bar->fillRect->GetComponent<Image>())
+          fill->color = Accessibility::ChaseBarColour(1 - c2);
     }
     if (d < minChaseDistance) StartRoutine(Catch());
     co_await NextFrame();
@@ -323,7 +325,11 @@ void GrandPa::StopShockEffect() {
 }
 
 void GrandPa::DealDamage() {
-  for (auto* o : {damagePNG.get(), fadeInImage.get(), pariticleBang.get()})
+  // The red full-screen flash is the one a player may turn off; the dimming
+  // and the bang over his head stay.
+  if (GameObject* flash = damagePNG.get(); flash && !Accessibility::Current().flashesOff)
+    flash->SetActive(true);
+  for (auto* o : {fadeInImage.get(), pariticleBang.get()})
     if (o) o->SetActive(true);
   if (AudioSource* s = audioSource.get(); s && hit) s->PlayOneShot(hit);
 }

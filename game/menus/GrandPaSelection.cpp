@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/components.h"
+#include "game/core/Accessibility.h"
 #include "game/core/PrefsKeys.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/SceneLoader_2.h"
@@ -20,7 +21,10 @@ namespace {
 constexpr int kGameScene = 2;
 
 void highlight(GameObject* g, bool on) {
-  if (Outline* o = g->GetComponent<Outline>()) o->setEnabled(on);
+  if (Outline* o = g->GetComponent<Outline>()) {
+    if (on) Accessibility::StyleHighlight(o);
+    o->setEnabled(on);
+  }
   if (g->transform()->childCount() > 0) g->transform()->GetChild(0)->gameObject()->SetActive(on);
 }
 }  // namespace

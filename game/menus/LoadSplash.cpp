@@ -3,6 +3,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "game/core/Accessibility.h"
 #include "game/core/PrefsKeys.h"
 #include "game/menus/SceneLoader.h"
 
@@ -16,6 +17,7 @@ void LoadSplash::Start() {
   // The volume chosen last run holds from the first sound on, not only once a
   // slider moves.
   if (auto volume = PrefsKeys::StoredSoundVolume()) AudioListener::setVolume(*volume);
+  Accessibility::ApplyStored();
   if (SceneLoader* loader = sceneLoader.get())
     loader->LoadScene(kMainMenuIndex);
   else

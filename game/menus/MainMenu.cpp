@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/ui/text.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameTexts.h"
 #include "game/core/PrefsKeys.h"
 #include "game/menus/ExternalPages.h"
@@ -43,6 +44,7 @@ void MainMenu::Start() {
   }
   // The stored volume holds in the menu too when a run starts here.
   if (auto volume = PrefsKeys::StoredSoundVolume()) AudioListener::setVolume(*volume);
+  Accessibility::ApplyStored();
   // A player coming back from mouse-look gets the pointer back.
   Application::setPointerLocked(false);
   Application::setPointerVisible(true);

@@ -6,6 +6,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/menus/AccessibilityPanel.h"
 #include "game/menus/ExitPanel.h"
 #include "game/menus/GrandPaSelection.h"
 #include "game/menus/LoadSplash.h"
@@ -113,6 +114,28 @@ void registerMenusComponents() {
       .handler("SetVolume", &SettingsController::SetVolume)
       .handler("SetSensitivity", &SettingsController::SetSensitivity)
       .handler("Settingback", &SettingsController::Settingback);
+  engine::registry()
+      .add<AccessibilityPanel>("AccessibilityPanel")
+      .field("pages", &AccessibilityPanel::pages)
+      .field("keyLabels", &AccessibilityPanel::keyLabels)
+      .field("padLabels", &AccessibilityPanel::padLabels)
+      .field("runModeLabel", &AccessibilityPanel::runModeLabel)
+      .field("uiScaleLabel", &AccessibilityPanel::uiScaleLabel)
+      .field("colourSafeLabel", &AccessibilityPanel::colourSafeLabel)
+      .field("captionsLabel", &AccessibilityPanel::captionsLabel)
+      .field("flashesLabel", &AccessibilityPanel::flashesLabel)
+      .field("message", &AccessibilityPanel::message)
+      .handler("ShowPage", &AccessibilityPanel::ShowPage)
+      .handler("BindKey", &AccessibilityPanel::BindKey)
+      .handler("BindPad", &AccessibilityPanel::BindPad)
+      .handler("ResetControls", &AccessibilityPanel::ResetControls)
+      .handler("ToggleRunMode", &AccessibilityPanel::ToggleRunMode)
+      .handler("UiScaleDown", &AccessibilityPanel::UiScaleDown)
+      .handler("UiScaleUp", &AccessibilityPanel::UiScaleUp)
+      .handler("ToggleColourSafe", &AccessibilityPanel::ToggleColourSafe)
+      .handler("ToggleCaptions", &AccessibilityPanel::ToggleCaptions)
+      .handler("ToggleFlashes", &AccessibilityPanel::ToggleFlashes)
+      .handler("Back", &AccessibilityPanel::Back);
 
   engine::registry()
       .add<ModeSelection>("ModeSelection")

@@ -75,7 +75,7 @@ void AnimalController::readInput() {
     Vec3 forward = cameraFlatForward();
     Vec3 right = cam ? cam->transform()->right() : Vec3::right();
     moveDir = forward * input.z + right * input.x;
-    currentSpeed = Input::GetKey(KeyCode::LeftShift) ? runSpeed : walkSpeed;
+    currentSpeed = Input::GetButton("Run") ? runSpeed : walkSpeed;
   } else {
     moveDir = Vec3::zero();
     currentSpeed = 0;

@@ -21,7 +21,7 @@ namespace game {
 class AnimalController : public engine::Behaviour {
  public:
   float walkSpeed = 0;       // metres per second while the run key is up
-  float runSpeed = 0;        // metres per second while LeftShift is held
+  float runSpeed = 0;        // metres per second while Run is held (Left Shift unless rebound)
   float rotationSpeed = 0;   // turn: slerp factor per second toward the wanted heading
   float jumpForce = 0;       // upward impulse of a jump, N*s
   float groundDistance = 0;  // metres: radius of the ground sphere; the fallback ray is 0.2 longer

@@ -11,6 +11,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
+#include "game/core/Accessibility.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTexts.h"
 #include "game/core/ObjectiveManager.h"
@@ -194,6 +195,7 @@ void PickAndThrow::setOutline(GameObject* obj, bool on) {
   if (!obj) return;
   Outline* outline = obj->GetComponent<Outline>();
   if (!outline) outline = obj->GetComponentInChildren<Outline>(true);
+  if (outline && on) Accessibility::StyleHighlight(outline);
   if (outline) outline->setEnabled(on);
 }
 

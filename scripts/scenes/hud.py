@@ -48,6 +48,13 @@ def panel(name, r, colour, children, active=True):
 GM = "@GameManager:GameManager"
 
 
+def caption_line(pos):
+    """What the sounds say, while captions are on (the accessibility page):
+    low in the middle, clear of the touch controls."""
+    return text("Captions", at(0.5, 0, pos, (1100, 150)), "", 38, colour="#fff6d8", align="LowerCenter",
+                extra=({"type": "Captions", "captionText": "@Canvas/Captions"},))
+
+
 def hud(t, under=(), over=()):
     """The canvas. `under`: widgets drawn first, below every control; `over`:
     drawn over the play's widgets but under the catch overlays and the
@@ -66,7 +73,7 @@ def hud(t, under=(), over=()):
             button("PickButton", at(1, 0, (-340, 240), (170, 170)), "Pick!", [], colour="#ff8c2b", active=False,
                    extra=({"type": "OnScreenButton", "button": "Pick"},)),
             button("RunButton", at(1, 0, (-150, 330), (130, 130)), "Run", [], colour="#7bc67b",
-                   extra=({"type": "OnScreenButton", "key": "LeftShift", "toggle": True},)),
+                   extra=({"type": "OnScreenButton", "button": "Run", "toggle": True},)),
             image("AimDot", at(0.5, 0.5, (0, 0), (18, 18)), "#ffffffdd", sprite="circle"),
         ],
     }
@@ -147,9 +154,10 @@ def hud(t, under=(), over=()):
                    image("StarTop", at(0.5, 1, (110, -8), (34, 34)), "#fff3a0", sprite="star"),
                    text("Bonk", full(), "Bonk!", 76, colour="#ffe14d"),
                ]}
+    captions = caption_line((0, 330))
     damage = image("DamagePNG", full(), "#ff000055", active=False)
     fade = image("FadeInImage", full(), "#00000066", active=False)
     return {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]},
                                              {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}],
-            "children": [*under, controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, *over, damage, fade,
+            "children": [*under, controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, *over, captions, damage, fade,
                          pause, fail, loading]}

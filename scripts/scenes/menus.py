@@ -3,12 +3,13 @@ while the main menu loads behind it; the main menu (1) is a lit room behind
 its panels, and its play chain leads through the mode, baby and GrandPa
 panels to the game scene. Texts the code also knows come from GameTexts.h."""
 
-from hud import at, button, full, image, panel, rect, text
+from hud import at, button, caption_line, full, image, panel, rect, text
 import copy
 import math
 
 from looks import BABY_LOOKS, GRANDPA_LOOKS, baby_overrides
 import sounds
+import accessibility
 
 # Seconds of game time each timed bar takes: long enough to read the title,
 # short enough not to keep a player waiting (the loaders' own default is 10).
@@ -254,7 +255,8 @@ def main_menu(t):
         text("Title", at(0.5, 1, (0, -80), (800, 110)), "Settings", 80),
         slider("SettingPanel", "SoundSlider", 60, "Sound", 0, 1, 1),
         slider("SettingPanel", "SensitivitySlider", -40, "Look speed", 0.5, 8, 4.5),
-        button("Back", at(0.5, 0, (0, 90), (320, 100)), "Back", ["@Canvas/SettingPanel:SettingsController.Settingback"],
+        accessibility.open_button(at(0.5, 0, (-180, 90), (400, 100))),
+        button("Back", at(0.5, 0, (200, 90), (320, 100)), "Back", ["@Canvas/SettingPanel:SettingsController.Settingback"],
                colour="#4aa3df"),
     ])
     settings["components"].append({"type": "SettingsController", "soundSlider": "@Canvas/SettingPanel/SoundSlider",
@@ -286,11 +288,12 @@ def main_menu(t):
                 "PrivacyButton": "@Canvas/MainPanel/Privacy", "MoreGamesButton": "@Canvas/MainPanel/MoreGames",
                 "OtherGameButton": "@Canvas/MainPanel/OtherGame"}]},
             canvas([
-                main, settings, exit_panel,
+                main, settings, accessibility.panel_objects(), exit_panel,
                 modes_panel(t),
                 baby_panel(),
                 grandpa_panel(),
                 loading,
+                caption_line((0, 60)),
             ]),
         ],
     }
