@@ -13,7 +13,7 @@ namespace app {
 ScriptInput& engineScriptInput();
 
 // Every axis, button and key a script names must exist; the fault reads
-// "FILE:LINE: unknown button 'Jmp' (Jump, Pick, Scratch, WaterFire)".
+// "FILE:LINE: unknown button 'Jmp' (Jump, Pick, Scratch, WaterFire, Run)".
 bool checkScriptNames(const Script& script, const std::string& file, std::string* error);
 
 }  // namespace app

@@ -46,7 +46,7 @@ TEST(InputGlue, UnknownNamesAreFaultsOnTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"0 axis Mouse X 1\n1 axis Sideways 1\n",
        "run.txt:2: unknown axis 'Sideways' (Horizontal, Vertical, Mouse X, Mouse Y)"},
-      {"5 press Jmp\n", "run.txt:1: unknown button 'Jmp' (Jump, Pick, Scratch, WaterFire)"},
+      {"5 press Jmp\n", "run.txt:1: unknown button 'Jmp' (Jump, Pick, Scratch, WaterFire, Run)"},
       {"# keys\n0-9 key Hyper\n", "run.txt:2: unknown key 'Hyper'"},
   };
   for (auto& [text, fault] : cases) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "engine/input/input_bindings.h"
+#include "engine/input/input_system.h"
 #include "hud_fixture.h"
 
 namespace engine::test {
@@ -253,8 +255,7 @@ TEST_F(HudTest, ToggleKeyButtonFlipsOnEachPressAndLetsGoWhenHidden) {
 
 struct PadCase {
   GamepadButton pad;
-  const char* button;  // input button, or null
-  bool run;            // LeftShift
+  const char* button;  // input button
 };
 
 class PadButtonTest : public HudTest, public ::testing::WithParamInterface<PadCase> {
@@ -270,25 +271,43 @@ TEST_P(PadButtonTest, ControllerButtonsDriveTheGamesControls) {
   const PadCase& c = GetParam();
   pad(c.pad, true);
   sample();
-  if (c.button) {
-    EXPECT_TRUE(Input::GetButtonDown(c.button)) << c.button;
-  }
-  EXPECT_EQ(Input::GetKey(KeyCode::LeftShift), c.run);
+  EXPECT_TRUE(Input::GetButtonDown(c.button)) << c.button;
+  EXPECT_FALSE(Input::GetKey(KeyCode::LeftShift)) << "Run is a button of its own, not the keyboard's key";
   pad(c.pad, false);
   sample();
-  if (c.button) {
-    EXPECT_FALSE(Input::GetButton(c.button)) << c.button;
-  }
-  EXPECT_FALSE(Input::GetKey(KeyCode::LeftShift));
+  EXPECT_FALSE(Input::GetButton(c.button)) << c.button;
 }
 
 INSTANTIATE_TEST_SUITE_P(Map, PadButtonTest,
-                         ::testing::Values(PadCase{GamepadButton::South, "Jump", false},
-                                           PadCase{GamepadButton::West, "Pick", false},
-                                           PadCase{GamepadButton::East, "Scratch", false},
-                                           PadCase{GamepadButton::RightShoulder, "WaterFire", false},
-                                           PadCase{GamepadButton::LeftShoulder, nullptr, true},
-                                           PadCase{GamepadButton::LeftStick, nullptr, true}));
+                         ::testing::Values(PadCase{GamepadButton::South, "Jump"},
+                                           PadCase{GamepadButton::West, "Pick"},
+                                           PadCase{GamepadButton::East, "Scratch"},
+                                           PadCase{GamepadButton::RightShoulder, "WaterFire"},
+                                           PadCase{GamepadButton::LeftShoulder, "Run"},
+                                           PadCase{GamepadButton::LeftStick, "Run"}));
+
+TEST_F(PadButtonTest, ARebindingMovesAnActionToAnotherButton) {
+  InputBindings b = InputBindings::defaults();
+  b.bindPad(InputAction::Pick, GamepadButton::North);
+  b.bindPad(InputAction::Jump, GamepadButton::LeftStick);  // the fixed run alternate gives way
+  InputSystem::instance().setBindings(b);
+  auto gives = [this](GamepadButton g, const char* name) {
+    pad(g, true);
+    sample();
+    bool on = Input::GetButton(name);
+    pad(g, false);
+    sample();
+    return on;
+  };
+  EXPECT_TRUE(gives(GamepadButton::North, "Pick"));
+  EXPECT_FALSE(gives(GamepadButton::West, "Pick")) << "the old button no longer picks";
+  EXPECT_TRUE(gives(GamepadButton::LeftStick, "Jump"));
+  EXPECT_FALSE(gives(GamepadButton::LeftStick, "Run"));
+  // While a rebinding waits, the press is its answer and nothing else.
+  InputSystem::instance().beginCapture(InputSystem::CaptureDevice::Gamepad);
+  EXPECT_FALSE(gives(GamepadButton::North, "Pick"));
+  EXPECT_EQ(InputSystem::instance().takeCapture().pad, GamepadButton::North);
+}
 
 TEST_F(HudTest, ControllerSticksAndTriggerDriveAxesLookAndWaterFire) {
   padAxis(GamepadAxis::LeftX, 1);
