@@ -131,6 +131,7 @@ void Input::setVirtualKey(KeyCode key, bool held) {
 
 void Input::resetForTests() {
   InputSystem::instance().reset();
+  InputSystem::instance().setBindings(InputBindings::defaults());
   warned().clear();
 }
 

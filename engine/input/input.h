@@ -49,7 +49,7 @@ class Input {
   static void setVirtualButton(std::string_view name, bool held);
   static void setVirtualKey(KeyCode key, bool held);
 
-  // Nothing held, nothing sampled, no names warned about.
+  // Nothing held, nothing sampled, no names warned about, the default bindings.
   static void resetForTests();
 };
 

@@ -204,7 +204,6 @@ void InputSystem::reset() {
   heldSincePause_ = {};
   pausedLastSample_ = false;
   lastKind_ = InputKind::None;
-  bindings_ = InputBindings::defaults();
   capture_ = Capture();
   swallowed_ = KeyCode::None;
   runToggled_ = runPressedBefore_ = false;

@@ -109,7 +109,8 @@ class InputSystem : public System {
   // The capture as it stands; a finished one (cancelled or answered) goes back to Idle.
   Capture takeCapture();
 
-  // Everything back to nothing held (tests, scene restarts in tests).
+  // Everything back to nothing held (tests, scene restarts in tests). The
+  // bindings are the player's and stay (Input::resetForTests restores them).
   void reset();
 
   // True while the time scale is 0 (or below, or not a number, as the World reads it).
