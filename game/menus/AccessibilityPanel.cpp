@@ -115,6 +115,8 @@ void AccessibilityPanel::ShowPage(int index) {
   }
   for (size_t i = 0; i < pages.size(); ++i)
     if (GameObject* p = pages[i].get()) p->SetActive(static_cast<int>(i) == index);
+  for (size_t i = 0; i < tabs.size(); ++i)
+    if (Image* t = tabs[i].get()) t->color = static_cast<int>(i) == index ? shownTabColour : tabColour;
 }
 
 void AccessibilityPanel::BindKey(int action) {

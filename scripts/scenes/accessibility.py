@@ -13,8 +13,9 @@ KEY_ROWS = ["Forward", "Back", "Left", "Right", "Jump", "Pick", "Scratch", "Wate
 PAD_ROWS = ["Jump", "Pick", "Scratch", "WaterFire", "Run", "Pause"]
 
 CARD = (900, 540)
-ROW_Y = [100, 40, -20, -80, -140]
+ROW_Y = [95, 37, -21, -79, -137]
 NAME = "AccessibilityPanel"
+TAB, SHOWN_TAB = "#3d4466", "#6c5fc7"
 
 
 def _rows(prefix, page, actions, handler, per_column):
@@ -61,8 +62,8 @@ def panel_objects():
         return {"name": name, "active": active, "components": [full()], "children": children}
 
     def tab(name, x, label, index):
-        return button(name, at(0.5, 1, (x, -115), (230, 54)), label,
-                      [{"target": me, "handler": "ShowPage", "arg": index}], colour="#3d4466", size=30)
+        return button(name, at(0.5, 1, (x, -108), (230, 54)), label,
+                      [{"target": me, "handler": "ShowPage", "arg": index}], colour=TAB, size=30)
 
     dim = image("Dim", {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0],
                         "sizeDelta": [8000, 8000], "pivot": [0.5, 0.5]}, "#0b0d1873")
@@ -72,7 +73,7 @@ def panel_objects():
         text("Title", at(0.5, 1, (0, -45), (800, 70)), "Accessibility", 50, colour="#ffd24d"),
         tab("KeysTab", -250, "Keys", 0), tab("PadTab", 0, "Gamepad", 1), tab("OptionsTab", 250, "Options", 2),
         page("KeysPage", key_rows, True), page("PadPage", pad_rows, False), page("OptionsPage", options, False),
-        text("Message", at(0.5, 0.5, (0, -188), (880, 40)), "", 26, colour="#ffe7a8"),
+        text("Message", at(0.5, 0.5, (0, -182), (880, 36)), "", 26, colour="#ffe7a8"),
         button("Reset", at(0.5, 0, (-150, 42), (280, 56)), "Reset controls", [f"{me}.ResetControls"],
                colour="#c0504d", size=28),
         button("Back", at(0.5, 0, (150, 42), (280, 56)), "Back", [f"{me}.Back"], colour="#4aa3df", size=30),
@@ -81,6 +82,8 @@ def panel_objects():
     p["components"] += [{"type": "SetActiveSwitch"}, {
         "type": "AccessibilityPanel",
         "pages": [f"@Canvas/{NAME}/KeysPage", f"@Canvas/{NAME}/PadPage", f"@Canvas/{NAME}/OptionsPage"],
+        "tabs": [f"@Canvas/{NAME}/KeysTab", f"@Canvas/{NAME}/PadTab", f"@Canvas/{NAME}/OptionsTab"],
+        "tabColour": TAB, "shownTabColour": SHOWN_TAB,
         "keyLabels": [key_labels[a] for a in KEY_ROWS],
         "padLabels": [pad_labels[a] for a in PAD_ROWS],
         "runModeLabel": f"{opt}/RunMode/Label", "uiScaleLabel": f"{opt}/UiScale",
