@@ -29,12 +29,12 @@ namespace game {
 
 class AccessibilityPanel : public engine::Behaviour {
  public:
-  std::vector<engine::Ref<engine::GameObject>> pages;  // the page's tabs: keys, pad, options
-  std::vector<engine::Ref<engine::Image>> tabs;        // their buttons, in the same order
-  engine::Color tabColour{0.24f, 0.27f, 0.4f, 1};       // a tab not shown
-  engine::Color shownTabColour{0.42f, 0.37f, 0.78f, 1}; // the tab shown
-  std::vector<engine::Ref<engine::Text>> keyLabels;    // Forward .. Run
-  std::vector<engine::Ref<engine::Text>> padLabels;    // Jump .. Pause
+  std::vector<engine::Ref<engine::GameObject>> pages;    // the page's tabs: keys, pad, options
+  std::vector<engine::Ref<engine::Image>> tabs;          // their buttons, in the same order
+  engine::Color tabColour{0.24f, 0.27f, 0.4f, 1};        // a tab not shown
+  engine::Color shownTabColour{0.42f, 0.37f, 0.78f, 1};  // the tab shown
+  std::vector<engine::Ref<engine::Text>> keyLabels;      // Forward .. Run
+  std::vector<engine::Ref<engine::Text>> padLabels;      // Jump .. Pause
   engine::Ref<engine::Text> runModeLabel;
   engine::Ref<engine::Text> uiScaleLabel;
   engine::Ref<engine::Text> colourSafeLabel;

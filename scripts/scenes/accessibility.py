@@ -18,8 +18,8 @@ NAME = "AccessibilityPanel"
 TAB, SHOWN_TAB = "#3d4466", "#6c5fc7"
 
 
-def _rows(prefix, page, actions, handler, per_column):
-    me = f"@Canvas/{NAME}:AccessibilityPanel"
+def _rows(root, prefix, page, actions, handler, per_column):
+    me = f"{root}/{NAME}:AccessibilityPanel"
     out, labels = [], {}
     for i, action in enumerate(actions):
         x = -215 if i < per_column else 215
@@ -30,15 +30,16 @@ def _rows(prefix, page, actions, handler, per_column):
                         align="MiddleRight"))
         out.append(button(name, at(0.5, 0.5, (x + 100, y), (180, 50)), "-",
                           [{"target": me, "handler": handler, "arg": index}], colour="#4aa3df", size=28))
-        labels[action] = f"@Canvas/{NAME}/{page}/{name}/Label"
+        labels[action] = f"{root}/{NAME}/{page}/{name}/Label"
     return out, labels
 
 
-def panel_objects():
-    """The panel (inactive) with its AccessibilityPanel component."""
-    me = f"@Canvas/{NAME}:AccessibilityPanel"
-    key_rows, key_labels = _rows("Key", "KeysPage", KEY_ROWS, "BindKey", 5)
-    pad_rows, pad_labels = _rows("Pad", "PadPage", PAD_ROWS, "BindPad", 3)
+def panel_objects(root="@Canvas"):
+    """The panel (inactive) with its AccessibilityPanel component; `root` is
+    the path of the object it goes under."""
+    me = f"{root}/{NAME}:AccessibilityPanel"
+    key_rows, key_labels = _rows(root, "Key", "KeysPage", KEY_ROWS, "BindKey", 5)
+    pad_rows, pad_labels = _rows(root, "Pad", "PadPage", PAD_ROWS, "BindPad", 3)
     pad_rows.append(text("PadNote", at(0.5, 0.5, (0, -100), (860, 80)),
                          "The left stick crawls, the right stick looks, the right trigger also sprays and "
                          "the D-pad moves between menu buttons.", 26, colour="#c8d0ee"))
@@ -78,21 +79,22 @@ def panel_objects():
                colour="#c0504d", size=28),
         button("Back", at(0.5, 0, (150, 42), (280, 56)), "Back", [f"{me}.Back"], colour="#4aa3df", size=30),
     ], active=False)
-    opt = f"@Canvas/{NAME}/OptionsPage"
+    opt = f"{root}/{NAME}/OptionsPage"
+    here = f"{root}/{NAME}"
     p["components"] += [{"type": "SetActiveSwitch"}, {
         "type": "AccessibilityPanel",
-        "pages": [f"@Canvas/{NAME}/KeysPage", f"@Canvas/{NAME}/PadPage", f"@Canvas/{NAME}/OptionsPage"],
-        "tabs": [f"@Canvas/{NAME}/KeysTab", f"@Canvas/{NAME}/PadTab", f"@Canvas/{NAME}/OptionsTab"],
+        "pages": [f"{here}/KeysPage", f"{here}/PadPage", f"{here}/OptionsPage"],
+        "tabs": [f"{here}/KeysTab", f"{here}/PadTab", f"{here}/OptionsTab"],
         "tabColour": TAB, "shownTabColour": SHOWN_TAB,
         "keyLabels": [key_labels[a] for a in KEY_ROWS],
         "padLabels": [pad_labels[a] for a in PAD_ROWS],
         "runModeLabel": f"{opt}/RunMode/Label", "uiScaleLabel": f"{opt}/UiScale",
         "colourSafeLabel": f"{opt}/ColourSafe/Label", "captionsLabel": f"{opt}/Captions/Label",
-        "flashesLabel": f"{opt}/Flashes/Label", "message": f"@Canvas/{NAME}/Message"}]
+        "flashesLabel": f"{opt}/Flashes/Label", "message": f"{here}/Message"}]
     return p
 
 
-def open_button(at_rect):
-    """The settings panel's way in."""
-    return button("Accessibility", at_rect, "Accessibility", [f"@Canvas/{NAME}:SetActiveSwitch.show"],
+def open_button(at_rect, root="@Canvas"):
+    """The settings (or pause) panel's way in."""
+    return button("Accessibility", at_rect, "Accessibility", [f"{root}/{NAME}:SetActiveSwitch.show"],
                   colour="#6c5fc7", size=36)

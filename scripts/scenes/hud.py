@@ -114,6 +114,7 @@ def hud(t, under=(), over=()):
                 "children": [image("Fill", rect((0, 0), (1, 1)), "#ffb347", fill="Horizontal"),
                              text("Label", at(0, 0.5, (-170, 0), (300, 50)), label, 36, align="MiddleRight")]}
 
+    import accessibility  # here: it builds its page from this file's helpers
     pause = panel("PausePanel", full(), "#000000aa", [
         text("PauseTitle", at(0.5, 0.5, (0, 300), (800, 120)), "Paused", 90),
         slider("SoundSlider", 170, "Sound", 0, 1, 1),
@@ -123,6 +124,9 @@ def hud(t, under=(), over=()):
         button("PauseRestart", at(0.5, 0.5, (-130, -190), (240, 100)), "Restart", [GM + ".onclickRestart"],
                colour="#4aa3df"),
         button("PauseHome", at(0.5, 0.5, (130, -190), (240, 100)), "Home", [GM + ".onClickHome"], colour="#4aa3df"),
+        # Under the pause panel, so the pause key that resumes also closes it.
+        accessibility.open_button(at(0.5, 0.5, (0, -320), (420, 90)), root="@Canvas/PausePanel"),
+        accessibility.panel_objects(root="@Canvas/PausePanel"),
     ], active=False)
     pause["components"].append({"type": "PausePanel", "soundSlider": "@Canvas/PausePanel/SoundSlider",
                                 "sensitivitySlider": "@Canvas/PausePanel/SensitivitySlider",

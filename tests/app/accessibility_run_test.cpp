@@ -244,5 +244,27 @@ TEST_F(AccessibilityRun, AKeyTakenFromAnotherActionSwapsAndSaysSo) {
       [] { EXPECT_EQ(picksAt(6), 1) << "Q picks now"; });
 }
 
+// In the pause panel, the page is the pause panel's: while it waits for a
+// key, Escape cancels the wait and the game stays paused; the next Escape
+// resumes, and the page goes with the panel.
+TEST_F(AccessibilityRun, InThePausePanelEscapeCancelsAWaitBeforeItResumes) {
+  const std::string page = "Canvas/PausePanel/AccessibilityPanel";
+  run("Game",
+      "5 key Escape\n8 do click Canvas/PausePanel/Accessibility\n10 do click " + page +
+          "/KeysPage/KeyPick\n12 key Escape\n",
+      16, dir_ / "data", [] {
+        EXPECT_EQ(engine::Time::timeScale, 0.0f) << "still paused";
+        EXPECT_EQ(textOf("Message"), "Kept as it was.");
+        EXPECT_NE(find("Canvas/PausePanel/AccessibilityPanel"), nullptr) << "the page is still up";
+      });
+  run("Game",
+      "5 key Escape\n8 do click Canvas/PausePanel/Accessibility\n10 do click " + page +
+          "/KeysPage/KeyPick\n12 key Escape\n14 key Escape\n",
+      18, dir_ / "data", [] {
+        EXPECT_EQ(engine::Time::timeScale, 1.0f) << "resumed";
+        EXPECT_EQ(find("Canvas/PausePanel/AccessibilityPanel"), nullptr) << "the page went with the panel";
+      });
+}
+
 }  // namespace
 }  // namespace app
