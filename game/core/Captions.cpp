@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "game/core/Accessibility.h"
@@ -47,6 +48,10 @@ void Captions::Update() {
 }
 
 void Captions::refresh() {
+  if (UIRect* band = backdrop.get()) {
+    band->gameObject()->SetActive(!lines_.empty());
+    band->sizeDelta.y = lineHeight * static_cast<float>(lines_.size()) + 16;
+  }
   Text* t = captionText.get();
   if (!t) return;
   std::string all;

@@ -11,13 +11,18 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
 
 namespace game {
 
 class Captions : public engine::Behaviour {
  public:
   engine::Ref<engine::Text> captionText;
-  float holdSeconds = 2.0f;  // >= 0
+  // A dark band behind the lines, shown with them and as tall as they are
+  // (its UIRect's height: lineHeight per line plus the padding); may be empty.
+  engine::Ref<engine::UIRect> backdrop;
+  float lineHeight = 48;     // reference pixels, > 0
+  float holdSeconds = 3.0f;  // >= 0
   float fadeSeconds = 0.6f;  // >= 0
 
   static constexpr size_t kMaxLines = 3;

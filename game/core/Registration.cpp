@@ -32,6 +32,9 @@ namespace {
 std::string checkSeconds(const float& value, std::string*) {
   return std::isfinite(value) && value >= 0 ? "" : "seconds are 0 or more";
 }
+std::string checkLineHeight(const float& value, std::string*) {
+  return std::isfinite(value) && value > 0 ? "" : "a line is more than 0 reference pixels high";
+}
 }  // namespace
 
 void registerCoreComponents() {
@@ -83,6 +86,9 @@ void registerCoreComponents() {
   engine::registry()
       .add<Captions>("Captions")
       .field("captionText", &Captions::captionText)
+      .field("backdrop", &Captions::backdrop)
+      .field("lineHeight", &Captions::lineHeight)
+      .checkedBy<float>(checkLineHeight)
       .field("holdSeconds", &Captions::holdSeconds)
       .checkedBy<float>(checkSeconds)
       .field("fadeSeconds", &Captions::fadeSeconds)

@@ -50,9 +50,15 @@ GM = "@GameManager:GameManager"
 
 def caption_line(pos):
     """What the sounds say, while captions are on (the accessibility page):
-    low in the middle, clear of the touch controls."""
-    return text("Captions", at(0.5, 0, pos, (1100, 150)), "", 38, colour="#fff6d8", align="LowerCenter",
-                extra=({"type": "Captions", "captionText": "@Canvas/Captions"},))
+    low in the middle, clear of the touch controls, on a dark band that
+    shows with the lines and grows with them (bottom-anchored)."""
+    band = image("CaptionBand", rect((0.5, 0), (0.5, 0), pos, (760, 64), pivot=(0.5, 0)), "#000000a0",
+                 sprite="rounded", active=False)
+    line = text("Captions", rect((0.5, 0), (0.5, 0), (pos[0], pos[1] + 8), (1100, 150), pivot=(0.5, 0)), "", 38,
+                colour="#fff6d8", align="LowerCenter",
+                extra=({"type": "Captions", "captionText": "@Canvas/Captions", "backdrop": "@Canvas/CaptionBand",
+                        "lineHeight": 48},))
+    return [band, line]
 
 
 def hud(t, under=(), over=()):
@@ -163,5 +169,5 @@ def hud(t, under=(), over=()):
     fade = image("FadeInImage", full(), "#00000066", active=False)
     return {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]},
                                              {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}],
-            "children": [*under, controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, *over, captions, damage, fade,
+            "children": [*under, controls, *top, headphone_ui, message, tips, popup, bar, hit_pop, *over, *captions, damage, fade,
                          pause, fail, loading]}

@@ -293,7 +293,7 @@ def main_menu(t):
                 baby_panel(),
                 grandpa_panel(),
                 loading,
-                caption_line((0, 60)),
+                *caption_line((0, 40)),
             ]),
         ],
     }

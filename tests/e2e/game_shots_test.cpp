@@ -77,6 +77,11 @@ const Shot kShots[] = {
     {"hud_icons", 1, 20,
      "0 do teleport Player 5 0.05 4\n1 do touch down 9 0.75 0.4\n2 do touch up 9 0.75 0.4\n2 do aim Sofa\n",
      150, "{\"HeadPhone\": {\"int\": 1}}"},
+    // The chase with the colour-safe palette and captions on: the bar runs
+    // sky blue to vermilion, and the sound of his anger has its caption.
+    {"grandpa_chasing_accessible", 1, 78,
+     "0 do teleport Player 1.5 0.05 6.6\n2 do call GrandPa GetAngry\n66 do aim ArmchairBack\n", 150,
+     R"({"ColourSafe": {"int": 1}, "Captions": {"int": 1}})"},
     // The vase goes at GrandPa, held still 3.4 m away; once it has left the
     // hand the baby steps aside so the camera sees the strike past it.
     {"hit_burst", 1, 50,
@@ -293,6 +298,23 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
                           static_cast<int>((*bar)[0] + (*bar)[2]), static_cast<int>((*bar)[1] + (*bar)[3]),
                           [](const unsigned char* c) { return std::abs(c[0] - c[1]) > 80 && c[2] < 90; });
     EXPECT_GT(filled, 0.05) << "no bar fill where the bar is";
+  } else if (name == "grandpa_chasing_accessible") {
+    auto bar = r.rect("Canvas/ProximityBar", s.frame);
+    ASSERT_TRUE(bar) << "the proximity bar was never shown";
+    const int x0 = static_cast<int>((*bar)[0]), y0 = static_cast<int>((*bar)[1]);
+    const int x1 = x0 + static_cast<int>((*bar)[2]), y1 = y0 + static_cast<int>((*bar)[3]);
+    auto paletteEnd = [](const unsigned char* c) {
+      return (c[2] > c[0] + 60 && c[1] > c[0] + 30) || (c[0] > 150 && c[0] > c[2] + 100 && c[1] < 130);
+    };
+    auto green = [](const unsigned char* c) { return c[1] > c[0] + 60 && c[1] > c[2] + 60; };
+    EXPECT_GT(share(p, x0, y0, x1, y1, paletteEnd), 0.05) << "no blue-to-vermilion fill where the bar is";
+    EXPECT_LT(share(p, x0, y0, x1, y1, green), 0.005) << "the green of the plain palette";
+    EXPECT_TRUE(r.traced("caption", s.frame));
+    // The caption line sits low in the middle, in warm white on its dark band.
+    auto caption = [](const unsigned char* c) {
+      return c[0] > 235 && c[1] > 225 && c[2] > 190 && c[2] < 235;
+    };
+    EXPECT_GT(share(p, 440, 465, 840, 500, caption), 0.01) << "no caption line";
   } else if (name == "catch_lift") {
     // Mid-lift: caught, the baby in GrandPa's hands, the panel not yet up.
     EXPECT_TRUE(r.traced("grandpa_catch", s.frame));

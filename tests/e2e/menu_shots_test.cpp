@@ -116,14 +116,16 @@ const char* kToGrandPas =
     "Canvas/BabyPanel/Select\n";
 const auto kSelect = near(0xff, 0x8c, 0x2b, 50);
 
-const char* kToAccessibility = "95 do click Canvas/MainPanel/Settings\n96 do click Canvas/SettingPanel/Accessibility\n";
+const char* kToAccessibility =
+    "95 do click Canvas/MainPanel/Settings\n96 do click Canvas/SettingPanel/Accessibility\n";
 const auto kKeyButton = near(0x4a, 0xa3, 0xdf, 50);
 const auto kOption = near(0x6c, 0x5f, 0xc7, 50);
 // The card at its size as authored: the title, the tabs, Reset and Back.
 void expectAccessibilityCard(const Png& p) {
   EXPECT_GT(share(p, centred(0, -180, 860, 20), kPanel), 0.6) << "the card";
   EXPECT_GT(share(p, centred(0, 225, 300, 50), near(0xff, 0xd2, 0x4d, 60)), 0.05) << "the title";
-  EXPECT_GT(share(p, centred(0, 162, 200, 40), near(0x3d, 0x44, 0x66, 40)), 0.4) << "the Gamepad tab, not shown";
+  EXPECT_GT(share(p, centred(0, 162, 200, 40), near(0x3d, 0x44, 0x66, 40)), 0.4)
+      << "the Gamepad tab, not shown";
   EXPECT_GT(share(p, centred(-150, -228, 240, 40), near(0xc0, 0x50, 0x4d, 50)), 0.5) << "Reset controls";
   EXPECT_GT(share(p, centred(150, -228, 240, 40), kKeyButton), 0.5) << "Back";
 }
@@ -200,11 +202,13 @@ const Shot kShots[] = {
        expectAccessibilityCard(p);
        EXPECT_GT(share(p, centred(-250, 162, 200, 40), kOption), 0.4) << "the Keys tab, shown";
        for (auto [x, y] : {std::pair{-115, 95}, {-115, -137}, {315, 95}, {315, -79}})
-         EXPECT_GT(share(p, centred(x, y, 160, 40), kKeyButton), 0.4) << "the key button at " << x << ", " << y;
+         EXPECT_GT(share(p, centred(x, y, 160, 40), kKeyButton), 0.4)
+             << "the key button at " << x << ", " << y;
        EXPECT_GT(share(p, centred(-115, 95, 160, 40), near(0xff, 0xff, 0xff, 30)), 0.008) << "its key's name";
        EXPECT_GT(share(p, centred(-327, 95, 200, 40), near(0xff, 0xff, 0xff, 30)), 0.05) << "the row's label";
      }},
-    {"menu_accessibility_options", 100, std::string(kToAccessibility) + "99 do click Canvas/AccessibilityPanel/OptionsTab\n",
+    {"menu_accessibility_options", 100,
+     std::string(kToAccessibility) + "99 do click Canvas/AccessibilityPanel/OptionsTab\n",
      [](const Png& p) {
        expectAccessibilityCard(p);
        for (int y : {95, -21, -79, -137})
@@ -213,13 +217,14 @@ const Shot kShots[] = {
        EXPECT_GT(share(p, centred(250, 162, 200, 40), kOption), 0.4) << "the Options tab, shown";
      }},
     {"menu_accessibility_scaled", 100,
-     std::string(kToAccessibility) +
-         "97 do click Canvas/AccessibilityPanel/OptionsTab\n98 do click Canvas/AccessibilityPanel/OptionsPage/ScaleUp\n"
-         "99 do click Canvas/AccessibilityPanel/OptionsPage/ScaleUp\n",
+     std::string(kToAccessibility) + "97 do click Canvas/AccessibilityPanel/OptionsTab\n98 do click "
+                                     "Canvas/AccessibilityPanel/OptionsPage/ScaleUp\n"
+                                     "99 do click Canvas/AccessibilityPanel/OptionsPage/ScaleUp\n",
      [](const Png& p) {
        EXPECT_GT(share(p, centred(0, 142, 780, 60), kOption), 0.5) << "the run option, half as big again";
        EXPECT_GT(share(p, centred(0, -205, 780, 60), kOption), 0.5) << "the flash option, further down";
-       EXPECT_GT(share(p, centred(-225, -342, 380, 60), near(0xc0, 0x50, 0x4d, 50)), 0.5) << "Reset, further down";
+       EXPECT_GT(share(p, centred(-225, -342, 380, 60), near(0xc0, 0x50, 0x4d, 50)), 0.5)
+           << "Reset, further down";
      }},
     {"menu_exit", 100, "95 do click Canvas/MainPanel/Exit\n",
      [](const Png& p) {
