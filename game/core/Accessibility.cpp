@@ -84,10 +84,28 @@ void settleClashes(std::array<T, N>& table, const std::array<T, N>& defaults, T 
   }
   table = defaults;
 }
+
+// A binding key naming no action (hand-edited, or from a build with other
+// actions) binds nothing; say so rather than drop it unseen.
+void reportUnknownActions() {
+  for (const std::string& key : PlayerPrefs::store().keys())
+    for (std::string_view prefix : {PrefsKeys::kBindKeyPrefix, PrefsKeys::kBindPadPrefix}) {
+      if (key.rfind(prefix, 0) != 0) continue;
+      InputAction a;
+      std::string_view action = std::string_view(key).substr(prefix.size());
+      const bool known = actionFromName(action, &a);
+      const bool bindable = known && (prefix == PrefsKeys::kBindKeyPrefix ? InputBindings::keyRemappable(a)
+                                                                          : InputBindings::padRemappable(a));
+      if (!bindable)
+        Log::info("settings: ignoring stored " + key + " (" +
+                  (known ? "that action has no such binding" : "no such action") + ")");
+    }
+}
 }  // namespace
 
 Settings Stored() {
   Settings s;
+  reportUnknownActions();
   const InputBindings defaults = InputBindings::defaults();
   for (size_t i = 0; i < kActionCount; ++i) {
     auto a = static_cast<InputAction>(i);

@@ -88,8 +88,9 @@ inline constexpr IntKey FlashesOff{"FlashesOff", 0};  // flag: no full-screen hi
 // "BindKey_Pick") holds the key's number in engine::KeyCode order;
 // kBindPadPrefix + the name ("BindPad_Pick") the button's number in
 // engine::GamepadButton order. Absent: the default binding. A number that is
-// no key, a key no action may take (Escape, the back quote), or a key that
-// two stored actions claim is skipped with a log line.
+// no key, a key no action may take (Escape, the back quote), a key that two
+// stored actions claim, or a name that is no action with such a binding
+// (BindKey_Pause: Escape always pauses) is skipped with a log line.
 inline constexpr std::string_view kBindKeyPrefix = "BindKey_";
 inline constexpr std::string_view kBindPadPrefix = "BindPad_";
 

@@ -70,6 +70,9 @@ TEST_F(StoredAccessibility, BadValuesAreSkippedWithALogLineAndTheDefaultStays) {
       {"UiScalePercent", 74},
       {"RunToggle", 2},  // a flag is 0 or 1
       {"Captions", -1},
+      {"BindKey_Sneeze", num(KeyCode::R)},             // no such action
+      {"BindKey_Pause", num(KeyCode::P)},              // Escape pauses, always
+      {"BindPad_Forward", num(GamepadButton::North)},  // the left stick moves
   };
   const Acc::Settings defaults;
   for (const Case& c : bad) {
