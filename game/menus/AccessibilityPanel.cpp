@@ -126,8 +126,10 @@ void AccessibilityPanel::BindKey(int action) {
     Log::warning(name() + ": " + actionName(a) + " has no key to rebind");
     return;
   }
+  refresh();  // a wait on another row ends here
   waitingFor_ = a;
   InputSystem::instance().beginCapture(InputSystem::CaptureDevice::Keyboard);
+  if (Ref<Text>* l = rowLabel(a, true)) setLabel(*l, "...");
   say(std::string(texts::kBindPrompt) + actionLabel(a) + " (Escape cancels)");
 }
 
@@ -138,8 +140,10 @@ void AccessibilityPanel::BindPad(int action) {
     Log::warning(name() + ": " + actionName(a) + " has no pad button to rebind");
     return;
   }
+  refresh();
   waitingFor_ = a;
   InputSystem::instance().beginCapture(InputSystem::CaptureDevice::Gamepad);
+  if (Ref<Text>* l = rowLabel(a, false)) setLabel(*l, "...");
   say(std::string(texts::kBindPadPrompt) + actionLabel(a) + " (Back or Escape cancels)");
 }
 
@@ -151,6 +155,7 @@ void AccessibilityPanel::Update() {
   const InputAction a = waitingFor_;
   waitingFor_ = InputAction::Count;
   if (c.state != Capture::State::Key && c.state != Capture::State::Pad) {
+    refresh();
     say(std::string(texts::kBindCancelled));
     return;
   }
@@ -247,5 +252,17 @@ void AccessibilityPanel::refresh() {
 }
 
 void AccessibilityPanel::say(const std::string& text) { setLabel(message, text); }
+
+Ref<Text>* AccessibilityPanel::rowLabel(InputAction action, bool key) {
+  size_t n = 0;
+  for (size_t i = 0; i < kActionCount; ++i) {
+    auto a = static_cast<InputAction>(i);
+    if (!(key ? InputBindings::keyRemappable(a) : InputBindings::padRemappable(a))) continue;
+    std::vector<Ref<Text>>& labels = key ? keyLabels : padLabels;
+    if (a == action) return n < labels.size() ? &labels[n] : nullptr;
+    ++n;
+  }
+  return nullptr;
+}
 
 }  // namespace game

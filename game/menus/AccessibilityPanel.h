@@ -69,6 +69,8 @@ class AccessibilityPanel : public engine::Behaviour {
   void save(const Accessibility::Settings& s);
   void refresh();
   void say(const std::string& text);
+  // The label on an action's key (or pad) button, if the page has that row.
+  engine::Ref<engine::Text>* rowLabel(engine::InputAction action, bool key);
   engine::InputAction waitingFor_ = engine::InputAction::Count;
 };
 
