@@ -12,14 +12,16 @@ void Canvas::setUserScale(float scale) {
 }
 float Canvas::userScale() { return gUserScale; }
 
-float Canvas::scaleFactor(Vec2 screen) const {
+float Canvas::scaleFactor(Vec2 screen) const { return baseScaleFactor(screen) * gUserScale; }
+
+float Canvas::baseScaleFactor(Vec2 screen) const {
   Vec2 ref = referenceResolution;
   if (!(ref.x > 0) || !(ref.y > 0)) ref = {1920, 1080};  // a broken scene value: fall back to the default
   if (!(screen.x > 0) || !(screen.y > 0)) return 1.0f;
   float sx = screen.x / ref.x, sy = screen.y / ref.y;
-  if (scaleMode == CanvasScaleMode::Fit) return std::fmin(sx, sy) * gUserScale;
+  if (scaleMode == CanvasScaleMode::Fit) return std::fmin(sx, sy);
   float m = mathf::clamp01(matchWidthOrHeight);
-  return std::exp2(std::log2(sx) * (1 - m) + std::log2(sy) * m) * gUserScale;
+  return std::exp2(std::log2(sx) * (1 - m) + std::log2(sy) * m);
 }
 
 }  // namespace engine

@@ -22,6 +22,8 @@ class Canvas : public Component {
   // Screen pixels per reference pixel for a screen of `screen` pixels, the
   // player's UI scale included.
   float scaleFactor(Vec2 screen) const;
+  // The same without the player's UI scale.
+  float baseScaleFactor(Vec2 screen) const;
 
   // The player's UI scale, one for every canvas: 1 is the layout as
   // authored; set clamps to kMinUserScale..kMaxUserScale (not a number: 1).

@@ -1,6 +1,7 @@
 #include "engine/ui/register_ui.h"
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,6 +26,9 @@ namespace {
 
 // A picture sprite is a file under the assets: one that is not there would
 // draw nothing.
+std::string checkMaxUserScale(const float& cap, std::string*) {
+  return cap == 0 || (std::isfinite(cap) && cap >= 1) ? "" : "0 (no cap) or at least 1";
+}
 std::string checkPictureSprite(const std::string& sprite, std::string*) {
   if (!isPictureSprite(sprite)) return "";
   std::error_code ec;
@@ -88,7 +92,9 @@ void registerUiComponents() {
       .field("anchorMax", &UIRect::anchorMax)
       .field("pivot", &UIRect::pivot)
       .field("anchoredPosition", &UIRect::anchoredPosition)
-      .field("sizeDelta", &UIRect::sizeDelta);
+      .field("sizeDelta", &UIRect::sizeDelta)
+      .field("maxUserScale", &UIRect::maxUserScale)
+      .checkedBy<float>(checkMaxUserScale);
   r.add<Canvas>("Canvas")
       .field("referenceResolution", &Canvas::referenceResolution)
       .field("scaleMode", &Canvas::scaleMode)

@@ -34,10 +34,21 @@ UiLayout layoutOf(const GameObject* object, Vec2 screen) {
                    "' has no Canvas above it: laid out on a default 1920x1080 canvas.");
     canvas = &fallback;
   }
-  float scale = canvas->scaleFactor(screen);
-  if (!(scale > 0)) scale = 1;
+  float base = canvas->baseScaleFactor(screen);
+  if (!(base > 0)) base = 1;
+  float scale = base * Canvas::userScale();
   UiBox box{0, 0, screen.x / scale, screen.y / scale};  // the canvas covers the screen
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) box = (*it)->placeIn(box);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    box = (*it)->placeIn(box);
+    // A capped subtree goes on at its smaller scale: the same box on screen,
+    // measured in the larger reference pixels of that scale.
+    const float cap = (*it)->maxUserScale;
+    if (cap >= 1 && base * cap < scale) {
+      const float k = scale / (base * cap);
+      box = {box.x * k, box.y * k, box.width * k, box.height * k};
+      scale = base * cap;
+    }
+  }
   out.canvasBox = box;
   out.scale = scale;
   out.canvas = canvas == &fallback ? nullptr : canvas;

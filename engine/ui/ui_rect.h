@@ -32,6 +32,10 @@ class UIRect : public Component {
   Vec2 pivot{0.5f, 0.5f};      // 0..1 of this rect's size: the point anchoredPosition places
   Vec2 anchoredPosition;       // reference pixels from the anchor point to the pivot, y up
   Vec2 sizeDelta{100, 100};    // reference pixels added to the anchors' span (the size when anchors meet)
+  // The most of the player's UI scale this rect and all below it take: 0
+  // follows it fully; 1 keeps the layout as authored (a full-screen menu
+  // whose buttons already reach the screen's edges). 0 or >= 1.
+  float maxUserScale = 0;
 
   // This rect inside a parent rect (both canvas space, y up).
   UiBox placeIn(const UiBox& parent) const;

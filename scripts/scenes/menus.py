@@ -114,7 +114,7 @@ PRANK_MODE = 1  # the number the one mode's button stores; nothing reads it back
 def modes_panel(t):
     """The one mode the game has, said as such, and back to the main panel."""
     me = "@Canvas/ModesPanel:ModeSelection"
-    p = panel("ModesPanel", at(0.5, 0.5, (0, 0), (1000, 560)), "#2b2f45ee", [
+    p = panel("ModesPanel", dict(at(0.5, 0.5, (0, 0), (1000, 560)), maxUserScale=1.8), "#2b2f45ee", [
         text("Title", at(0.5, 1, (0, -80), (900, 100)), "Choose a mode", 64),
         button("PrankMode", at(0.5, 0.5, (0, 40), (520, 120)), t["kPrankMode"],
                [{"target": me, "handler": "SetMode", "arg": PRANK_MODE}], size=48),
@@ -241,7 +241,9 @@ def modal(name, r, colour, children):
 
 
 def main_menu(t):
-    main = panel("MainPanel", full(), "#00000000", [
+    # The main panel's buttons already reach the screen's edges: at a larger
+    # UI scale they would leave it, so the panel keeps its authored size.
+    main = panel("MainPanel", dict(full(), maxUserScale=1), "#00000000", [
         text("Title", at(0.5, 1, (0, -110), (1600, 160)), t["kGameTitle"], 120, colour="#ffd24d"),
         menu_button("Play", 170, "Play", MENU + ".onClickPlay", size=(460, 130)),
         menu_button("Settings", 20, "Settings", MENU + ".onClickSettingBtn", colour="#4aa3df"),
@@ -251,7 +253,8 @@ def main_menu(t):
         page_button("MoreGames", -70, "More games", MENU + ".MoreGames"),
         page_button("OtherGame", -195, "Our other game", MENU + ".QuillonGame"),
     ])
-    settings = modal("SettingPanel", at(0.5, 0.5, (0, 0), (1000, 600)), "#2b2f45f2", [
+    # Capped so that its card, the tallest, still fits a 16:9 screen.
+    settings = modal("SettingPanel", dict(at(0.5, 0.5, (0, 0), (1000, 600)), maxUserScale=1.8), "#2b2f45f2", [
         text("Title", at(0.5, 1, (0, -80), (800, 110)), "Settings", 80),
         slider("SettingPanel", "SoundSlider", 60, "Sound", 0, 1, 1),
         slider("SettingPanel", "SensitivitySlider", -40, "Look speed", 0.5, 8, 4.5),

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
@@ -35,6 +37,7 @@ class LayoutTest : public ::testing::Test {
     half = widget("Half", panel, {0, 0}, {0.5f, 1}, {0, 0}, {0, 10}, {0, 0});
   }
   void TearDown() override {
+    Canvas::setUserScale(1);
     World::get().reset();
     Log::setQuiet(false);
   }
@@ -85,6 +88,27 @@ TEST_F(LayoutTest, WidePhoneKeepsSizesAndPinsCornersToTheEdges) {
   UiBox c = screenRect(centre, big);
   EXPECT_TRUE(c.contains({1266, 585}));
   EXPECT_FALSE(c.contains({1266, 585 + 101 * s}));
+}
+
+TEST_F(LayoutTest, ThePlayersUiScaleGrowsWidgetsAboutTheirAnchorsUnlessCapped) {
+  Vec2 screen{1920, 1080};
+  Canvas::setUserScale(1.5f);
+  expectBox(screenRect(centre, screen), {660, 390, 600, 300});  // about the centre
+  expectBox(screenRect(corner, screen), {1740, 30, 150, 75});   // still pinned to its corner
+  expectBox(screenRect(panel, screen), {30, 30, 1860, 1020});   // the margin grows, the panel still fills
+  // Capped at 1: the panel and all below it as authored, wherever the scale is.
+  panel->GetComponent<UIRect>()->maxUserScale = 1;
+  GameObject* inner = widget("Inner", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {200, 100});
+  expectBox(screenRect(inner, screen), {960, 490, 200, 100});
+  EXPECT_FLOAT_EQ(layoutOf(inner, screen).scale, 1);
+  panel->GetComponent<UIRect>()->maxUserScale = 1.2f;
+  EXPECT_FLOAT_EQ(layoutOf(inner, screen).scale, 1.2f);
+  Canvas::setUserScale(9);
+  EXPECT_FLOAT_EQ(Canvas::userScale(), Canvas::kMaxUserScale) << "clamped";
+  Canvas::setUserScale(0.1f);
+  EXPECT_FLOAT_EQ(Canvas::userScale(), Canvas::kMinUserScale);
+  Canvas::setUserScale(std::nanf(""));
+  EXPECT_FLOAT_EQ(Canvas::userScale(), 1);
 }
 
 TEST_F(LayoutTest, MatchWidthOrHeightBlendsTheTwoRatios) {
