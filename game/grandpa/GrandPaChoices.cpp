@@ -21,6 +21,8 @@ int GrandPaChoices::toolShown() const {
   return -1;
 }
 
+std::string GrandPaChoices::skinWorn() const { return skinMaterial ? materialTexture(skinMaterial) : ""; }
+
 void GrandPaChoices::showTool(int index) {
   if (index < 0 || index >= static_cast<int>(tools.size())) {
     Log::info(name() + ": tool " + std::to_string(index) + " is not one of the " +

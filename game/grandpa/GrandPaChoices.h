@@ -21,8 +21,10 @@ class GrandPaChoices : public engine::Behaviour {
 
   void Start() override;
 
-  // The tool shown, or -1 when he holds none.
+  // The tool shown, or -1 when he holds none; the texture his skin material
+  // wears ("" without one). What a player sees of the choices, for the console.
   int toolShown() const;
+  std::string skinWorn() const;
 
   void showTool(int index);
   void applySkin(int index);

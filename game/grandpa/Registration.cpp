@@ -71,7 +71,9 @@ void registerGrandpaComponents() {
       .field("tools", &GrandPaChoices::tools)
       .field("skinMaterial", &GrandPaChoices::skinMaterial)
       .field("skinTextures", &GrandPaChoices::skinTextures)
-      .checkedBy<std::vector<std::string>>(engine::checkTextureNames);
+      .checkedBy<std::vector<std::string>>(engine::checkTextureNames)
+      .handler("toolShown", &GrandPaChoices::toolShown)
+      .handler("skinWorn", &GrandPaChoices::skinWorn);
   engine::registry()
       .add<GrandPa>("GrandPa")
       .field("agent", &GrandPa::agent)

@@ -236,26 +236,27 @@ def grandpa_panel():
 
 # The tool stage stands at the room's left, away from the babies' row and the
 # GrandPas' ring: GrandPa in his cardigan beside a table, the tools upright on it.
-TOOL_GRANNY_AT = [-3.45, 0, 1.3]
-TOOL_TABLE_AT = (-2.15, 0.3, 1.2)
-TOOL_X = [-2.6, -2.15, -1.7]
+TOOL_GRANNY_AT = [-3.55, 0, 1.3]
+TOOL_TABLE_AT = (-2.55, 0.3, 1.2)
 TOOL_TOP = 0.62  # the table's top, where a tool's grip stands
+TOOL_SHOWN_SCALE = 1.5  # on the table a little larger than in his hand, to read from the camera
 
 
 def tool_stage():
     granny = tools.dress({"name": "ToolGranny", "active": False, "prefab": "prefabs/characters/grandpa.json",
-                          "transform": {"position": TOOL_GRANNY_AT, "rotation": [0, 165, 0]}, "overrides": []},
+                          "transform": {"position": TOOL_GRANNY_AT, "rotation": [0, 160, 0]}, "overrides": []},
                          with_tools=False)
+    x, _, z = TOOL_TABLE_AT
     table = {"name": "ToolTable", "children": [
-        box("Top", (TOOL_TABLE_AT[0], TOOL_TOP - 0.03, TOOL_TABLE_AT[2]), (1.5, 0.06, 0.6), "#8a5a3b"),
-        box("Skirt", (TOOL_TABLE_AT[0], TOOL_TOP / 2 - 0.03, TOOL_TABLE_AT[2] + 0.05), (1.36, TOOL_TOP - 0.06, 0.46),
-            "#a8734d")]}
-    # Grip down, working end up: each tool turned over its own model's way.
+        box("Top", (x, TOOL_TOP - 0.03, z), (0.9, 0.06, 0.5), "#8a5a3b"),
+        box("Skirt", (x, TOOL_TOP / 2 - 0.03, z + 0.04), (0.78, TOOL_TOP - 0.06, 0.38), "#a8734d")]}
+    # One at a time in the middle of the table, grip down, working end up.
     shown = [{"name": f"Tool{i}", "active": False,
-              "transform": {"position": [x, TOOL_TOP + 0.06, TOOL_TABLE_AT[2] - 0.05], "rotation": [0, 0, 180]},
+              "transform": {"position": [x, TOOL_TOP + 0.06 * TOOL_SHOWN_SCALE, z - 0.05], "rotation": [0, 0, 180],
+                            "scale": [TOOL_SHOWN_SCALE] * 3},
               "components": [{"type": "MeshRenderer", "mesh": model}]}
-             for i, ((_, _, model), x) in enumerate(zip(tools.TOOLS, TOOL_X))]
-    pose = {"name": "ToolPose", "transform": {"position": [-2.7, 1.4, -1.45], "rotation": [10, 0, 0]}}
+             for i, (_, _, model) in enumerate(tools.TOOLS)]
+    pose = {"name": "ToolPose", "transform": {"position": [-2.75, 1.32, -1.15], "rotation": [10, -5, 0]}}
     return [granny, table, *shown, pose]
 
 
