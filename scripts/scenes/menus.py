@@ -243,13 +243,16 @@ TOOL_SHOWN_SCALE = 1.5  # on the table a little larger than in his hand, to read
 
 
 def tool_stage():
-    granny = tools.dress({"name": "ToolGranny", "active": False, "prefab": "prefabs/characters/grandpa.json",
+    """GrandPa and his table under one object, the panel's `Granny`: shown with
+    the panel and hidden with it, so the table never stands among the babies."""
+    x, _, z = TOOL_TABLE_AT
+    granny = tools.dress({"name": "GrandPa", "prefab": "prefabs/characters/grandpa.json",
                           "transform": {"position": TOOL_GRANNY_AT, "rotation": [0, 160, 0]}, "overrides": []},
                          with_tools=False)
-    x, _, z = TOOL_TABLE_AT
-    table = {"name": "ToolTable", "children": [
+    table = {"name": "Table", "children": [
         box("Top", (x, TOOL_TOP - 0.03, z), (0.9, 0.06, 0.5), "#8a5a3b"),
         box("Skirt", (x, TOOL_TOP / 2 - 0.03, z + 0.04), (0.78, TOOL_TOP - 0.06, 0.38), "#a8734d")]}
+    stage = {"name": "ToolStage", "active": False, "children": [granny, table]}
     # One at a time in the middle of the table, grip down, working end up.
     shown = [{"name": f"Tool{i}", "active": False,
               "transform": {"position": [x, TOOL_TOP + 0.06 * TOOL_SHOWN_SCALE, z - 0.05], "rotation": [0, 0, 180],
@@ -257,7 +260,7 @@ def tool_stage():
               "components": [{"type": "MeshRenderer", "mesh": model}]}
              for i, (_, _, model) in enumerate(tools.TOOLS)]
     pose = {"name": "ToolPose", "transform": {"position": [-2.75, 1.32, -1.15], "rotation": [10, -5, 0]}}
-    return [granny, table, *shown, pose]
+    return [stage, *shown, pose]
 
 
 def tool_panel(t):
@@ -281,7 +284,7 @@ def tool_panel(t):
     p = panel("ToolPanel", full(), "#00000000", kids, active=False)
     n = len(tools.TOOLS)
     p["components"].append({
-        "type": "GrannyPanSelection", "Granny": "@ToolGranny", "playerSelection": "@Canvas/BabyPanel",
+        "type": "GrannyPanSelection", "Granny": "@ToolStage", "playerSelection": "@Canvas/BabyPanel",
         "LoadingPanel": "@Canvas/LoadingPanel", "Tools": [f"@Tool{i}" for i in range(n)],
         "toolButtons": [f"@Canvas/ToolPanel/Tool{i}" for i in range(n)],
         "toolSelectionIndicators": [f"@Canvas/ToolPanel/Tool{i}/Chosen" for i in range(n)],
