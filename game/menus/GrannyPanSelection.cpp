@@ -80,6 +80,8 @@ void GrannyPanSelection::OnClickToolButton(int index) {
     return;
   }
   selectedToolIndex = index;
+  // The hint asked for a tool; one is chosen now.
+  if (Text* t = tooltext.get()) t->gameObject()->SetActive(false);
   for (const auto& t : Tools) show(t, false);
   show(Tools[index], true);
   UpdateUI();

@@ -97,6 +97,7 @@ TEST_F(ToolPanel, SelectWaitsForAToolThenPlaysWithIt) {
   EXPECT_FALSE(game::PrefsKeys::SelectedToolIndex.exists());
 
   click("Canvas/ToolPanel/Tool2");
+  EXPECT_FALSE(tp->tooltext->gameObject()->activeSelf()) << "the hint goes once a tool is chosen";
   click("Canvas/ToolPanel/Tool1");
   EXPECT_TRUE(selectShown());
   EXPECT_EQ(toolsShown(), "010");
