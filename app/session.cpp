@@ -25,6 +25,8 @@
 #include "engine/platform/install_paths.h"
 #include "engine/platform/quit_signals.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/components.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -52,6 +54,22 @@ class Session::ScriptSystem : public engine::System {
   ScriptPlayer* player_;
 };
 
+// A headless run draws nothing, yet a window's run says when no camera
+// draws: the same line at the same point of the frame keeps the two traces
+// (a recording and its replay) alike.
+class Session::CameraWatch : public engine::System {
+ public:
+  int order() const override { return 1000; }  // where the drawing would be
+  void render(float) override {
+    const bool none = engine::Camera::allDrawing().empty();
+    if (none && !warned_) engine::Log::warning(engine::RenderSystem::kNoCameraWarning);
+    warned_ = none;
+  }
+
+ private:
+  bool warned_ = false;
+};
+
 Session::Session() = default;
 
 void Session::removeReplayStore() {
@@ -67,6 +85,7 @@ Session::~Session() {
   if (recorder_) recorder_->close();
   removeReplayStore();
   if (scriptSystem_) engine::World::get().removeSystem(scriptSystem_.get());
+  if (cameraWatch_) engine::World::get().removeSystem(cameraWatch_.get());
   if (sceneListener_) engine::SceneManager::removeLoadedListener(sceneListener_);
   if (textObserver_) engine::Text::removeChangeObserver(textObserver_);
   if (clickObserver_) engine::Button::removeClickObserver(clickObserver_);
@@ -254,6 +273,10 @@ int Session::start(const Options& given, std::string* error) {
                                      [](const std::string& line) { engine::console().execute(line); });
   scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
   engine::World::get().addSystem(scriptSystem_.get());
+  if (options.headless) {
+    cameraWatch_ = std::make_unique<CameraWatch>();
+    engine::World::get().addSystem(cameraWatch_.get());
+  }
   if (!eventSink) {
     consoleLine_ = std::make_unique<ConsoleLine>(replay_ && replay_->header.console);
     eventSink = [line = consoleLine_.get()](const engine::WindowEvent& e) { dispatchWindowEvent(e, line); };
@@ -344,7 +367,8 @@ int Session::finish() {
   if (started_ && options_.summary) {
     const int64_t frames = engine::Time::frameCount;
     std::string text = summary_.text({frames, static_cast<double>(engine::Time::time), seed_});
-    if (options_.headless) text += screenshotHint(options_, frames, seed_);
+    // A replay's input is its recording's, which a window run cannot be given.
+    if (options_.headless && !replay_) text += screenshotHint(options_, frames, seed_);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
   }

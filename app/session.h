@@ -86,12 +86,14 @@ class Session {
 
  private:
   class ScriptSystem;
+  class CameraWatch;
   void takeScreenshots(int frame);
 
   Options options_;
   uint64_t seed_ = 0;
   RunSummary summary_;  // counting only with --summary
   std::unique_ptr<ScriptSystem> scriptSystem_;
+  std::unique_ptr<CameraWatch> cameraWatch_;
   std::unique_ptr<ScriptPlayer> player_;
   int sceneListener_ = 0;
   int textObserver_ = 0;

@@ -230,6 +230,19 @@ TEST_F(ScriptedReplay, ARecordingThatDoesNotMatchIsRefusedWithItsLine) {
   }
 }
 
+TEST(RecordingFile, OneThatCannotBeWrittenFailsTheRun) {
+  const fs::path dir = scratch("replay_unwritable");
+  const std::string bin = quote(NH_APP_BINARY) + " --headless --frames 5 --data-dir " + quote(dir / "data");
+  // Refused before the run, like a trace path.
+  EXPECT_EQ(e2e::run(bin + " --record " + quote(dir / "missing/rec.txt") + " > /dev/null 2>&1"), 2);
+  // Written as the run goes: a full disk fails the run, as a short trace does.
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(e2e::run(bin + " --record /dev/full > " + quote(dir / "out.txt") + " 2>&1"), 1);
+    EXPECT_NE(e2e::readAll(dir / "out.txt").find("was not written whole"), std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
 // ---- a window driven by xdotool -------------------------------------------
 
 struct Windowed : Session {
