@@ -54,9 +54,9 @@ class Session::ScriptSystem : public engine::System {
   ScriptPlayer* player_;
 };
 
-// A headless run draws nothing, yet a window's run says when no camera
-// draws: the same line at the same point of the frame keeps the two traces
-// (a recording and its replay) alike.
+// A replay draws nothing, yet the window's run it replays said when no
+// camera drew: the same line at the same point of the frame keeps the two
+// traces alike. (Other headless runs stay quiet, as they always were.)
 class Session::CameraWatch : public engine::System {
  public:
   int order() const override { return 1000; }  // where the drawing would be
@@ -273,7 +273,7 @@ int Session::start(const Options& given, std::string* error) {
                                      [](const std::string& line) { engine::console().execute(line); });
   scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
   engine::World::get().addSystem(scriptSystem_.get());
-  if (options.headless) {
+  if (replay_ && !replay_->header.headless) {
     cameraWatch_ = std::make_unique<CameraWatch>();
     engine::World::get().addSystem(cameraWatch_.get());
   }

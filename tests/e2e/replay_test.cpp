@@ -230,6 +230,34 @@ TEST_F(ScriptedReplay, ARecordingThatDoesNotMatchIsRefusedWithItsLine) {
   }
 }
 
+// The splash has no camera: a window's run says so once, as its drawing
+// finds none; its replay must say it too, and the replay of a headless run
+// must not.
+TEST_F(ScriptedReplay, AReplaySaysWhatTheWindowsDrawingSaid) {
+  std::string header = lines(run().recording)[1];
+  auto set = [&header](const std::string& field, const std::string& value) {
+    const size_t at = header.find(" " + field + "=") + field.size() + 2;
+    header.replace(at, header.find(' ', at) - at, value);
+  };
+  set("scene", "Splash");
+  set("prefs", "none");
+  for (const char* headless : {"0", "1"}) {
+    set("headless", headless);
+    const fs::path file = run().dir / (std::string("splash_") + headless + ".txt");
+    const fs::path trace = run().dir / (std::string("splash_") + headless + ".jsonl");
+    std::ofstream(file) << header << "\n3 end\n";
+    ASSERT_EQ(e2e::run(quote(NH_APP_BINARY) + " --replay " + quote(file) + " --trace " + quote(trace) +
+                       " > /dev/null 2>&1"),
+              0)
+        << header;
+    int said = 0;
+    for (const json& e : e2e::readTrace(trace))
+      said += e.value("type", "") == "warning" &&
+              e.value("message", "").find("no enabled camera") != std::string::npos;
+    EXPECT_EQ(said, headless[0] == '0' ? 1 : 0) << "headless=" << headless;
+  }
+}
+
 TEST(RecordingFile, OneThatCannotBeWrittenFailsTheRun) {
   const fs::path dir = scratch("replay_unwritable");
   const std::string bin = quote(NH_APP_BINARY) + " --headless --frames 5 --data-dir " + quote(dir / "data");
