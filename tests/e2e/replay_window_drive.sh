@@ -19,6 +19,12 @@ if [ -z "$window" ]; then
   wait "$game"
   exit 1
 fi
+# The window opens before the scene loads: wait for the first frames (the
+# recording is flushed after each), so that the input lands in a running game.
+for _ in $(seq 600); do
+  grep -q ' dt ' "$out/rec.txt" 2>/dev/null && break
+  sleep 0.1
+done
 sleep 0.5
 xdotool key e                       # pick the vase up
 sleep 0.4
