@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "engine/platform/application.h"
 
@@ -88,6 +89,17 @@ const std::map<std::string, ValueParser>& valueOptions() {
       {"--trace",
        [](const std::string& v, Options& o) -> std::string {
          o.traceFile = v;
+         return "";
+       }},
+      {"--record",
+       [](const std::string& v, Options& o) -> std::string {
+         o.recordFile = v;
+         return "";
+       }},
+      {"--replay",
+       [](const std::string& v, Options& o) -> std::string {
+         o.replayFile = v;
+         o.headless = true;
          return "";
        }},
       {"--assets",
@@ -184,6 +196,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
               "' has no effect with --validate, which only checks the files under --assets and exits";
     return r;
   }
+  if (!r.options.replayFile.empty() && !r.options.validate) {
+    // The recording says these; a second say would be ignored or would break the replay.
+    const std::pair<bool, const char*> clash[] = {
+        {!r.options.scriptFile.empty(), "--script"},     {!r.options.recordFile.empty(), "--record"},
+        {r.options.seed.has_value(), "--seed"},          {!r.options.scene.empty(), "--scene"},
+        {r.options.frameTimeGiven, "--frame-time"},      {r.options.console, "--console"},
+        {!r.options.screenshots.empty(), "--screenshot"}};
+    for (const auto& [given, name] : clash)
+      if (given) {
+        r.error = std::string("option '") + name +
+                  "' cannot go with --replay: the recording gives the seed, the start scene, the frame "
+                  "times and the input, and a replay runs headless";
+        return r;
+      }
+  }
   if (r.options.console && r.options.headless)
     r.error =
         "option '--console' needs a window (the back-quote key opens it); a headless run takes console "
@@ -226,6 +253,11 @@ std::string checkFileOptions(const Options& o) {
     return "option '--data-dir' names a file, not a folder: '" + o.dataDir + "'";
   if (!o.scriptFile.empty() && fs::is_directory(o.scriptFile, ec))
     return "cannot read script '" + o.scriptFile + "': it is a folder, not a file";
+  if (!o.recordFile.empty())
+    if (std::string why = cannotWrite(o.recordFile); !why.empty())
+      return "cannot write the recording '" + o.recordFile + "': " + why;
+  if (!o.replayFile.empty() && fs::is_directory(o.replayFile, ec))
+    return "cannot read script '" + o.replayFile + "': it is a folder, not a file";
   return "";
 }
 
@@ -256,6 +288,10 @@ std::string usageText() {
          "  --scene INDEX|NAME     start in this scene of the build table instead of the splash\n"
          "  --script FILE          feed input and console commands from FILE\n"
          "  --trace FILE           record what happens to FILE, one JSON event a line\n"
+         "  --record FILE          write what the player does (window events, script steps, frame\n"
+         "                         times, the seed, the screen and the starting settings) to FILE\n"
+         "  --replay FILE          play a recording headless, as it was recorded: same trace; the\n"
+         "                         settings go to a folder of its own (or an empty --data-dir)\n"
          "  --screenshot FILE@N    write a PNG of frame N (repeatable)\n"
          "  --assets DIR           read scenes and prefabs from DIR\n"
          "  --console              in a window, the back-quote key opens the developer console\n"

@@ -32,6 +32,8 @@ struct Options {
   std::string scene;               // build index or name; "" = index 0
   std::string scriptFile;
   std::string traceFile;
+  std::string recordFile;  // --record: what the player did, as a script --replay plays back
+  std::string replayFile;  // --replay: plays a recording headless (implies --headless)
   std::vector<ScreenshotRequest> screenshots;
   std::string assetsDir;  // "" = found next to the sources or the working folder
   bool console = false;   // windowed: the back-quote key opens the developer console
