@@ -24,6 +24,10 @@
 #include "app/script.h"
 #include "engine/core/world.h"
 
+namespace game::bot {
+class AutoPlayer;
+}
+
 namespace app {
 
 // A run that SIGTERM, SIGINT or SIGHUP ended, after its normal shutdown:
@@ -71,12 +75,15 @@ class Session {
  private:
   class ScriptSystem;
   void takeScreenshots(int frame);
+  bool prepareBotStore(std::string* error);
 
   Options options_;
   uint64_t seed_ = 0;
   RunSummary summary_;  // counting only with --summary
   std::unique_ptr<ScriptSystem> scriptSystem_;
   std::unique_ptr<ScriptPlayer> player_;
+  std::unique_ptr<game::bot::AutoPlayer> bot_;  // --autoplay
+  bool botStoreMade_ = false;                    // its temporary store, removed at the end
   int sceneListener_ = 0;
   int textObserver_ = 0;
   int clickObserver_ = 0;

@@ -1,0 +1,119 @@
+#include "game/bot/NavPlanner.h"
+
+#include <cmath>
+
+#include "engine/nav/nav_agent.h"
+#include "game/bot/BotHands.h"
+#include "game/bot/BotMaths.h"
+#include "game/bot/BotWorld.h"
+
+namespace game::bot {
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+constexpr float kCornerReached = 0.3f;   // metres (flat) at which the next corner is taken
+constexpr float kHeightReach = 1.0f;     // metres of height that still count as arrived
+constexpr float kProgress = 0.25f;       // metres nearer the goal that count as progress
+constexpr float kStallTime = 2.0f;       // seconds without progress before backing off
+constexpr float kBackOffTime = 0.6f;     // seconds of backing off
+constexpr int kMaxStalls = 6;            // stalls on one goal before giving up
+constexpr float kWalkPitch = 12;         // degrees the camera looks down while walking
+constexpr float kWalkTurn = 5;           // degrees a frame the camera turns along the way
+constexpr float kGoalMoved = 0.5f;       // metres a goal may move before the way is planned again
+}  // namespace
+
+float flatDistance(Vec3 a, Vec3 b) {
+  float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+bool Walker::reachable(Vec3 from, Vec3 to, Vec3* end, Vec3* firstCorner) {
+  std::vector<Vec3> corners;
+  bool partial = false;
+  if (!engine::Navigation::CalculatePath(from, to, &corners, &partial)) return false;
+  if (end) *end = partial ? corners.back() : to;
+  if (firstCorner) *firstCorner = corners.size() > 1 ? corners[1] : corners.back();
+  return true;
+}
+
+void Walker::goTo(Vec3 goal, float radius) {
+  if (active_ && flatDistance(goal, goal_) < kGoalMoved && std::fabs(radius - radius_) < 0.01f) return;
+  goal_ = goal;
+  radius_ = radius;
+  active_ = true;
+  corners_.clear();
+  next_ = 0;
+  bestDistance_ = 1e9f;
+  sinceProgress_ = 0;
+  backOff_ = 0;
+  stalls_ = 0;
+  why_.clear();
+}
+
+bool Walker::plan(Vec3 from) {
+  corners_.clear();
+  next_ = 1;
+  bool partial = false;
+  if (!engine::Navigation::CalculatePath(from, goal_, &corners_, &partial)) return false;
+  if (partial && flatDistance(corners_.back(), goal_) > radius_ + 0.5f) {
+    // The nearest the mesh gets: close enough may still be close enough for the caller.
+    corners_.push_back(goal_);
+  }
+  return true;
+}
+
+Status Walker::step(const BotWorld& world, BotHands& hands, float dt, bool run) {
+  if (!active_) return Status::Done;
+  Vec3 at = world.babyPosition();
+  float toGoal = flatDistance(at, goal_);
+  if (toGoal <= radius_ && std::fabs(at.y - goal_.y) < kHeightReach) {
+    active_ = false;
+    hands.move({0, 0});
+    return Status::Done;
+  }
+  if (corners_.empty() && !plan(at)) {
+    why_ = "the navigation mesh has no way there";
+    active_ = false;
+    return Status::Failed;
+  }
+  // Progress is watched on the distance to the goal; a stall backs off at an angle and plans again.
+  if (toGoal < bestDistance_ - kProgress) {
+    bestDistance_ = toGoal;
+    sinceProgress_ = 0;
+  } else {
+    sinceProgress_ += dt;
+  }
+  if (backOff_ > 0) {
+    backOff_ -= dt;
+    hands.move(backAxes_);
+    hands.run(false);
+    if (backOff_ <= 0) plan(world.babyPosition());
+    return Status::Running;
+  }
+  if (sinceProgress_ > kStallTime) {
+    if (++stalls_ > kMaxStalls) {
+      why_ = "stuck " + std::to_string(static_cast<int>(toGoal * 10) / 10.0f).substr(0, 4) +
+             " m from the goal after " + std::to_string(kMaxStalls) + " tries";
+      active_ = false;
+      return Status::Failed;
+    }
+    sinceProgress_ = 0;
+    bestDistance_ = toGoal;
+    backOff_ = kBackOffTime;
+    // Back and to one side, alternating, to come off the corner or the leg of a table.
+    backAxes_ = {stalls_ % 2 ? 0.7f : -0.7f, -0.7f};
+    return Status::Running;
+  }
+  while (next_ < corners_.size() && flatDistance(at, corners_[next_]) < kCornerReached) ++next_;
+  Vec3 target = next_ < corners_.size() ? corners_[next_] : goal_;
+  Vec3 dir = target - at;
+  Angles cam = world.cameraAngles();
+  hands.move(moveAxes(dir, cam.yaw));
+  hands.run(run);
+  Angles along = anglesTo(at, target);
+  hands.look(lookAxes(cam, {along.yaw, kWalkPitch}, world.cameraSensitivity(), kWalkTurn));
+  return Status::Running;
+}
+
+}  // namespace game::bot

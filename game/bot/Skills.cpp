@@ -1,0 +1,150 @@
+#include "game/bot/Skills.h"
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/input/input_names.h"
+#include "engine/nav/nav_agent.h"
+#include "game/bot/BotHands.h"
+#include "game/bot/BotMaths.h"
+#include "game/bot/BotWorld.h"
+
+namespace game::bot {
+using engine::GameObject;
+using engine::Vec3;
+
+namespace {
+constexpr float kAimTurn = 12;        // degrees a frame at most while aiming
+constexpr float kAimTolerance = 0.6f; // degrees off that count as on the point
+constexpr int kAimSteady = 3;         // frames on the point before it counts
+constexpr float kPickReach = 1.3f;    // metres (flat) from a thing to stand to pick it
+constexpr float kAimTimeout = 1.5f;   // seconds of aiming without the outline before moving again
+constexpr float kHoldTimeout = 1.5f;  // seconds after the press for the thing to reach the hand
+constexpr int kPickTries = 5;
+constexpr float kThrowTimeout = 2.0f; // seconds for a throw to leave the hand
+constexpr float kFleeRing[] = {6, 10, 14};  // metres of the rings of places to run to
+constexpr int kFleeDirections = 16;
+constexpr float kReplanFlee = 1.5f;   // seconds between choosing where to run
+}  // namespace
+
+Status Aimer::step(Turn& t, Vec3 point) {
+  Angles want = anglesTo(t.world.cameraPosition(), point);
+  engine::Vec2 limits = t.world.pitchLimits();
+  want.pitch = std::fmax(limits.x, std::fmin(limits.y, want.pitch));
+  Angles now = t.world.cameraAngles();
+  if (angleError(now, want) < kAimTolerance) {
+    if (++steady_ >= kAimSteady) return Status::Done;
+  } else {
+    steady_ = 0;
+  }
+  t.hands.look(lookAxes(now, want, t.world.cameraSensitivity(), kAimTurn));
+  return Status::Running;
+}
+
+void PickUp::start(GameObject* thing) {
+  thing_ = engine::Ref<GameObject>(thing);
+  phase_ = Phase::Approach;
+  phaseTime_ = 0;
+  tries_ = 0;
+  why_.clear();
+  if (thing) walker_.goTo(thing->transform()->position(), kPickReach);
+}
+
+Status PickUp::step(Turn& t) {
+  GameObject* thing = thing_.get();
+  if (t.world.holding() && isPartOf(t.world.held(), thing)) return Status::Done;
+  if (!thing || !thing->activeInHierarchy()) {
+    why_ = "the thing to pick is gone";
+    return Status::Failed;
+  }
+  phaseTime_ += t.dt;
+  Vec3 at = thing->transform()->position();
+  switch (phase_) {
+    case Phase::Approach: {
+      walker_.goTo(at, kPickReach);
+      Status s = walker_.step(t.world, t.hands, t.dt, false);
+      if (s == Status::Failed) {
+        why_ = "cannot reach " + thing->name + ": " + walker_.why();
+        return Status::Failed;
+      }
+      if (s == Status::Done) {
+        phase_ = Phase::Aim;
+        phaseTime_ = 0;
+        aimer_.reset();
+      }
+      return Status::Running;
+    }
+    case Phase::Aim: {
+      t.hands.move({0, 0});
+      aimer_.step(t, BotWorld::centreOf(*thing));
+      if (isPartOf(t.world.highlighted(), thing) || isPartOf(thing, t.world.highlighted())) {
+        t.hands.press(engine::InputButton::Pick);
+        phase_ = Phase::Wait;
+        phaseTime_ = 0;
+      } else if (phaseTime_ > kAimTimeout) {
+        if (++tries_ > kPickTries) {
+          why_ = "the centre dot never outlines " + thing->name;
+          return Status::Failed;
+        }
+        // Another side of it: the way round a chair leg or out of a corner.
+        float a = static_cast<float>(tries_) * 2.1f;
+        Vec3 side = at + Vec3{std::sin(a), 0, std::cos(a)} * 0.9f;
+        Vec3 onMesh;
+        walker_.goTo(engine::Navigation::SamplePosition(side, &onMesh, 1.0f) ? onMesh : at, 0.35f);
+        phase_ = Phase::Approach;
+        phaseTime_ = 0;
+      }
+      return Status::Running;
+    }
+    case Phase::Wait:
+      if (phaseTime_ > kHoldTimeout) {
+        phase_ = Phase::Aim;
+        phaseTime_ = 0;
+        ++tries_;
+      }
+      return Status::Running;
+  }
+  return Status::Running;
+}
+
+Status ThrowAt::step(Turn& t, Vec3 point) {
+  t.hands.move({0, 0});
+  if (thrown_) {
+    waited_ += t.dt;
+    if (!t.world.holding()) return Status::Done;
+    if (waited_ > kThrowTimeout) return Status::Failed;
+    return Status::Running;
+  }
+  if (!t.world.holding()) return Status::Failed;
+  if (aimer_.step(t, point) == Status::Done) {
+    t.hands.press(engine::InputButton::Pick);
+    thrown_ = true;
+  }
+  return Status::Running;
+}
+
+void Flee::step(Turn& t) {
+  sincePlan_ += t.dt;
+  Vec3 self = t.world.babyPosition(), him = t.world.grandPaPosition();
+  if (!walker_.active() || sincePlan_ > kReplanFlee) {
+    sincePlan_ = 0;
+    Vec3 candidates[kFleeDirections * 3], firstLegs[kFleeDirections * 3];
+    int count = 0;
+    for (float ring : kFleeRing)
+      for (int i = 0; i < kFleeDirections; ++i) {
+        float a = static_cast<float>(i) * 6.2831853f / kFleeDirections;
+        Vec3 p = self + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh, end, first;
+        if (!engine::Navigation::SamplePosition(p, &onMesh, 1.5f)) continue;
+        if (!Walker::reachable(self, onMesh, &end, &first)) continue;
+        candidates[count] = end;
+        firstLegs[count] = first;
+        ++count;
+      }
+    int best = fleeChoice(self, him, firstLegs, candidates, count);
+    if (best >= 0) walker_.goTo(candidates[best], 0.6f);
+  }
+  if (walker_.step(t.world, t.hands, t.dt, true) != Status::Running) sincePlan_ = 1e9f;
+}
+
+}  // namespace game::bot
