@@ -160,6 +160,11 @@ void AutoPlayer::playGame(float dt) {
       return;
     }
   }
+  // A weapon in the hands (a chest's reward) keeps them from picking: spent first, at the floor ahead.
+  if (const char* held = world_.weaponHeld(); held && held != tactic_->weapon()) {
+    spend_.step(turn, held);
+    return;
+  }
   if (tactic_->step(turn) == Status::Failed) give_up(tactic_->why());
 }
 

@@ -59,6 +59,7 @@ class AutoPlayer {
   BotHands hands_;
   MenuPilot menus_;
   Flee flee_;
+  SpendWeapon spend_;
   std::unique_ptr<Tactic> tactic_;
   std::string tacticFor_;           // the sentence the tactic was made for
   const engine::Object* manager_ = nullptr;  // the objective manager the progress is watched on

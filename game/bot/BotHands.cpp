@@ -35,7 +35,7 @@ void BotHands::apply(int frame) {
       s.pressButton(button);
     else
       s.holdButton(button, held_[b]);
-    pressed_[b] = false;
+    pressed_[b] = held_[b] = false;
   }
   // The look axes carry one frame's turn: asked again or let go.
   look_ = {0, 0};

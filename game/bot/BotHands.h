@@ -24,6 +24,7 @@ class BotHands {
   void look(engine::Vec2 axes) { look_ = axes; }  // this frame's Mouse X, Mouse Y
   // Down this frame, up the next (at most once a frame per button).
   void press(engine::InputButton button) { pressed_[static_cast<size_t>(button)] = true; }
+  // Held through this frame; let go on the next unless asked again.
   void hold(engine::InputButton button, bool down) { held_[static_cast<size_t>(button)] = down; }
   // The mouse goes down on the middle of the widget's rect this frame and up
   // on the next: a click, if the widget is the topmost thing there. False

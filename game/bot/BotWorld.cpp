@@ -1,6 +1,7 @@
 #include "game/bot/BotWorld.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -43,6 +44,7 @@ void BotWorld::refresh() {
   orbit_ = cam ? findComponent(cam->gameObject(), "TouchOrbitCamera") : nullptr;
   grandPa_ = findInScene("GrandPa");
   picker_ = findInScene("PickAndThrow");
+  second_ = findInScene("Pick_Throw_Manager");
   if (!picker_ || !baby_ || !orbit_) baby_ = nullptr;
 }
 
@@ -74,8 +76,21 @@ bool BotWorld::chestTargeted() const { return read(picker_, "isChestTargeted", f
 bool BotWorld::ratMachineTargeted() const { return read(picker_, "isRatMachineTargeted", false); }
 
 bool BotWorld::weaponShown(const char* field) const {
-  GameObject* w = readObject(picker_, field);
-  return w && w->activeInHierarchy();
+  for (Component* c : {picker_, second_}) {
+    GameObject* w = readObject(c, field);
+    if (w && w->activeInHierarchy()) return true;
+  }
+  return false;
+}
+
+const char* BotWorld::weaponHeld() const {
+  for (const char* field : {"RocketLauncher", "waterGun", "shockGun", "bowModel", "crossbow_2"})
+    if (weaponShown(field)) return field;
+  return nullptr;
+}
+
+bool BotWorld::isSprayWeapon(const char* field) {
+  return field && (std::string_view(field) == "waterGun" || std::string_view(field) == "shockGun");
 }
 
 std::string BotWorld::objective() const { return currentObjectiveSentence(); }

@@ -46,8 +46,13 @@ class BotWorld {
   engine::GameObject* highlighted() const;
   bool chestTargeted() const;
   bool ratMachineTargeted() const;
-  // Whether the pick controller shows the weapon its field names ("waterGun", "shockGun", "RocketLauncher").
+  // Whether either controller shows the weapon its field names ("waterGun",
+  // "shockGun", "RocketLauncher", "bowModel", "crossbow_2"): the baby holds it.
   bool weaponShown(const char* field) const;
+  // The field of the weapon the baby holds, or null when it holds none.
+  const char* weaponHeld() const;
+  // Spray guns fire while WaterFire is held; the others with a Pick press.
+  static bool isSprayWeapon(const char* field);
 
   // The objective: its sentence, the level's index and count, and whether
   // the level is done (the panel is coming or up).
@@ -70,6 +75,7 @@ class BotWorld {
   engine::Component* orbit_ = nullptr;
   engine::Component* grandPa_ = nullptr;
   engine::Component* picker_ = nullptr;
+  engine::Component* second_ = nullptr;  // the scratch controller, which the chests' weapons equip
 };
 
 // True when `go` is `target` or one of its children.

@@ -1,11 +1,14 @@
 #include "game/bot/Skills.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input_names.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/physics/components.h"
 #include "game/bot/BotHands.h"
 #include "game/bot/BotMaths.h"
 #include "game/bot/BotWorld.h"
@@ -28,6 +31,39 @@ constexpr int kFleeDirections = 16;
 constexpr float kReplanFlee = 1.5f;   // seconds between choosing where to run
 }  // namespace
 
+bool vantagePoint(Vec3 from, Vec3 point, const GameObject* thing, float reach, Vec3* out) {
+  constexpr int kDirections = 12;
+  constexpr float kPivotHeight = 0.9f;   // metres over the baby's feet the camera turns about
+  constexpr float kCameraBack = 3.0f;    // metres the camera sits behind the pivot
+  const float rings[] = {reach * 0.6f, reach, reach * 1.5f};
+  bool found = false;
+  float best = 1e9f;
+  for (float ring : rings) {
+    for (int i = 0; i < kDirections; ++i) {
+      float a = static_cast<float>(i) * 6.2831853f / kDirections;
+      Vec3 p = point + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh, end;
+      p.y = from.y;
+      if (!engine::Navigation::SamplePosition(p, &onMesh, 1.2f)) continue;
+      if (flatDistance(onMesh, point) > reach * 1.6f) continue;
+      if (!Walker::reachable(from, onMesh, &end) || flatDistance(end, onMesh) > 0.3f) continue;
+      Vec3 pivot = onMesh + Vec3{0, kPivotHeight, 0};
+      Vec3 look = (point - pivot).normalized();
+      Vec3 cam = pivot - look * kCameraBack;
+      engine::RaycastHit hit;
+      if (engine::Physics::Raycast(pivot, -look, &hit, kCameraBack)) cam = pivot - look * std::fmax(0.2f, hit.distance - 0.2f);
+      if (!BotWorld::clearLine(cam, point, thing) || (point - cam).magnitude() > 4.6f) continue;
+      float cost = flatDistance(from, onMesh);
+      if (cost < best) {
+        best = cost;
+        *out = onMesh;
+        found = true;
+      }
+    }
+    if (found) return true;
+  }
+  return found;
+}
+
 Status Aimer::step(Turn& t, Vec3 point) {
   Angles want = anglesTo(t.world.cameraPosition(), point);
   engine::Vec2 limits = t.world.pitchLimits();
@@ -47,8 +83,17 @@ void PickUp::start(GameObject* thing) {
   phase_ = Phase::Approach;
   phaseTime_ = 0;
   tries_ = 0;
+  planned_ = false;
   why_.clear();
-  if (thing) walker_.goTo(thing->transform()->position(), kPickReach);
+}
+
+void PickUp::approach(const BotWorld& world, Vec3 at) {
+  Vec3 stand;
+  if (vantagePoint(world.babyPosition(), at, thing_.get(), kPickReach, &stand))
+    walker_.goTo(stand, 0.25f);
+  else
+    walker_.goTo(at, kPickReach);
+  planned_ = true;
 }
 
 Status PickUp::step(Turn& t) {
@@ -59,10 +104,21 @@ Status PickUp::step(Turn& t) {
     return Status::Failed;
   }
   phaseTime_ += t.dt;
-  Vec3 at = thing->transform()->position();
+  Vec3 at = BotWorld::centreOf(*thing);
+  if (std::getenv("NH_BOT_DEBUG")) {
+    Vec3 cam = t.world.cameraPosition(), b = t.world.babyPosition(), g = walker_.goal();
+    Angles a = t.world.cameraAngles(), w = anglesTo(cam, at);
+    std::fprintf(stderr, "pick %s ph %d try %d c(%.2f %.2f %.2f) cam(%.2f %.2f %.2f) baby(%.2f %.2f %.2f) goal(%.2f %.2f) yaw %.1f/%.1f pitch %.1f/%.1f hl %s\n",
+                 thing->name.c_str(), (int)phase_, tries_, at.x, at.y, at.z, cam.x, cam.y, cam.z, b.x, b.y, b.z, g.x, g.z, a.yaw, w.yaw, a.pitch, w.pitch,
+                 t.world.highlighted() ? t.world.highlighted()->name.c_str() : "-");
+  }
   switch (phase_) {
     case Phase::Approach: {
-      walker_.goTo(at, kPickReach);
+      // A thing that rolled away is followed.
+      if (!planned_ || flatDistance(lastSeen_, at) > 0.6f) {
+        approach(t.world, at);
+        lastSeen_ = at;
+      }
       Status s = walker_.step(t.world, t.hands, t.dt, false);
       if (s == Status::Failed) {
         why_ = "cannot reach " + thing->name + ": " + walker_.why();
@@ -77,7 +133,7 @@ Status PickUp::step(Turn& t) {
     }
     case Phase::Aim: {
       t.hands.move({0, 0});
-      aimer_.step(t, BotWorld::centreOf(*thing));
+      aimer_.step(t, at);
       if (isPartOf(t.world.highlighted(), thing) || isPartOf(thing, t.world.highlighted())) {
         t.hands.press(engine::InputButton::Pick);
         phase_ = Phase::Wait;
@@ -87,11 +143,10 @@ Status PickUp::step(Turn& t) {
           why_ = "the centre dot never outlines " + thing->name;
           return Status::Failed;
         }
-        // Another side of it: the way round a chair leg or out of a corner.
+        // Another side of it: round a chair leg, out of a corner, from under a table top.
         float a = static_cast<float>(tries_) * 2.1f;
-        Vec3 side = at + Vec3{std::sin(a), 0, std::cos(a)} * 0.9f;
-        Vec3 onMesh;
-        walker_.goTo(engine::Navigation::SamplePosition(side, &onMesh, 1.0f) ? onMesh : at, 0.35f);
+        Vec3 side = at + Vec3{std::sin(a), 0, std::cos(a)} * (kPickReach + 0.4f * static_cast<float>(tries_ % 3)), onMesh;
+        walker_.goTo(engine::Navigation::SamplePosition(side, &onMesh, 1.0f) ? onMesh : at, 0.3f);
         phase_ = Phase::Approach;
         phaseTime_ = 0;
       }
@@ -122,6 +177,28 @@ Status ThrowAt::step(Turn& t, Vec3 point) {
     thrown_ = true;
   }
   return Status::Running;
+}
+
+void SpendWeapon::step(Turn& t, const char* field) {
+  constexpr float kShotGap = 0.6f;  // seconds between shots
+  t.hands.move({0, 0});
+  aimer_.step(t, floorAhead(t.world, 4));
+  if (BotWorld::isSprayWeapon(field)) {
+    t.hands.hold(engine::InputButton::WaterFire, true);
+    return;
+  }
+  sincePress_ += t.dt;
+  if (sincePress_ > kShotGap) {
+    t.hands.press(engine::InputButton::Pick);
+    sincePress_ = 0;
+  }
+}
+
+Vec3 floorAhead(const BotWorld& world, float ahead) {
+  Angles a = world.cameraAngles();
+  float r = a.yaw / 57.29577951f;
+  Vec3 at = world.babyPosition();
+  return at + Vec3{std::sin(r) * ahead, 0.05f, std::cos(r) * ahead};
 }
 
 void Flee::step(Turn& t) {

@@ -26,6 +26,17 @@ struct Turn {
   float now = 0;  // game seconds
 };
 
+// Where to stand to aim at `point` (on `thing`) from within `reach`
+// metres: a reachable place on the mesh from which the orbit camera, looking
+// at the point, sees it with nothing in between; the nearest such to
+// `from`. False when no place around it will do.
+bool vantagePoint(engine::Vec3 from, engine::Vec3 point, const engine::GameObject* thing, float reach,
+                  engine::Vec3* out);
+
+// A point on the floor `ahead` metres in front of the camera, at the baby's
+// feet: where a thing is thrown to break it or to get rid of it.
+engine::Vec3 floorAhead(const BotWorld& world, float ahead);
+
 // Turns the camera until the centre of the screen is on `point` and stays there.
 class Aimer {
  public:
@@ -45,7 +56,11 @@ class PickUp {
   const std::string& why() const { return why_; }
 
  private:
+  void approach(const BotWorld& world, engine::Vec3 at);
+
   engine::Ref<engine::GameObject> thing_;
+  engine::Vec3 lastSeen_;
+  bool planned_ = false;
   Walker walker_;
   Aimer aimer_;
   enum class Phase { Approach, Aim, Wait } phase_ = Phase::Approach;
@@ -68,6 +83,17 @@ class ThrowAt {
   Aimer aimer_;
   bool thrown_ = false;
   float waited_ = 0;
+};
+
+// Fires the weapon in the hands at the floor ahead until it is used up and
+// put away, which frees the hands to pick again.
+class SpendWeapon {
+ public:
+  void step(Turn& t, const char* field);
+
+ private:
+  Aimer aimer_;
+  float sincePress_ = 1e9f;
 };
 
 // Keeps away from a chasing GrandPa: runs along the mesh to the reachable

@@ -256,13 +256,6 @@ class ChestTactic : public Tactic {
 
 }  // namespace
 
-Vec3 floorAhead(const BotWorld& world, float ahead) {
-  Angles a = world.cameraAngles();
-  float r = a.yaw / 57.29577951f;
-  Vec3 at = world.babyPosition();
-  return at + Vec3{std::sin(r) * ahead, 0.05f, std::cos(r) * ahead};
-}
-
 std::unique_ptr<Tactic> tacticFor(std::string_view sentence) {
   if (sentence == texts::kFootballInNet) return std::make_unique<FootballTactic>();
   if (sentence == texts::kThrowAtGrandPa) return std::make_unique<ThrowAtGrandPaTactic>();

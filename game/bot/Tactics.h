@@ -17,6 +17,9 @@ class Tactic {
  public:
   virtual ~Tactic() = default;
   virtual Status step(Turn& t) = 0;
+  // The weapon (a controller's field name) this tactic means to use; null
+  // for none, and then a weapon in the hands is spent first.
+  virtual const char* weapon() const { return nullptr; }
   // A weapon pickup's panel asks `question`: yes or no.
   virtual bool wantsPickup(const std::string& question) const {
     (void)question;
@@ -31,9 +34,5 @@ class Tactic {
 // The tactic for an objective sentence (one of the game's texts); null for
 // a sentence the bot has no tactic for.
 std::unique_ptr<Tactic> tacticFor(std::string_view sentence);
-
-// A point on the floor `ahead` metres in front of the camera, at the baby's
-// feet: where a thing is thrown to break it or to get rid of it.
-engine::Vec3 floorAhead(const BotWorld& world, float ahead);
 
 }  // namespace game::bot

@@ -118,6 +118,7 @@ class WeaponTactic : public Tactic {
       : tag_(tag), question_(question), field_(field), spray_(spray) {}
 
   bool wantsPickup(const std::string& question) const override { return question == question_; }
+  const char* weapon() const override { return field_; }
 
   Status step(Turn& t) override {
     if (t.world.weaponShown(field_)) {
