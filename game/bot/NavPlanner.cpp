@@ -1,7 +1,10 @@
 #include "game/bot/NavPlanner.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
+#include "engine/input/input_names.h"
 #include "engine/nav/nav_agent.h"
 #include "game/bot/BotHands.h"
 #include "game/bot/BotMaths.h"
@@ -20,6 +23,8 @@ constexpr float kBackOffTime = 0.6f;     // seconds of backing off
 constexpr int kMaxStalls = 6;            // stalls on one goal before giving up
 constexpr float kWalkPitch = 12;         // degrees the camera looks down while walking
 constexpr float kWalkTurn = 5;           // degrees a frame the camera turns along the way
+constexpr float kStepUp = 0.12f;         // metres the way climbs ahead that calls for a hop
+constexpr float kJumpGap = 0.45f;        // seconds between hops
 constexpr float kGoalMoved = 0.5f;       // metres a goal may move before the way is planned again
 }  // namespace
 
@@ -35,6 +40,13 @@ bool Walker::reachable(Vec3 from, Vec3 to, Vec3* end, Vec3* firstCorner) {
   if (end) *end = partial ? corners.back() : to;
   if (firstCorner) *firstCorner = corners.size() > 1 ? corners[1] : corners.back();
   return true;
+}
+
+bool Walker::reachesNear(Vec3 from, Vec3 thing, float within) {
+  Vec3 onMesh, end;
+  if (!engine::Navigation::SamplePosition(thing, &onMesh, within + 1.0f)) return false;
+  if (flatDistance(onMesh, thing) > within) return false;
+  return reachable(from, onMesh, &end) && flatDistance(end, onMesh) < 0.3f && std::fabs(end.y - onMesh.y) < 1.0f;
 }
 
 void Walker::goTo(Vec3 goal, float radius) {
@@ -77,9 +89,17 @@ Status Walker::step(const BotWorld& world, BotHands& hands, float dt, bool run) 
     active_ = false;
     return Status::Failed;
   }
-  // Progress is watched on the distance to the goal; a stall backs off at an angle and plans again.
-  if (toGoal < bestDistance_ - kProgress) {
-    bestDistance_ = toGoal;
+  // Progress is watched on the way left to walk (a stair may lead away from
+  // the goal first); a stall backs off at an angle and plans again.
+  while (next_ < corners_.size() && flatDistance(at, corners_[next_]) < kCornerReached) ++next_;
+  float left = 0;
+  Vec3 from = at;
+  for (size_t i = next_; i < corners_.size(); ++i) {
+    left += (corners_[i] - from).magnitude();
+    from = corners_[i];
+  }
+  if (left < bestDistance_ - kProgress) {
+    bestDistance_ = left;
     sinceProgress_ = 0;
   } else {
     sinceProgress_ += dt;
@@ -88,7 +108,10 @@ Status Walker::step(const BotWorld& world, BotHands& hands, float dt, bool run) 
     backOff_ -= dt;
     hands.move(backAxes_);
     hands.run(false);
-    if (backOff_ <= 0) plan(world.babyPosition());
+    if (backOff_ <= 0) {
+      plan(world.babyPosition());
+      bestDistance_ = 1e9f;
+    }
     return Status::Running;
   }
   if (sinceProgress_ > kStallTime) {
@@ -99,15 +122,28 @@ Status Walker::step(const BotWorld& world, BotHands& hands, float dt, bool run) 
       return Status::Failed;
     }
     sinceProgress_ = 0;
-    bestDistance_ = toGoal;
+    bestDistance_ = 1e9f;
     backOff_ = kBackOffTime;
     // Back and to one side, alternating, to come off the corner or the leg of a table.
     backAxes_ = {stalls_ % 2 ? 0.7f : -0.7f, -0.7f};
     return Status::Running;
   }
+  if (std::getenv("NH_BOT_DEBUG") && static_cast<int>(sinceProgress_ * 30) % 15 == 0) {
+    std::fprintf(stderr, "walk baby(%.2f %.2f %.2f) goal(%.2f %.2f %.2f) next %zu/%zu", at.x, at.y, at.z, goal_.x, goal_.y,
+                 goal_.z, next_, corners_.size());
+    for (size_t i = next_; i < corners_.size() && i < next_ + 3; ++i)
+      std::fprintf(stderr, " (%.2f %.2f %.2f)", corners_[i].x, corners_[i].y, corners_[i].z);
+    std::fprintf(stderr, "\n");
+  }
   while (next_ < corners_.size() && flatDistance(at, corners_[next_]) < kCornerReached) ++next_;
   Vec3 target = next_ < corners_.size() ? corners_[next_] : goal_;
   Vec3 dir = target - at;
+  // Stairs: the baby hops up the risers, as a player does.
+  sinceJump_ += dt;
+  if (target.y > at.y + kStepUp && sinceJump_ > kJumpGap) {
+    hands.press(engine::InputButton::Jump);
+    sinceJump_ = 0;
+  }
   Angles cam = world.cameraAngles();
   hands.move(moveAxes(dir, cam.yaw));
   hands.run(run);

@@ -30,6 +30,9 @@ class Walker {
 
   // The end of the way from `from` that the mesh reaches toward `to` (`to`
   // itself when it is reached), false without a way.
+  // True when the mesh leads from `from` to within `within` metres (flat) of
+  // `thing`, a point that may lie off the mesh (a thing on the floor by a wall).
+  static bool reachesNear(engine::Vec3 from, engine::Vec3 thing, float within);
   static bool reachable(engine::Vec3 from, engine::Vec3 to, engine::Vec3* end, engine::Vec3* firstCorner = nullptr);
 
  private:
@@ -45,6 +48,7 @@ class Walker {
   float backOff_ = 0;  // seconds left of backing off after a stall
   engine::Vec2 backAxes_;
   int stalls_ = 0;
+  float sinceJump_ = 0;
   std::string why_;
 };
 

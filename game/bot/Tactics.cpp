@@ -24,10 +24,7 @@ GameObject* pickableNear(const BotWorld& world, bool flowersToo) {
   Vec3 from = world.babyPosition();
   for (GameObject* go : BotWorld::byTag("Pickable", from)) {
     if (go->name.find("football") != std::string::npos) continue;
-    Vec3 end;
-    if (Walker::reachable(from, go->transform()->position(), &end) &&
-        flatDistance(end, go->transform()->position()) < 1.2f)
-      return go;
+    if (Walker::reachesNear(from, go->transform()->position(), 1.2f)) return go;
   }
   if (flowersToo)
     for (GameObject* go : BotWorld::byTag("Flower", from)) return go;
@@ -162,9 +159,7 @@ class FlowerTactic : public Tactic {
         flower = t.world.held();
       else
         for (GameObject* go : BotWorld::byTag("Flower", t.world.babyPosition())) {
-          Vec3 end;
-          if (Walker::reachable(t.world.babyPosition(), go->transform()->position(), &end) &&
-              flatDistance(end, go->transform()->position()) < 1.2f) {
+          if (Walker::reachesNear(t.world.babyPosition(), go->transform()->position(), 1.2f)) {
             flower = go;
             break;
           }

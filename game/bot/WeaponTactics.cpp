@@ -97,10 +97,7 @@ class ScratchTactic : public AimAndPress {
     Vec3 from = world.babyPosition();
     for (GameObject* go : BotWorld::byTag("Pickable", from)) {
       if (go->name.find("football") != std::string::npos) continue;
-      Vec3 end;
-      if (Walker::reachable(from, go->transform()->position(), &end) &&
-          flatDistance(end, go->transform()->position()) < 1.2f)
-        return go;
+      if (Walker::reachesNear(from, go->transform()->position(), 1.2f)) return go;
     }
     return nullptr;
   }
