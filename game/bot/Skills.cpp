@@ -42,7 +42,7 @@ bool vantagePoint(Vec3 from, Vec3 point, const GameObject* thing, float reach, V
     for (int i = 0; i < kDirections; ++i) {
       float a = static_cast<float>(i) * 6.2831853f / kDirections;
       Vec3 p = point + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh, end;
-      p.y = from.y;
+      p.y = point.y;
       if (!engine::Navigation::SamplePosition(p, &onMesh, 1.2f)) continue;
       if (flatDistance(onMesh, point) > reach * 1.6f) continue;
       if (!Walker::reachable(from, onMesh, &end) || flatDistance(end, onMesh) > 0.3f) continue;
