@@ -1,6 +1,8 @@
 #include "game/bot/WeaponTactics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -22,7 +24,10 @@ constexpr float kPressAgain = 1.0f;  // seconds between presses that had no effe
 // shows as aimed at: the rat machine with Pick, a loose thing with Scratch.
 class AimAndPress : public Tactic {
  protected:
+  // What to aim at, leaving out what was tried in vain (skipped_).
   virtual GameObject* target(const BotWorld& world) = 0;
+  std::vector<GameObject*> skipped_;
+
   virtual bool aimed(const BotWorld& world, GameObject* target) const = 0;
   virtual InputButton button() const = 0;
   virtual float reach() const { return 1.3f; }
@@ -34,20 +39,24 @@ class AimAndPress : public Tactic {
       why_ = "nothing to aim at within reach of the navigation mesh";
       return Status::Failed;
     }
-    if (thing != current_) {
-      current_ = thing;
-      near_ = false;
-      tries_ = 0;
-    }
     Vec3 centre = BotWorld::centreOf(*thing);
+    if (thing != current_ || flatDistance(centre, seenAt_) > 0.6f) {
+      // A new target, or this one was knocked away: a place to see it from.
+      if (thing != current_) tries_ = 0;
+      current_ = thing;
+      seenAt_ = centre;
+      near_ = false;
+      Vec3 stand;
+      if (vantagePoint(t.world.babyPosition(), centre, thing, reach(), &stand))
+        walker_.goTo(stand, 0.25f);
+      else
+        walker_.goTo(centre, reach());
+    }
     if (!near_) {
-      Vec3 onMesh = centre;
-      engine::Navigation::SamplePosition(centre, &onMesh, 2.0f);
-      walker_.goTo(onMesh, reach());
       Status s = walker_.step(t.world, t.hands, t.dt, false);
       if (s == Status::Failed) {
         why_ = "cannot reach " + thing->name + ": " + walker_.why();
-        return Status::Failed;
+        return skip(thing);
       }
       if (s == Status::Running) return s;
       near_ = true;
@@ -65,7 +74,7 @@ class AimAndPress : public Tactic {
     } else if (aimTime_ > 2.0f) {
       if (++tries_ > 4) {
         why_ = "the centre dot never lands on " + thing->name;
-        return Status::Failed;
+        return skip(thing);
       }
       near_ = false;
       float a = static_cast<float>(tries_) * 2.1f;
@@ -76,7 +85,16 @@ class AimAndPress : public Tactic {
   }
 
  private:
+  // Another one may do, the next nearest; a target that has none fails.
+  Status skip(GameObject* thing) {
+    skipped_.push_back(thing);
+    current_ = nullptr;
+    return skipped_.size() > kMaxSkipped ? Status::Failed : Status::Running;
+  }
+
   GameObject* current_ = nullptr;
+  Vec3 seenAt_;
+  static constexpr size_t kMaxSkipped = 4;
   Walker walker_;
   Aimer aimer_;
   bool near_ = false;
@@ -97,6 +115,7 @@ class ScratchTactic : public AimAndPress {
     Vec3 from = world.babyPosition();
     for (GameObject* go : BotWorld::byTag("Pickable", from)) {
       if (go->name.find("football") != std::string::npos) continue;
+      if (std::find(skipped_.begin(), skipped_.end(), go) != skipped_.end()) continue;
       if (Walker::reachesNear(from, go->transform()->position(), 1.2f)) return go;
     }
     return nullptr;
