@@ -1,6 +1,7 @@
 #include "game/bot/AutoPlayer.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -161,7 +162,8 @@ void AutoPlayer::playGame(float dt) {
     }
   }
   // A weapon in the hands (a chest's reward) keeps them from picking: spent first, at the floor ahead.
-  if (const char* held = world_.weaponHeld(); held && held != tactic_->weapon()) {
+  const char* held = world_.weaponHeld();
+  if (held && !(tactic_->weapon() && std::string_view(held) == tactic_->weapon())) {
     spend_.step(turn, held);
     return;
   }

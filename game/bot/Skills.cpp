@@ -69,6 +69,7 @@ Status Aimer::step(Turn& t, Vec3 point) {
   engine::Vec2 limits = t.world.pitchLimits();
   want.pitch = std::fmax(limits.x, std::fmin(limits.y, want.pitch));
   Angles now = t.world.cameraAngles();
+
   if (angleError(now, want) < kAimTolerance) {
     if (++steady_ >= kAimSteady) return Status::Done;
   } else {
@@ -182,7 +183,8 @@ Status ThrowAt::step(Turn& t, Vec3 point) {
 void SpendWeapon::step(Turn& t, const char* field) {
   constexpr float kShotGap = 0.6f;  // seconds between shots
   t.hands.move({0, 0});
-  aimer_.step(t, floorAhead(t.world, 4));
+  if (sincePress_ > 1e8f) target_ = floorAhead(t.world, 4);
+  aimer_.step(t, target_);
   if (BotWorld::isSprayWeapon(field)) {
     t.hands.hold(engine::InputButton::WaterFire, true);
     return;

@@ -93,6 +93,7 @@ class SpendWeapon {
 
  private:
   Aimer aimer_;
+  engine::Vec3 target_;  // where the shots go, chosen at the first
   float sincePress_ = 1e9f;
 };
 

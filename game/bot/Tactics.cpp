@@ -41,9 +41,10 @@ class Holder {
       if (!thing || isPartOf(held, thing)) return Status::Done;
       if (!dropping_) {
         throw_.start();
+        dropAt_ = floorAhead(t.world, 3);
         dropping_ = true;
       }
-      if (throw_.step(t, floorAhead(t.world, 3)) != Status::Running) dropping_ = false;
+      if (throw_.step(t, dropAt_) != Status::Running) dropping_ = false;
       return Status::Running;
     }
     dropping_ = false;
@@ -69,6 +70,7 @@ class Holder {
   ThrowAt throw_;
   GameObject* started_ = nullptr;
   bool dropping_ = false;
+  Vec3 dropAt_;
 };
 
 // Carry something to within throwing range of a target and throw it at it.
@@ -175,9 +177,10 @@ class FlowerTactic : public Tactic {
       }
       if (s != Status::Done) return Status::Running;
       throw_.start();
+      throwAt_ = floorAhead(t.world, 2.5f);
       throwing_ = true;
     }
-    if (throw_.step(t, floorAhead(t.world, 2.5f)) != Status::Running) {
+    if (throw_.step(t, throwAt_) != Status::Running) {
       throwing_ = false;
       holder_.forget();
     }
@@ -188,6 +191,7 @@ class FlowerTactic : public Tactic {
   Holder holder_;
   ThrowAt throw_;
   bool throwing_ = false;
+  Vec3 throwAt_;
   int failures_ = 0;
 };
 

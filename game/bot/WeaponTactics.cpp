@@ -140,18 +140,19 @@ class WeaponTactic : public Tactic {
     if (t.world.weaponShown(field_)) {
       walker_.stop();
       t.hands.move({0, 0});
-      if (aimer_.step(t, floorAhead(t.world, 4)) == Status::Done || spraying_) {
-        if (spray_) {
-          spraying_ = true;
-          t.hands.hold(InputButton::WaterFire, true);
-        } else if (t.now - pressedAt_ > kPressAgain) {
-          t.hands.press(InputButton::Pick);
-          pressedAt_ = t.now;
-        }
+      // Anywhere ahead will do: the use is what counts.
+      if (!armed_) target_ = floorAhead(t.world, 4);
+      armed_ = true;
+      aimer_.step(t, target_);
+      if (spray_) {
+        t.hands.hold(InputButton::WaterFire, true);
+      } else if (t.now - pressedAt_ > kPressAgain) {
+        t.hands.press(InputButton::Pick);
+        pressedAt_ = t.now;
       }
       return Status::Running;
     }
-    spraying_ = false;
+    armed_ = false;
     GameObject* pickup = GameObject::FindWithTag(tag_);
     if (!pickup || !pickup->activeInHierarchy()) {
       why_ = std::string("no ") + tag_ + " pickup on show";
@@ -181,7 +182,8 @@ class WeaponTactic : public Tactic {
   bool spray_;
   Walker walker_;
   Aimer aimer_;
-  bool spraying_ = false;
+  bool armed_ = false;
+  Vec3 target_;
   float pressedAt_ = -1e9f;
 };
 
