@@ -25,6 +25,7 @@ constexpr float kWalkPitch = 12;         // degrees the camera looks down while 
 constexpr float kWalkTurn = 5;           // degrees a frame the camera turns along the way
 constexpr float kStepUp = 0.12f;         // metres the way climbs ahead that calls for a hop
 constexpr float kJumpGap = 0.45f;        // seconds between hops
+constexpr float kSnapGoal = 2.0f;        // metres a goal may lie off the mesh
 constexpr float kGoalMoved = 0.5f;       // metres a goal may move before the way is planned again
 }  // namespace
 
@@ -67,7 +68,10 @@ bool Walker::plan(Vec3 from) {
   corners_.clear();
   next_ = 1;
   bool partial = false;
-  if (!engine::Navigation::CalculatePath(from, goal_, &corners_, &partial)) return false;
+  // A goal off the mesh (a thing on a shelf, by a wall) is walked to from the mesh's nearest point.
+  Vec3 goal = goal_, onMesh;
+  if (engine::Navigation::SamplePosition(goal_, &onMesh, kSnapGoal)) goal = onMesh;
+  if (!engine::Navigation::CalculatePath(from, goal, &corners_, &partial)) return false;
   if (partial && flatDistance(corners_.back(), goal_) > radius_ + 0.5f) {
     // The nearest the mesh gets: close enough may still be close enough for the caller.
     corners_.push_back(goal_);

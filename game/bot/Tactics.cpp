@@ -1,6 +1,8 @@
 #include "game/bot/Tactics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -17,13 +19,15 @@ using engine::Vec3;
 
 namespace {
 constexpr float kRetryAfter = 3.0f;  // seconds after a throw before trying again
+constexpr int kMaxFailures = 5;      // things that could not be picked or reached before giving up
 
 // A loose thing to pick, nearest first, that the mesh reaches: the football
 // and the flowers are the objectives' own, so other things come first.
-GameObject* pickableNear(const BotWorld& world, bool flowersToo) {
+GameObject* pickableNear(const BotWorld& world, bool flowersToo, const std::vector<GameObject*>& skipped) {
   Vec3 from = world.babyPosition();
   for (GameObject* go : BotWorld::byTag("Pickable", from)) {
     if (go->name.find("football") != std::string::npos) continue;
+    if (std::find(skipped.begin(), skipped.end(), go) != skipped.end()) continue;
     if (Walker::reachesNear(from, go->transform()->position(), 1.2f)) return go;
   }
   if (flowersToo)
@@ -79,6 +83,7 @@ class ThrowTactic : public Tactic {
   virtual GameObject* thing(const BotWorld& world) = 0;  // what to throw
   virtual GameObject* target(const BotWorld& world) = 0;
   virtual float range() const { return 4.5f; }
+  std::vector<GameObject*> skipped_;  // things that could not be picked
 
  public:
   Status step(Turn& t) override {
@@ -91,8 +96,11 @@ class ThrowTactic : public Tactic {
     if (!throwing_) {
       Status s = holder_.step(t, what, &why_);
       if (s != Status::Done) {
-        if (s == Status::Failed && ++failures_ > 3) return Status::Failed;
-        if (s == Status::Failed) holder_.forget();
+        if (s == Status::Failed) {
+          if (what) skipped_.push_back(what);
+          if (++failures_ > kMaxFailures) return Status::Failed;
+          holder_.forget();
+        }
         return Status::Running;
       }
     }
@@ -145,7 +153,7 @@ class FootballTactic : public ThrowTactic {
 class ThrowAtGrandPaTactic : public ThrowTactic {
   GameObject* thing(const BotWorld& world) override {
     if (world.holding()) return world.held();
-    return pickableNear(world, true);
+    return pickableNear(world, true, skipped_);
   }
   GameObject* target(const BotWorld& world) override { return world.grandPa(); }
   float range() const override { return 6.0f; }
