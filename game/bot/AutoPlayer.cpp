@@ -141,7 +141,8 @@ void AutoPlayer::playGame(float dt) {
   hands_.run(false);
   if (handlePanels()) return;
   Turn turn{world_, hands_, dt, engine::Time::time};
-  if (world_.grandPaCatching()) return;
+  // Caught (his camera shows it) or between cameras: nothing to steer until the panel.
+  if (world_.grandPaCatching() || !world_.hasCamera()) return;
   if (world_.grandPaChasing() &&
       (world_.grandPaPosition() - world_.babyPosition()).magnitude() < kFleeFrom) {
     flee_.step(turn);

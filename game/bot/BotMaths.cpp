@@ -1,6 +1,7 @@
 #include "game/bot/BotMaths.h"
 
 #include <cmath>
+#include <limits>
 
 namespace game::bot {
 using engine::Vec2;
@@ -9,8 +10,6 @@ using engine::Vec3;
 namespace {
 constexpr float kRadToDeg = 57.29577951f;
 constexpr float kTiny = 1e-6f;
-// Degrees a way's first leg may turn toward the chaser and still count as away from him.
-constexpr float kFleeCone = 100;
 }  // namespace
 
 Angles anglesTo(Vec3 from, Vec3 to) {
@@ -53,32 +52,29 @@ float angleError(Angles current, Angles wanted) {
   return std::fmax(yaw, pitch);
 }
 
-int fleeChoice(Vec3 self, Vec3 chaser, const Vec3* firstLegEnds, const Vec3* candidates, int count) {
-  int best = -1, fallback = -1;
-  float bestScore = -1, fallbackScore = -1;
-  Vec3 away = self - chaser;
-  away.y = 0;
-  for (int i = 0; i < count; ++i) {
-    Vec3 c = candidates[i] - chaser;
-    c.y = 0;
-    float score = c.magnitude();
-    if (score > fallbackScore) {
-      fallbackScore = score;
-      fallback = i;
-    }
-    Vec3 leg = firstLegEnds[i] - self;
-    leg.y = 0;
-    bool awayFromHim = true;
-    if (leg.magnitude() > kTiny && away.magnitude() > kTiny) {
-      float cosine = engine::dot(leg.normalized(), away.normalized());
-      awayFromHim = cosine >= std::cos(kFleeCone / kRadToDeg);
-    }
-    if (awayFromHim && score > bestScore) {
-      bestScore = score;
-      best = i;
-    }
+float wayClearance(const std::vector<Vec3>& way, Vec3 p) {
+  if (way.empty()) return 1e9f;
+  auto flat = [](Vec3 v) { return Vec3{v.x, 0, v.z}; };
+  Vec3 q = flat(p);
+  float best = (flat(way.front()) - q).magnitude();
+  for (size_t i = 1; i < way.size(); ++i) {
+    Vec3 a = flat(way[i - 1]), b = flat(way[i]), ab = b - a;
+    float len2 = engine::dot(ab, ab);
+    float u = len2 > kTiny ? std::fmax(0.0f, std::fmin(1.0f, engine::dot(q - a, ab) / len2)) : 0;
+    best = std::fmin(best, (a + ab * u - q).magnitude());
   }
-  return best >= 0 ? best : fallback;
+  return best;
+}
+
+float fleeScore(float babyWay, float chaserWay, float clearance, float speedRatio, float minClearance) {
+  if (clearance < minClearance) return -std::numeric_limits<float>::infinity();
+  return chaserWay - babyWay * speedRatio;
+}
+
+float wayLength(const std::vector<Vec3>& way) {
+  float length = 0;
+  for (size_t i = 1; i < way.size(); ++i) length += (way[i] - way[i - 1]).magnitude();
+  return length;
 }
 
 }  // namespace game::bot

@@ -6,6 +6,8 @@
 // Angles are degrees as the orbit camera keeps them: yaw about +Y from +Z
 // toward +X, pitch positive looking down.
 
+#include <vector>
+
 #include "engine/core/math.h"
 
 namespace game::bot {
@@ -34,11 +36,17 @@ engine::Vec2 lookAxes(Angles current, Angles wanted, engine::Vec2 sensitivity, f
 // How far (degrees, the larger of yaw and pitch) the view is off.
 float angleError(Angles current, Angles wanted);
 
-// Of the candidate points, the index of the best place to run to from a
-// chaser at `chaser`: the farthest from him whose way does not lead past
-// him (its first leg points away from him, within 100 degrees). -1 when
-// the list is empty.
-int fleeChoice(engine::Vec3 self, engine::Vec3 chaser, const engine::Vec3* firstLegEnds,
-               const engine::Vec3* candidates, int count);
+// The flat distance from `p` to the nearest point of a way (its corners in
+// order; one corner is a point); a huge number for an empty way.
+float wayClearance(const std::vector<engine::Vec3>& way, engine::Vec3 p);
+
+// How good a place is to run to from a chaser: how much farther he has to go
+// to get there than the baby, the baby's way weighed by how much slower he
+// is (`speedRatio` = his speed / the baby's). A way that passes within
+// `minClearance` of him is no way at all (-infinity).
+float fleeScore(float babyWay, float chaserWay, float clearance, float speedRatio, float minClearance);
+
+// The length of a way along its corners.
+float wayLength(const std::vector<engine::Vec3>& way);
 
 }  // namespace game::bot

@@ -45,7 +45,7 @@ void BotWorld::refresh() {
   grandPa_ = findInScene("GrandPa");
   picker_ = findInScene("PickAndThrow");
   second_ = findInScene("Pick_Throw_Manager");
-  if (!picker_ || !baby_ || !orbit_) baby_ = nullptr;
+  if (!picker_) baby_ = nullptr;
 }
 
 std::string BotWorld::sceneName() const { return engine::SceneManager::GetActiveScene().name; }

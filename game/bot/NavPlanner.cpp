@@ -1,8 +1,6 @@
 #include "game/bot/NavPlanner.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/input/input_names.h"
 #include "engine/nav/nav_agent.h"
@@ -41,6 +39,12 @@ bool Walker::reachable(Vec3 from, Vec3 to, Vec3* end, Vec3* firstCorner) {
   if (end) *end = partial ? corners.back() : to;
   if (firstCorner) *firstCorner = corners.size() > 1 ? corners[1] : corners.back();
   return true;
+}
+
+bool Walker::way(Vec3 from, Vec3 to, float slack, std::vector<Vec3>* corners) {
+  bool partial = false;
+  if (!engine::Navigation::CalculatePath(from, to, corners, &partial)) return false;
+  return !partial || flatDistance(corners->back(), to) <= slack;
 }
 
 bool Walker::reachesNear(Vec3 from, Vec3 thing, float within) {
@@ -131,13 +135,6 @@ Status Walker::step(const BotWorld& world, BotHands& hands, float dt, bool run) 
     // Back and to one side, alternating, to come off the corner or the leg of a table.
     backAxes_ = {stalls_ % 2 ? 0.7f : -0.7f, -0.7f};
     return Status::Running;
-  }
-  if (std::getenv("NH_BOT_DEBUG") && static_cast<int>(sinceProgress_ * 30) % 15 == 0) {
-    std::fprintf(stderr, "walk baby(%.2f %.2f %.2f) goal(%.2f %.2f %.2f) next %zu/%zu", at.x, at.y, at.z, goal_.x, goal_.y,
-                 goal_.z, next_, corners_.size());
-    for (size_t i = next_; i < corners_.size() && i < next_ + 3; ++i)
-      std::fprintf(stderr, " (%.2f %.2f %.2f)", corners_[i].x, corners_[i].y, corners_[i].z);
-    std::fprintf(stderr, "\n");
   }
   while (next_ < corners_.size() && flatDistance(at, corners_[next_]) < kCornerReached) ++next_;
   Vec3 target = next_ < corners_.size() ? corners_[next_] : goal_;

@@ -33,6 +33,9 @@ class Walker {
   // True when the mesh leads from `from` to within `within` metres (flat) of
   // `thing`, a point that may lie off the mesh (a thing on the floor by a wall).
   static bool reachesNear(engine::Vec3 from, engine::Vec3 thing, float within);
+  // The way's corners from `from` to `to`; false without one, or when it
+  // ends more than `slack` metres short of `to`.
+  static bool way(engine::Vec3 from, engine::Vec3 to, float slack, std::vector<engine::Vec3>* corners);
   static bool reachable(engine::Vec3 from, engine::Vec3 to, engine::Vec3* end, engine::Vec3* firstCorner = nullptr);
 
  private:

@@ -1,8 +1,8 @@
 #include "game/bot/Skills.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -26,9 +26,12 @@ constexpr float kAimTimeout = 1.5f;   // seconds of aiming without the outline b
 constexpr float kHoldTimeout = 1.5f;  // seconds after the press for the thing to reach the hand
 constexpr int kPickTries = 5;
 constexpr float kThrowTimeout = 2.0f; // seconds for a throw to leave the hand
-constexpr float kFleeRing[] = {6, 10, 14};  // metres of the rings of places to run to
+constexpr float kFleeRing[] = {5, 9, 14, 20};  // metres of the rings of places to run to
 constexpr int kFleeDirections = 16;
-constexpr float kReplanFlee = 1.5f;   // seconds between choosing where to run
+constexpr float kReplanFlee = 1.0f;   // seconds between choosing where to run
+// GrandPa's chase speed over the baby's running speed (2 and 3.4 m/s in the house).
+constexpr float kChaserSpeedRatio = 0.6f;
+constexpr float kFleeClearance = 2.5f;  // metres the way keeps from him
 }  // namespace
 
 bool vantagePoint(Vec3 from, Vec3 point, const GameObject* thing, float reach, Vec3* out) {
@@ -106,13 +109,6 @@ Status PickUp::step(Turn& t) {
   }
   phaseTime_ += t.dt;
   Vec3 at = BotWorld::centreOf(*thing);
-  if (std::getenv("NH_BOT_DEBUG")) {
-    Vec3 cam = t.world.cameraPosition(), b = t.world.babyPosition(), g = walker_.goal();
-    Angles a = t.world.cameraAngles(), w = anglesTo(cam, at);
-    std::fprintf(stderr, "pick %s ph %d try %d c(%.2f %.2f %.2f) cam(%.2f %.2f %.2f) baby(%.2f %.2f %.2f) goal(%.2f %.2f) yaw %.1f/%.1f pitch %.1f/%.1f hl %s\n",
-                 thing->name.c_str(), (int)phase_, tries_, at.x, at.y, at.z, cam.x, cam.y, cam.z, b.x, b.y, b.z, g.x, g.z, a.yaw, w.yaw, a.pitch, w.pitch,
-                 t.world.highlighted() ? t.world.highlighted()->name.c_str() : "-");
-  }
   switch (phase_) {
     case Phase::Approach: {
       // A thing that rolled away is followed.
@@ -183,7 +179,13 @@ Status ThrowAt::step(Turn& t, Vec3 point) {
 void SpendWeapon::step(Turn& t, const char* field) {
   constexpr float kShotGap = 0.6f;  // seconds between shots
   t.hands.move({0, 0});
-  if (sincePress_ > 1e8f) target_ = floorAhead(t.world, 4);
+  if (sincePress_ > 1e8f) {
+    // Away from GrandPa: a spray or a shot at him is a prank he chases for.
+    Vec3 self = t.world.babyPosition(), away = self - t.world.grandPaPosition();
+    away.y = 0;
+    target_ = away.magnitude() < 15 && away.magnitude() > 0.01f ? self + away.normalized() * 4 + Vec3{0, 0.05f, 0}
+                                                                : floorAhead(t.world, 4);
+  }
   aimer_.step(t, target_);
   if (BotWorld::isSprayWeapon(field)) {
     t.hands.hold(engine::InputButton::WaterFire, true);
@@ -208,20 +210,34 @@ void Flee::step(Turn& t) {
   Vec3 self = t.world.babyPosition(), him = t.world.grandPaPosition();
   if (!walker_.active() || sincePlan_ > kReplanFlee) {
     sincePlan_ = 0;
-    Vec3 candidates[kFleeDirections * 3], firstLegs[kFleeDirections * 3];
-    int count = 0;
+    float best = -std::numeric_limits<float>::infinity(), farthest = -1;
+    Vec3 choice = self, fallback = self;
+    bool chosen = false;
+    std::vector<Vec3> mine, his;
     for (float ring : kFleeRing)
       for (int i = 0; i < kFleeDirections; ++i) {
         float a = static_cast<float>(i) * 6.2831853f / kFleeDirections;
-        Vec3 p = self + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh, end, first;
+        Vec3 p = self + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh;
         if (!engine::Navigation::SamplePosition(p, &onMesh, 1.5f)) continue;
-        if (!Walker::reachable(self, onMesh, &end, &first)) continue;
-        candidates[count] = end;
-        firstLegs[count] = first;
-        ++count;
+        if (!Walker::way(self, onMesh, 0.3f, &mine)) continue;
+        // His way there; none (another floor he cannot reach) is as good as far.
+        float hisWay = Walker::way(him, onMesh, 0.3f, &his) ? wayLength(his) : 1e4f;
+        float score = fleeScore(wayLength(mine), hisWay, wayClearance(mine, him), kChaserSpeedRatio, kFleeClearance);
+        if (score > best) {
+          best = score;
+          choice = onMesh;
+          chosen = true;
+        }
+        float away = (onMesh - him).magnitude();
+        if (away > farthest) {
+          farthest = away;
+          fallback = onMesh;
+        }
       }
-    int best = fleeChoice(self, him, firstLegs, candidates, count);
-    if (best >= 0) walker_.goTo(candidates[best], 0.6f);
+    if (chosen && std::isfinite(best))
+      walker_.goTo(choice, 0.6f);
+    else if (farthest >= 0)
+      walker_.goTo(fallback, 0.6f);
   }
   if (walker_.step(t.world, t.hands, t.dt, true) != Status::Running) sincePlan_ = 1e9f;
 }
