@@ -151,10 +151,16 @@ class FootballTactic : public ThrowTactic {
 };
 
 class ThrowAtGrandPaTactic : public ThrowTactic {
+  // The nearest loose thing when the choice is made, kept until it is
+  // skipped or gone: the nearest changes at every step of the way there.
   GameObject* thing(const BotWorld& world) override {
     if (world.holding()) return world.held();
-    return pickableNear(world, true, skipped_);
+    GameObject* kept = chosen_.get();
+    if (!kept || !kept->activeInHierarchy() || std::find(skipped_.begin(), skipped_.end(), kept) != skipped_.end())
+      chosen_ = engine::Ref<GameObject>(pickableNear(world, true, skipped_));
+    return chosen_.get();
   }
+  engine::Ref<GameObject> chosen_;
   GameObject* target(const BotWorld& world) override { return world.grandPa(); }
   float range() const override { return 6.0f; }
 };

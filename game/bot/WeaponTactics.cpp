@@ -34,16 +34,18 @@ class AimAndPress : public Tactic {
 
  public:
   Status step(Turn& t) override {
-    GameObject* thing = target(t.world);
+    // Kept once chosen: the nearest changes at every step of the way there.
+    GameObject* kept = current_.get();
+    GameObject* thing = kept && kept->activeInHierarchy() ? kept : target(t.world);
     if (!thing) {
       why_ = "nothing to aim at within reach of the navigation mesh";
       return Status::Failed;
     }
     Vec3 centre = BotWorld::centreOf(*thing);
-    if (thing != current_ || flatDistance(centre, seenAt_) > 0.6f) {
+    if (thing != current_.get() || flatDistance(centre, seenAt_) > 0.6f) {
       // A new target, or this one was knocked away: a place to see it from.
-      if (thing != current_) tries_ = 0;
-      current_ = thing;
+      if (thing != current_.get()) tries_ = 0;
+      current_ = engine::Ref<GameObject>(thing);
       seenAt_ = centre;
       near_ = false;
       Vec3 stand;
@@ -88,11 +90,11 @@ class AimAndPress : public Tactic {
   // Another one may do, the next nearest; a target that has none fails.
   Status skip(GameObject* thing) {
     skipped_.push_back(thing);
-    current_ = nullptr;
+    current_ = engine::Ref<GameObject>();
     return skipped_.size() > kMaxSkipped ? Status::Failed : Status::Running;
   }
 
-  GameObject* current_ = nullptr;
+  engine::Ref<GameObject> current_;
   Vec3 seenAt_;
   static constexpr size_t kMaxSkipped = 4;
   Walker walker_;
