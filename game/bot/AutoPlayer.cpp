@@ -97,13 +97,17 @@ void AutoPlayer::watchProgress() {
     ++levelsFinished_;
     say("level " + std::to_string(level_ + 1) + " finished at " + seconds(engine::Time::time));
   }
+  const bool nextPressed = m->currentLevel > level_;
   level_ = m->currentLevel;
   objective_ = m->currentObjective;
   levelDone_ = m->levelCompleted;
   sentence_ = m->GetCurrentObjective();
   objectiveSince_ = engine::Time::time;
   const int total = static_cast<int>(m->levels.size());
-  if ((options_.levels > 0 && levelsFinished_ >= options_.levels) || (levelDone_ && level_ + 1 >= total)) {
+  // The last level ends the list on its panel; after the levels asked for,
+  // the bot stops once Next has moved the store on to the next level.
+  const bool enough = options_.levels > 0 && levelsFinished_ >= options_.levels;
+  if ((levelDone_ && level_ + 1 >= total) || (enough && nextPressed)) {
     done_ = true;
     hands_.releaseAll();
   }
