@@ -83,7 +83,7 @@ class Session {
   std::unique_ptr<ScriptSystem> scriptSystem_;
   std::unique_ptr<ScriptPlayer> player_;
   std::unique_ptr<game::bot::AutoPlayer> bot_;  // --autoplay
-  bool botStoreMade_ = false;                    // its temporary store, removed at the end
+  bool botStoreMade_ = false;                   // its temporary store, removed at the end
   int sceneListener_ = 0;
   int textObserver_ = 0;
   int clickObserver_ = 0;

@@ -84,8 +84,10 @@ void AutoPlayer::watchProgress() {
     tacticFor_.clear();
     return;
   }
-  if (m->currentLevel == level_ && m->currentObjective == objective_ && m->levelCompleted == levelDone_) return;
-  const bool moved = m->currentLevel > level_ || (m->currentLevel == level_ && m->currentObjective > objective_);
+  if (m->currentLevel == level_ && m->currentObjective == objective_ && m->levelCompleted == levelDone_)
+    return;
+  const bool moved =
+      m->currentLevel > level_ || (m->currentLevel == level_ && m->currentObjective > objective_);
   if (moved && !sentence_.empty() && !levelDone_) {
     const int count = level_ >= 0 && level_ < static_cast<int>(m->levels.size())
                           ? static_cast<int>(m->levels[static_cast<size_t>(level_)].objectives.size())
@@ -147,15 +149,15 @@ void AutoPlayer::playGame(float dt) {
   Turn turn{world_, hands_, dt, engine::Time::time};
   // Caught (his camera shows it) or between cameras: nothing to steer until the panel.
   if (world_.grandPaCatching() || !world_.hasCamera()) return;
-  if (world_.grandPaChasing() &&
-      (world_.grandPaPosition() - world_.babyPosition()).magnitude() < kFleeFrom) {
+  if (world_.grandPaChasing() && (world_.grandPaPosition() - world_.babyPosition()).magnitude() < kFleeFrom) {
     flee_.step(turn);
     return;
   }
   if (levelDone_ || sentence_.empty()) return;  // the panel is on its way
   if (engine::Time::time - objectiveSince_ > options_.objectiveSeconds) {
     std::string why = tactic_ && !tactic_->why().empty() ? tactic_->why() : "no way found to meet it";
-    give_up("not met within " + seconds(options_.objectiveSeconds) + " of game time (last trouble: " + why + ")");
+    give_up("not met within " + seconds(options_.objectiveSeconds) + " of game time (last trouble: " + why +
+            ")");
     return;
   }
   if (!tactic_ || tacticFor_ != sentence_) {

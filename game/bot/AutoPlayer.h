@@ -26,9 +26,9 @@ namespace game::bot {
 class Tactic;
 
 struct AutoPlayOptions {
-  int levels = 0;                   // levels to finish before stopping; 0: every level of the list
-  float objectiveSeconds = 240;     // game seconds an objective may take before the bot gives up on it
-  std::FILE* out = stdout;          // where the lines go
+  int levels = 0;                // levels to finish before stopping; 0: every level of the list
+  float objectiveSeconds = 240;  // game seconds an objective may take before the bot gives up on it
+  std::FILE* out = stdout;       // where the lines go
 };
 
 class AutoPlayer {
@@ -61,7 +61,7 @@ class AutoPlayer {
   Flee flee_;
   SpendWeapon spend_;
   std::unique_ptr<Tactic> tactic_;
-  std::string tacticFor_;           // the sentence the tactic was made for
+  std::string tacticFor_;                    // the sentence the tactic was made for
   const engine::Object* manager_ = nullptr;  // the objective manager the progress is watched on
   int level_ = -1, objective_ = -1;
   std::string sentence_;

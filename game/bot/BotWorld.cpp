@@ -135,7 +135,8 @@ std::vector<GameObject*> BotWorld::byTag(const char* tag, Vec3 from) {
   for (GameObject* go : GameObject::FindGameObjectsWithTag(tag))
     if (go->activeInHierarchy() && !go->isTemplate() && !go->destroyQueued()) out.push_back(go);
   std::sort(out.begin(), out.end(), [from](GameObject* a, GameObject* b) {
-    return (a->transform()->position() - from).sqrMagnitude() < (b->transform()->position() - from).sqrMagnitude();
+    return (a->transform()->position() - from).sqrMagnitude() <
+           (b->transform()->position() - from).sqrMagnitude();
   });
   return out;
 }

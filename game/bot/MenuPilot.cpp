@@ -10,11 +10,11 @@ namespace game::bot {
 namespace {
 // The way through, last step first: the furthest button on show is the one to press.
 constexpr const char* kWay[] = {
-    "Canvas/GrandPaPanel/Play", "Canvas/GrandPaPanel/Select", "Canvas/BabyPanel/Select",
+    "Canvas/GrandPaPanel/Play",    "Canvas/GrandPaPanel/Select", "Canvas/BabyPanel/Select",
     "Canvas/ModesPanel/PrankMode", "Canvas/MainPanel/Play",
 };
-constexpr float kSettle = 0.4f;    // seconds a panel gets to open (its camera glide) after a click
-constexpr float kGiveUp = 30.0f;   // seconds without a button to press (the splash takes 3)
+constexpr float kSettle = 0.4f;   // seconds a panel gets to open (its camera glide) after a click
+constexpr float kGiveUp = 30.0f;  // seconds without a button to press (the splash takes 3)
 }  // namespace
 
 bool MenuPilot::step(BotHands& hands, float dt) {

@@ -19,8 +19,8 @@ class MenuPilot {
   int clicks() const { return clicks_; }
 
  private:
-  float idle_ = 0;   // seconds since the last click
-  float settle_ = 0; // seconds to let a panel open before the next click
+  float idle_ = 0;    // seconds since the last click
+  float settle_ = 0;  // seconds to let a panel open before the next click
   int clicks_ = 0;
   std::string why_;
 };

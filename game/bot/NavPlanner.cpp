@@ -13,18 +13,18 @@ using engine::Vec2;
 using engine::Vec3;
 
 namespace {
-constexpr float kCornerReached = 0.3f;   // metres (flat) at which the next corner is taken
-constexpr float kHeightReach = 1.0f;     // metres of height that still count as arrived
-constexpr float kProgress = 0.25f;       // metres nearer the goal that count as progress
-constexpr float kStallTime = 2.0f;       // seconds without progress before backing off
-constexpr float kBackOffTime = 0.6f;     // seconds of backing off
-constexpr int kMaxStalls = 6;            // stalls on one goal before giving up
-constexpr float kWalkPitch = 12;         // degrees the camera looks down while walking
-constexpr float kWalkTurn = 5;           // degrees a frame the camera turns along the way
-constexpr float kStepUp = 0.12f;         // metres the way climbs ahead that calls for a hop
-constexpr float kJumpGap = 0.45f;        // seconds between hops
-constexpr float kSnapGoal = 2.0f;        // metres a goal may lie off the mesh
-constexpr float kGoalMoved = 0.5f;       // metres a goal may move before the way is planned again
+constexpr float kCornerReached = 0.3f;  // metres (flat) at which the next corner is taken
+constexpr float kHeightReach = 1.0f;    // metres of height that still count as arrived
+constexpr float kProgress = 0.25f;      // metres nearer the goal that count as progress
+constexpr float kStallTime = 2.0f;      // seconds without progress before backing off
+constexpr float kBackOffTime = 0.6f;    // seconds of backing off
+constexpr int kMaxStalls = 6;           // stalls on one goal before giving up
+constexpr float kWalkPitch = 12;        // degrees the camera looks down while walking
+constexpr float kWalkTurn = 5;          // degrees a frame the camera turns along the way
+constexpr float kStepUp = 0.12f;        // metres the way climbs ahead that calls for a hop
+constexpr float kJumpGap = 0.45f;       // seconds between hops
+constexpr float kSnapGoal = 2.0f;       // metres a goal may lie off the mesh
+constexpr float kGoalMoved = 0.5f;      // metres a goal may move before the way is planned again
 }  // namespace
 
 float flatDistance(Vec3 a, Vec3 b) {
@@ -51,7 +51,8 @@ bool Walker::reachesNear(Vec3 from, Vec3 thing, float within) {
   Vec3 onMesh, end;
   if (!engine::Navigation::SamplePosition(thing, &onMesh, within + 1.0f)) return false;
   if (flatDistance(onMesh, thing) > within) return false;
-  return reachable(from, onMesh, &end) && flatDistance(end, onMesh) < 0.3f && std::fabs(end.y - onMesh.y) < 1.0f;
+  return reachable(from, onMesh, &end) && flatDistance(end, onMesh) < 0.3f &&
+         std::fabs(end.y - onMesh.y) < 1.0f;
 }
 
 void Walker::goTo(Vec3 goal, float radius) {

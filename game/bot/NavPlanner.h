@@ -36,7 +36,8 @@ class Walker {
   // The way's corners from `from` to `to`; false without one, or when it
   // ends more than `slack` metres short of `to`.
   static bool way(engine::Vec3 from, engine::Vec3 to, float slack, std::vector<engine::Vec3>* corners);
-  static bool reachable(engine::Vec3 from, engine::Vec3 to, engine::Vec3* end, engine::Vec3* firstCorner = nullptr);
+  static bool reachable(engine::Vec3 from, engine::Vec3 to, engine::Vec3* end,
+                        engine::Vec3* firstCorner = nullptr);
 
  private:
   bool plan(engine::Vec3 from);

@@ -18,17 +18,17 @@ using engine::GameObject;
 using engine::Vec3;
 
 namespace {
-constexpr float kAimTurn = 12;        // degrees a frame at most while aiming
-constexpr float kAimTolerance = 0.6f; // degrees off that count as on the point
-constexpr int kAimSteady = 3;         // frames on the point before it counts
-constexpr float kPickReach = 1.3f;    // metres (flat) from a thing to stand to pick it
-constexpr float kAimTimeout = 1.5f;   // seconds of aiming without the outline before moving again
-constexpr float kHoldTimeout = 1.5f;  // seconds after the press for the thing to reach the hand
+constexpr float kAimTurn = 12;         // degrees a frame at most while aiming
+constexpr float kAimTolerance = 0.6f;  // degrees off that count as on the point
+constexpr int kAimSteady = 3;          // frames on the point before it counts
+constexpr float kPickReach = 1.3f;     // metres (flat) from a thing to stand to pick it
+constexpr float kAimTimeout = 1.5f;    // seconds of aiming without the outline before moving again
+constexpr float kHoldTimeout = 1.5f;   // seconds after the press for the thing to reach the hand
 constexpr int kPickTries = 5;
-constexpr float kThrowTimeout = 2.0f; // seconds for a throw to leave the hand
+constexpr float kThrowTimeout = 2.0f;          // seconds for a throw to leave the hand
 constexpr float kFleeRing[] = {5, 9, 14, 20};  // metres of the rings of places to run to
 constexpr int kFleeDirections = 16;
-constexpr float kReplanFlee = 1.0f;   // seconds between choosing where to run
+constexpr float kReplanFlee = 1.0f;  // seconds between choosing where to run
 // GrandPa's chase speed over the baby's running speed (2 and 3.4 m/s in the house).
 constexpr float kChaserSpeedRatio = 0.6f;
 constexpr float kFleeClearance = 2.5f;  // metres the way keeps from him
@@ -36,8 +36,8 @@ constexpr float kFleeClearance = 2.5f;  // metres the way keeps from him
 
 bool vantagePoint(Vec3 from, Vec3 point, const GameObject* thing, float reach, Vec3* out) {
   constexpr int kDirections = 12;
-  constexpr float kPivotHeight = 0.9f;   // metres over the baby's feet the camera turns about
-  constexpr float kCameraBack = 3.0f;    // metres the camera sits behind the pivot
+  constexpr float kPivotHeight = 0.9f;  // metres over the baby's feet the camera turns about
+  constexpr float kCameraBack = 3.0f;   // metres the camera sits behind the pivot
   const float rings[] = {reach * 0.6f, reach, reach * 1.5f};
   bool found = false;
   float best = 1e9f;
@@ -53,7 +53,8 @@ bool vantagePoint(Vec3 from, Vec3 point, const GameObject* thing, float reach, V
       Vec3 look = (point - pivot).normalized();
       Vec3 cam = pivot - look * kCameraBack;
       engine::RaycastHit hit;
-      if (engine::Physics::Raycast(pivot, -look, &hit, kCameraBack)) cam = pivot - look * std::fmax(0.2f, hit.distance - 0.2f);
+      if (engine::Physics::Raycast(pivot, -look, &hit, kCameraBack))
+        cam = pivot - look * std::fmax(0.2f, hit.distance - 0.2f);
       if (!BotWorld::clearLine(cam, point, thing) || (point - cam).magnitude() > 4.6f) continue;
       float cost = flatDistance(from, onMesh);
       if (cost < best) {
@@ -142,7 +143,9 @@ Status PickUp::step(Turn& t) {
         }
         // Another side of it: round a chair leg, out of a corner, from under a table top.
         float a = static_cast<float>(tries_) * 2.1f;
-        Vec3 side = at + Vec3{std::sin(a), 0, std::cos(a)} * (kPickReach + 0.4f * static_cast<float>(tries_ % 3)), onMesh;
+        Vec3 side = at +
+                    Vec3{std::sin(a), 0, std::cos(a)} * (kPickReach + 0.4f * static_cast<float>(tries_ % 3)),
+             onMesh;
         walker_.goTo(engine::Navigation::SamplePosition(side, &onMesh, 1.0f) ? onMesh : at, 0.3f);
         phase_ = Phase::Approach;
         phaseTime_ = 0;
@@ -183,8 +186,9 @@ void SpendWeapon::step(Turn& t, const char* field) {
     // Away from GrandPa: a spray or a shot at him is a prank he chases for.
     Vec3 self = t.world.babyPosition(), away = self - t.world.grandPaPosition();
     away.y = 0;
-    target_ = away.magnitude() < 15 && away.magnitude() > 0.01f ? self + away.normalized() * 4 + Vec3{0, 0.05f, 0}
-                                                                : floorAhead(t.world, 4);
+    target_ = away.magnitude() < 15 && away.magnitude() > 0.01f
+                  ? self + away.normalized() * 4 + Vec3{0, 0.05f, 0}
+                  : floorAhead(t.world, 4);
   }
   aimer_.step(t, target_);
   if (BotWorld::isSprayWeapon(field)) {
@@ -222,7 +226,8 @@ void Flee::step(Turn& t) {
         if (!Walker::way(self, onMesh, 0.3f, &mine)) continue;
         // His way there; none (another floor he cannot reach) is as good as far.
         float hisWay = Walker::way(him, onMesh, 0.3f, &his) ? wayLength(his) : 1e4f;
-        float score = fleeScore(wayLength(mine), hisWay, wayClearance(mine, him), kChaserSpeedRatio, kFleeClearance);
+        float score =
+            fleeScore(wayLength(mine), hisWay, wayClearance(mine, him), kChaserSpeedRatio, kFleeClearance);
         if (score > best) {
           best = score;
           choice = onMesh;

@@ -156,7 +156,8 @@ class ThrowAtGrandPaTactic : public ThrowTactic {
   GameObject* thing(const BotWorld& world) override {
     if (world.holding()) return world.held();
     GameObject* kept = chosen_.get();
-    if (!kept || !kept->activeInHierarchy() || std::find(skipped_.begin(), skipped_.end(), kept) != skipped_.end())
+    if (!kept || !kept->activeInHierarchy() ||
+        std::find(skipped_.begin(), skipped_.end(), kept) != skipped_.end())
       chosen_ = engine::Ref<GameObject>(pickableNear(world, true, skipped_));
     return chosen_.get();
   }

@@ -134,7 +134,8 @@ TEST(CommandLine, BadLinesNameTheirFault) {
       {{"--validate", "--summary"}, "option '--summary' has no effect with --validate"},
       {{"--validate", "--report-start"}, "option '--report-start' has no effect with --validate"},
       {{"--autoplay-levels", "3"}, "option '--autoplay-levels' needs --autoplay"},
-      {{"--autoplay", "--autoplay-levels", "0"}, "option '--autoplay-levels' expects a number of levels >= 1"},
+      {{"--autoplay", "--autoplay-levels", "0"},
+       "option '--autoplay-levels' expects a number of levels >= 1"},
       {{"--autoplay", "--script", "s.txt"}, "option '--autoplay' gives all the input"},
       {{"--autoplay", "--console"}, "option '--console' needs a window"},
       {{"--autoplay=yes"}, "option '--autoplay' takes no value"},
@@ -148,10 +149,10 @@ TEST(CommandLine, BadLinesNameTheirFault) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = usageText();
-  for (const char* opt : {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir",
-                          "--scene", "--script", "--trace", "--screenshot", "--assets", "--console",
-                          "--summary", "--report-start", "--validate", "--version", "--help", "--autoplay",
-                          "--autoplay-levels"})
+  for (const char* opt :
+       {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene", "--script",
+        "--trace", "--screenshot", "--assets", "--console", "--summary", "--report-start", "--validate",
+        "--version", "--help", "--autoplay", "--autoplay-levels"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

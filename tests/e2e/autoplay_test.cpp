@@ -34,7 +34,9 @@ fs::path sourceDir() {
   return src && *src ? fs::path(src) : fs::current_path();
 }
 
-std::string binary() { return std::string("'") + NH_APP_BINARY + "' --assets '" + (sourceDir() / "assets").string() + "'"; }
+std::string binary() {
+  return std::string("'") + NH_APP_BINARY + "' --assets '" + (sourceDir() / "assets").string() + "'";
+}
 
 class Autoplay : public ::testing::Test {
  protected:
@@ -45,8 +47,9 @@ class Autoplay : public ::testing::Test {
     fs::create_directories(dir);
     const fs::path out = dir / "out.txt", trace = dir / "trace.jsonl";
     // A frame limit far past what three levels take: a bot that stalls ends the run and fails.
-    botRun->code = e2e::run(binary() + " --autoplay --autoplay-levels 3 --frame-time 0.0333333 --frames 40000 --data-dir '" +
-                            (dir / "data").string() + "' --trace '" + trace.string() + "' > '" + out.string() + "' 2>&1");
+    botRun->code = e2e::run(
+        binary() + " --autoplay --autoplay-levels 3 --frame-time 0.0333333 --frames 40000 --data-dir '" +
+        (dir / "data").string() + "' --trace '" + trace.string() + "' > '" + out.string() + "' 2>&1");
     botRun->output = e2e::readAll(out);
     botRun->events = e2e::readTrace(trace);
     botRun->prefs = json::parse(e2e::readAll(dir / "data" / "prefs.json"), nullptr, false);
@@ -92,7 +95,8 @@ TEST_F(Autoplay, FinishesTheFirstThreeLevelsAndSaysSo) {
     EXPECT_NE(objectiveLines[i].find(sentences[i]), std::string::npos) << objectiveLines[i];
   }
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("summary: 3 of 8 levels finished, game time "), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find("summary: 3 of 8 levels finished, game time "), std::string::npos)
+      << lines.back();
   EXPECT_EQ(botRun->output.find("could not"), std::string::npos) << botRun->output;
 }
 
@@ -127,7 +131,8 @@ TEST(AutoplayStore, ARunRefusesAStoreThatIsNotFresh) {
   fs::create_directories(dir);
   std::ofstream(dir / "prefs.json") << "{\"CurrentLevel\": {\"int\": 5}}\n";
   const fs::path out = dir / "out.txt";
-  const int code = e2e::run(binary() + " --autoplay --data-dir '" + dir.string() + "' > '" + out.string() + "' 2>&1");
+  const int code =
+      e2e::run(binary() + " --autoplay --data-dir '" + dir.string() + "' > '" + out.string() + "' 2>&1");
   const std::string text = e2e::readAll(out);
   const std::string stored = e2e::readAll(dir / "prefs.json");
   fs::remove_all(dir);
@@ -142,8 +147,8 @@ TEST(AutoplayStore, ARunCutShortSaysSoAndFails) {
   fs::create_directories(dir);
   const fs::path out = dir / "out.txt";
   // 300 frames at 1/60 s: the splash and the menus, no level.
-  const int code = e2e::run(binary() + " --autoplay --frames 300 --data-dir '" + (dir / "data").string() + "' > '" +
-                            out.string() + "' 2>&1");
+  const int code = e2e::run(binary() + " --autoplay --frames 300 --data-dir '" + (dir / "data").string() +
+                            "' > '" + out.string() + "' 2>&1");
   const std::string text = e2e::readAll(out);
   fs::remove_all(dir);
   EXPECT_EQ(code, 1) << text;

@@ -44,12 +44,11 @@ TEST(BotSteering, KnownCases) {
     float yaw;
     Vec2 axes;
   } cases[] = {
-      {{0, 0, 1}, 0, {0, 1}},     // ahead
-      {{1, 0, 0}, 0, {1, 0}},     // right
-      {{0, 0, 1}, 90, {-1, 0}},   // camera facing +X: +Z is to its left
-      {{-1, 0, 0}, -90, {0, 1}},  // camera facing -X: straight on
-      {{0, 0, -1}, 180, {0, 1}},
-      {{0, 3, 0}, 0, {0, 0}},  // straight up: nothing to walk
+      {{0, 0, 1}, 0, {0, 1}},                             // ahead
+      {{1, 0, 0}, 0, {1, 0}},                             // right
+      {{0, 0, 1}, 90, {-1, 0}},                           // camera facing +X: +Z is to its left
+      {{-1, 0, 0}, -90, {0, 1}},                          // camera facing -X: straight on
+      {{0, 0, -1}, 180, {0, 1}}, {{0, 3, 0}, 0, {0, 0}},  // straight up: nothing to walk
   };
   for (const Case& c : cases) {
     Vec2 a = moveAxes(c.direction, c.yaw);
@@ -76,8 +75,7 @@ TEST(BotAiming, OneFrameTurnsTheShortWayAndNoFurtherThanTheStep) {
       {{170, 0}, {-170, 0}, {4, 0}},       // across 180: +20 degrees, capped at 12
       {{725, 0}, {0, 0}, {-5.0f / 3, 0}},  // an unbounded yaw: 725 is 5
       {{0, 10}, {0, 30}, {0, -8}},         // looking further down is a falling Mouse Y
-      {{0, 10}, {0, 5}, {0, 5.0f / 1.5f}},
-      {{0, 0}, {0, 0}, {0, 0}},
+      {{0, 10}, {0, 5}, {0, 5.0f / 1.5f}}, {{0, 0}, {0, 0}, {0, 0}},
   };
   for (const Case& c : cases) {
     Vec2 a = lookAxes(c.current, c.wanted, sens, 12);
@@ -106,9 +104,9 @@ TEST(BotAiming, FramesOfLookInputBringTheCameraOntoTheView) {
 
 TEST(BotFleeing, ClearanceIsTheNearestPointOfTheWay) {
   const std::vector<Vec3> way{{0, 0, 0}, {10, 0, 0}, {10, 3, 10}};
-  EXPECT_NEAR(wayClearance(way, {5, 7, 3}), 3, 1e-5f);     // beside the first leg, height ignored
-  EXPECT_NEAR(wayClearance(way, {-2, 0, 0}), 2, 1e-5f);    // before its start
-  EXPECT_NEAR(wayClearance(way, {12, 0, 5}), 2, 1e-5f);    // beside the second leg
+  EXPECT_NEAR(wayClearance(way, {5, 7, 3}), 3, 1e-5f);   // beside the first leg, height ignored
+  EXPECT_NEAR(wayClearance(way, {-2, 0, 0}), 2, 1e-5f);  // before its start
+  EXPECT_NEAR(wayClearance(way, {12, 0, 5}), 2, 1e-5f);  // beside the second leg
   EXPECT_NEAR(wayClearance({{1, 0, 1}}, {4, 0, 5}), 5, 1e-5f);
   EXPECT_GT(wayClearance({}, {0, 0, 0}), 1e6f);
   EXPECT_NEAR(wayLength(way), 10 + std::sqrt(109.0f), 1e-4f);
