@@ -64,6 +64,7 @@ Session::~Session() {
   if (textObserver_) engine::Text::removeChangeObserver(textObserver_);
   if (clickObserver_) engine::Button::removeClickObserver(clickObserver_);
   engine::Trace::close();
+  removeBotStore();  // a run that failed to start
 }
 
 // The assets of an installed copy, beside its binary; empty for a copy
@@ -240,6 +241,13 @@ bool Session::prepareBotStore(std::string* error) {
   return true;
 }
 
+void Session::removeBotStore() {
+  if (!botStoreMade_) return;
+  botStoreMade_ = false;
+  std::error_code ec;
+  fs::remove_all(options_.dataDir, ec);
+}
+
 void Session::takeScreenshots(int frame) {
   for (const ScreenshotRequest& r : options_.screenshots) {
     if (r.frame != frame) continue;
@@ -278,12 +286,10 @@ int Session::finish() {
   // A short trace or a missing screenshot is a failed run: whoever reads them next must not be fooled.
   const bool traceWritten = engine::Trace::close();
   started_ = false;
-  if (botStoreMade_) {
-    std::error_code ec;
-    fs::remove_all(options_.dataDir, ec);
-  }
-  if (!traceWritten || writeFailed_ || botCode != 0) return kExitFailure;
-  return signal != 0 ? kExitSignalBase + signal : kExitOk;
+  removeBotStore();
+  if (!traceWritten || writeFailed_) return kExitFailure;
+  if (signal != 0) return kExitSignalBase + signal;
+  return botCode != 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace app

@@ -76,6 +76,7 @@ class Session {
   class ScriptSystem;
   void takeScreenshots(int frame);
   bool prepareBotStore(std::string* error);
+  void removeBotStore();
 
   Options options_;
   uint64_t seed_ = 0;
