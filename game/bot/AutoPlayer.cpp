@@ -44,7 +44,7 @@ void AutoPlayer::say(const std::string& line) {
   std::fflush(options_.out);
 }
 
-void AutoPlayer::give_up(const std::string& why) {
+void AutoPlayer::giveUp(const std::string& why) {
   say("level " + std::to_string(level_ + 1) + ": could not meet \"" + sentence_ + "\" at " +
       seconds(engine::Time::time) + ": " + why);
   failed_ = true;
@@ -156,15 +156,15 @@ void AutoPlayer::playGame(float dt) {
   if (levelDone_ || sentence_.empty()) return;  // the panel is on its way
   if (engine::Time::time - objectiveSince_ > options_.objectiveSeconds) {
     std::string why = tactic_ && !tactic_->why().empty() ? tactic_->why() : "no way found to meet it";
-    give_up("not met within " + seconds(options_.objectiveSeconds) + " of game time (last trouble: " + why +
-            ")");
+    giveUp("not met within " + seconds(options_.objectiveSeconds) + " of game time (last trouble: " + why +
+           ")");
     return;
   }
   if (!tactic_ || tacticFor_ != sentence_) {
     tactic_ = tacticFor(sentence_);
     tacticFor_ = sentence_;
     if (!tactic_) {
-      give_up("the bot has no tactic for this objective");
+      giveUp("the bot has no tactic for this objective");
       return;
     }
   }
@@ -174,7 +174,7 @@ void AutoPlayer::playGame(float dt) {
     spend_.step(turn, held);
     return;
   }
-  if (tactic_->step(turn) == Status::Failed) give_up(tactic_->why());
+  if (tactic_->step(turn) == Status::Failed) giveUp(tactic_->why());
 }
 
 int AutoPlayer::finish(bool endedEarly) {

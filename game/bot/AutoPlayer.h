@@ -51,7 +51,7 @@ class AutoPlayer {
   void playGame(float dt);
   bool handlePanels();
   void watchProgress();
-  void give_up(const std::string& why);
+  void giveUp(const std::string& why);
   void say(const std::string& line);
 
   AutoPlayOptions options_;

@@ -1,6 +1,7 @@
 #include "game/bot/NavPlanner.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/input/input_names.h"
 #include "engine/nav/nav_agent.h"
@@ -125,8 +126,10 @@ Status Walker::step(const BotWorld& world, BotHands& hands, float dt, bool run) 
   }
   if (sinceProgress_ > kStallTime) {
     if (++stalls_ > kMaxStalls) {
-      why_ = "stuck " + std::to_string(static_cast<int>(toGoal * 10) / 10.0f).substr(0, 4) +
-             " m from the goal after " + std::to_string(kMaxStalls) + " tries";
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "stuck %.1f m from the goal after %d tries", static_cast<double>(toGoal),
+                    kMaxStalls);
+      why_ = buf;
       active_ = false;
       return Status::Failed;
     }
