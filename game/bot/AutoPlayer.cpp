@@ -73,15 +73,23 @@ void AutoPlayer::watchProgress() {
   ObjectiveManager* m = ObjectiveManager::instance.get();
   if (!m) return;
   if (m != manager_) {
-    // A fresh game scene (the first, or a restart after a catch): start watching again.
+    // A fresh game scene (the first, or a restart after a catch): its manager
+    // reads the stored progress as it starts, so it is read a frame later.
     manager_ = m;
+    adoptAt_ = engine::Time::frameCount + 1;
+    tactic_.reset();
+    tacticFor_.clear();
+    return;
+  }
+  if (adoptAt_ >= 0) {
+    if (engine::Time::frameCount < adoptAt_) return;
+    adoptAt_ = -1;
+    // The same objective again (a restart) keeps its clock: a catch does not buy it more time.
+    if (m->currentLevel != level_ || m->currentObjective != objective_) objectiveSince_ = engine::Time::time;
     level_ = m->currentLevel;
     objective_ = m->currentObjective;
     sentence_ = m->GetCurrentObjective();
     levelDone_ = m->levelCompleted;
-    objectiveSince_ = engine::Time::time;
-    tactic_.reset();
-    tacticFor_.clear();
     return;
   }
   if (m->currentLevel == level_ && m->currentObjective == objective_ && m->levelCompleted == levelDone_)
@@ -145,6 +153,15 @@ void AutoPlayer::playGame(float dt) {
   if (done_) return;
   hands_.move({0, 0});
   hands_.run(false);
+  // The clock runs through catches and panels: the run stays bounded whatever holds it up.
+  if (adoptAt_ < 0 && !levelDone_ && !sentence_.empty() &&
+      engine::Time::time - objectiveSince_ > options_.objectiveSeconds) {
+    std::string why = tactic_ && !tactic_->why().empty() ? tactic_->why() : "no way found to meet it";
+    if (caught_ > 0) why += "; caught " + std::to_string(caught_) + (caught_ == 1 ? " time" : " times");
+    giveUp("not met within " + seconds(options_.objectiveSeconds) + " of game time (last trouble: " + why +
+           ")");
+    return;
+  }
   if (handlePanels()) return;
   Turn turn{world_, hands_, dt, engine::Time::time};
   // Caught (his camera shows it) or between cameras: nothing to steer until the panel.
@@ -153,13 +170,7 @@ void AutoPlayer::playGame(float dt) {
     flee_.step(turn);
     return;
   }
-  if (levelDone_ || sentence_.empty()) return;  // the panel is on its way
-  if (engine::Time::time - objectiveSince_ > options_.objectiveSeconds) {
-    std::string why = tactic_ && !tactic_->why().empty() ? tactic_->why() : "no way found to meet it";
-    giveUp("not met within " + seconds(options_.objectiveSeconds) + " of game time (last trouble: " + why +
-           ")");
-    return;
-  }
+  if (adoptAt_ >= 0 || levelDone_ || sentence_.empty()) return;  // a scene starting, or the panel on its way
   if (!tactic_ || tacticFor_ != sentence_) {
     tactic_ = tacticFor(sentence_);
     tacticFor_ = sentence_;

@@ -63,6 +63,7 @@ class AutoPlayer {
   std::unique_ptr<Tactic> tactic_;
   std::string tacticFor_;                    // the sentence the tactic was made for
   const engine::Object* manager_ = nullptr;  // the objective manager the progress is watched on
+  int adoptAt_ = -1;                         // the frame at which a new scene's progress is read
   int level_ = -1, objective_ = -1;
   std::string sentence_;
   bool levelDone_ = false;
