@@ -42,10 +42,17 @@ bool Walker::reachable(Vec3 from, Vec3 to, Vec3* end, Vec3* firstCorner) {
   return true;
 }
 
+namespace {
+// A way cut short may end right under its goal, a floor below: the height counts too.
+bool arrives(Vec3 end, Vec3 to, float slack) {
+  return flatDistance(end, to) <= slack && std::fabs(end.y - to.y) < kHeightReach;
+}
+}  // namespace
+
 bool Walker::way(Vec3 from, Vec3 to, float slack, std::vector<Vec3>* corners) {
   bool partial = false;
   if (!engine::Navigation::CalculatePath(from, to, corners, &partial)) return false;
-  return !partial || flatDistance(corners->back(), to) <= slack;
+  return !partial || arrives(corners->back(), to, slack);
 }
 
 bool Walker::reachesNear(Vec3 from, Vec3 thing, float within) {
@@ -78,7 +85,7 @@ bool Walker::plan(Vec3 from) {
   Vec3 goal = goal_, onMesh;
   if (engine::Navigation::SamplePosition(goal_, &onMesh, kSnapGoal)) goal = onMesh;
   if (!engine::Navigation::CalculatePath(from, goal, &corners_, &partial)) return false;
-  if (partial && flatDistance(corners_.back(), goal_) > radius_ + 0.5f) {
+  if (partial && !arrives(corners_.back(), goal_, radius_ + 0.5f)) {
     // The nearest the mesh gets: close enough may still be close enough for the caller.
     corners_.push_back(goal_);
   }

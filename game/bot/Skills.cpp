@@ -44,11 +44,11 @@ bool vantagePoint(Vec3 from, Vec3 point, const GameObject* thing, float reach, V
   for (float ring : rings) {
     for (int i = 0; i < kDirections; ++i) {
       float a = static_cast<float>(i) * 6.2831853f / kDirections;
-      Vec3 p = point + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh, end;
+      Vec3 p = point + Vec3{std::sin(a) * ring, 0, std::cos(a) * ring}, onMesh;
       p.y = point.y;
       if (!engine::Navigation::SamplePosition(p, &onMesh, 1.2f)) continue;
       if (flatDistance(onMesh, point) > reach * 1.6f) continue;
-      if (!Walker::reachable(from, onMesh, &end) || flatDistance(end, onMesh) > 0.3f) continue;
+      if (!Walker::reachesNear(from, onMesh, 0.3f)) continue;
       Vec3 pivot = onMesh + Vec3{0, kPivotHeight, 0};
       Vec3 look = (point - pivot).normalized();
       Vec3 cam = pivot - look * kCameraBack;
