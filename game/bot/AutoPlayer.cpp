@@ -90,6 +90,12 @@ void AutoPlayer::watchProgress() {
     objective_ = m->currentObjective;
     sentence_ = m->GetCurrentObjective();
     levelDone_ = m->levelCompleted;
+    if (level_ < 0 || level_ >= static_cast<int>(m->levels.size())) {
+      say("no level left to play (level " + std::to_string(level_ + 1) + " of " +
+          std::to_string(m->levels.size()) + ")");
+      failed_ = done_ = true;
+      hands_.releaseAll();
+    }
     return;
   }
   if (m->currentLevel == level_ && m->currentObjective == objective_ && m->levelCompleted == levelDone_)
