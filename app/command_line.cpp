@@ -107,6 +107,13 @@ const std::map<std::string, ValueParser>& valueOptions() {
          o.assetsDir = v;
          return "";
        }},
+      {"--autoplay-levels",
+       [](const std::string& v, Options& o) -> std::string {
+         int n = 0;
+         if (!parseInteger(v, &n) || n < 1) return "expects a number of levels >= 1, got '" + v + "'";
+         o.autoplayLevels = n;
+         return "";
+       }},
       {"--screenshot",
        [](const std::string& v, Options& o) -> std::string {
          auto at = v.rfind('@');
@@ -130,7 +137,7 @@ const std::map<std::string, bool Options::*>& flagOptions() {
       {"--console", &Options::console},    {"--summary", &Options::summary},
       {"--help", &Options::help},          {"-h", &Options::help},
       {"--version", &Options::version},    {"--report-start", &Options::reportStart},
-      {"--debug-log", &Options::debugLog},
+      {"--debug-log", &Options::debugLog}, {"--autoplay", &Options::autoplay},
   };
   return table;
 }
@@ -210,6 +217,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                   "times and the input, and a replay runs headless";
         return r;
       }
+  }
+  if (r.options.autoplayLevels && !r.options.autoplay)
+    r.error = "option '--autoplay-levels' needs --autoplay (the bot is what stops after N levels)";
+  if (r.options.autoplay) {
+    // The bot plays without a window, as the tests and the documented run do.
+    r.options.headless = true;
+    if (!r.options.scriptFile.empty())
+      r.error = "option '--autoplay' gives all the input; it cannot be joined by --script";
+    // The bot's input goes round the window's events a recording holds.
+    if (!r.options.recordFile.empty())
+      r.error = "option '--autoplay' cannot be joined by --record: the bot's input is not a player's events";
+    if (!r.options.replayFile.empty())
+      r.error = "option '--autoplay' cannot be joined by --replay: the recording gives all the input";
   }
   if (r.options.console && r.options.headless)
     r.error =
@@ -298,6 +318,11 @@ std::string usageText() {
          "                         (a script's `do` lines work without it)\n"
          "  --summary              print what happened (game time, GrandPa's rooms, picks, throws,\n"
          "                         hits, caught, objectives) when the run ends\n"
+         "  --autoplay             the bot plays headless from the splash through every level, from\n"
+         "                         a fresh store (--data-dir must not hold one; none given: a\n"
+         "                         temporary folder); a line per objective met, then a summary;\n"
+         "                         exit 1 when it cannot meet an objective in time\n"
+         "  --autoplay-levels N    with --autoplay: stop after N levels\n"
          "  --debug-log            keep printing the debug log after the splash (development)\n"
          "  --report-start         print FIRST_FRAME unix_us=T main_us=M to stderr when the first\n"
          "                         frame is done (headless) or presented (in a window)\n"

@@ -40,7 +40,9 @@ struct Options {
   bool debugLog = false;  // the splash leaves the debug log on
   bool summary = false;   // print what happened (picks, throws, hits...) to stdout when the run ends
   bool reportStart =
-      false;  // a FIRST_FRAME line on stderr once the first frame is done (start-up benchmarks)
+      false;              // a FIRST_FRAME line on stderr once the first frame is done (start-up benchmarks)
+  bool autoplay = false;  // the bot plays (game/bot), from a fresh store
+  std::optional<int> autoplayLevels;  // the bot stops after this many levels (>= 1)
   bool validate = false;
   bool help = false;
   bool version = false;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include <unistd.h>
+
 #include "app/build_table.h"
 #include "app/console.h"
 #include "app/console_line.h"
@@ -30,6 +32,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "game/bot/AutoPlayer.h"
 
 #ifndef NH_DEFAULT_ASSETS
 #define NH_DEFAULT_ASSETS "assets"
@@ -46,12 +49,17 @@ namespace fs = std::filesystem;
 // input system samples them.
 class Session::ScriptSystem : public engine::System {
  public:
-  explicit ScriptSystem(ScriptPlayer* player) : player_(player) {}
+  ScriptSystem(ScriptPlayer* player, game::bot::AutoPlayer* bot) : player_(player), bot_(bot) {}
   int order() const override { return engine::InputSystem::instance().order() - 1; }
-  void beginFrame() override { player_->applyFrame(engine::Time::frameCount); }
+  void beginFrame() override {
+    player_->applyFrame(engine::Time::frameCount);
+    // The bot's input takes the script's way in, at the same point of the frame.
+    if (bot_) bot_->frame(engine::Time::frameCount);
+  }
 
  private:
   ScriptPlayer* player_;
+  game::bot::AutoPlayer* bot_;
 };
 
 // A replay draws nothing, yet the window's run it replays said when no
@@ -90,6 +98,7 @@ Session::~Session() {
   if (textObserver_) engine::Text::removeChangeObserver(textObserver_);
   if (clickObserver_) engine::Button::removeClickObserver(clickObserver_);
   engine::Trace::close();
+  removeBotStore();  // a run that failed to start
 }
 
 // The assets of an installed copy, beside its binary; empty for a copy
@@ -193,13 +202,14 @@ int Session::start(const Options& given, std::string* error) {
   engine::Random::initState(seed);
   std::string assets = chooseAssetRoot(options);
 
+  if (options.autoplay && !prepareBotStore(error)) return kExitUsage;
   // As it is before the store reads (and may clean) it.
   if (!options.recordFile.empty()) startPrefs_ = readSettingsFile(options.dataDir);
   // The store opens before the trace: its log names the folder, which differs
   // between machines, and a trace must not.
-  if (!engine::PlayerPrefs::open(options.dataDir)) {
-    if (!options.dataDir.empty()) {
-      *error = "cannot use --data-dir '" + options.dataDir + "' for the settings store";
+  if (!engine::PlayerPrefs::open(options_.dataDir)) {
+    if (!options_.dataDir.empty()) {
+      *error = "cannot use --data-dir '" + options_.dataDir + "' for the settings store";
       return kExitUsage;
     }
     engine::Log::warning("The settings store could not be opened; settings last until the game quits.");
@@ -271,7 +281,12 @@ int Session::start(const Options& given, std::string* error) {
   player_ =
       std::make_unique<ScriptPlayer>(std::move(script_), scriptInput ? scriptInput : &engineScriptInput(),
                                      [](const std::string& line) { engine::console().execute(line); });
-  scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
+  if (options.autoplay) {
+    game::bot::AutoPlayOptions botOptions;
+    botOptions.levels = options.autoplayLevels.value_or(0);
+    bot_ = std::make_unique<game::bot::AutoPlayer>(botOptions);
+  }
+  scriptSystem_ = std::make_unique<ScriptSystem>(player_.get(), bot_.get());
   engine::World::get().addSystem(scriptSystem_.get());
   if (replay_ && !replay_->header.headless) {
     cameraWatch_ = std::make_unique<CameraWatch>();
@@ -332,8 +347,40 @@ void Session::frame(float realDt) {
 bool Session::finished() const {
   if (!started_ || quit_ || engine::Application::quitRequested() || engine::QuitSignals::requested())
     return true;
+  if (bot_ && bot_->done()) return true;
   std::optional<int64_t> limit = frameLimit(options_);
   return limit && engine::Time::frameCount >= *limit;
+}
+
+// The bot starts from a fresh store: a --data-dir that holds one is refused
+// (the bot must not play over someone's progress), and without one it gets
+// a temporary folder of its own, removed when the run ends.
+bool Session::prepareBotStore(std::string* error) {
+  std::error_code ec;
+  if (!options_.dataDir.empty()) {
+    if (fs::exists(fs::path(options_.dataDir) / engine::PrefsStore::kFileName, ec)) {
+      *error = "option '--autoplay' starts from a fresh store, but '" + options_.dataDir +
+               "' already holds one (" + engine::PrefsStore::kFileName + ")";
+      return false;
+    }
+    return true;
+  }
+  fs::path dir = fs::temp_directory_path(ec) / ("nappy-havoc-autoplay-" + std::to_string(::getpid()));
+  fs::remove_all(dir, ec);
+  if (!fs::create_directories(dir, ec)) {
+    *error = "option '--autoplay' cannot make a fresh store in '" + dir.string() + "': " + ec.message();
+    return false;
+  }
+  options_.dataDir = dir.string();
+  botStoreMade_ = true;
+  return true;
+}
+
+void Session::removeBotStore() {
+  if (!botStoreMade_) return;
+  botStoreMade_ = false;
+  std::error_code ec;
+  fs::remove_all(options_.dataDir, ec);
 }
 
 void Session::takeScreenshots(int frame) {
@@ -364,6 +411,7 @@ int Session::finish() {
     while (nextEvent_ < events_.size() && events_[nextEvent_].first == engine::Time::frameCount + 1)
       dispatch(events_[nextEvent_++].second);
   if (started_) engine::Trace::record("end", {{"frames", int64_t{engine::Time::frameCount}}});
+  const int botCode = bot_ && started_ ? bot_->finish(!bot_->done()) : 0;
   if (started_ && options_.summary) {
     const int64_t frames = engine::Time::frameCount;
     std::string text = summary_.text({frames, static_cast<double>(engine::Time::time), seed_});
@@ -386,8 +434,10 @@ int Session::finish() {
   // A short trace or a missing screenshot is a failed run: whoever reads them next must not be fooled.
   const bool traceWritten = engine::Trace::close();
   started_ = false;
+  removeBotStore();
   if (!traceWritten || writeFailed_) return kExitFailure;
-  return signal != 0 ? kExitSignalBase + signal : kExitOk;
+  if (signal != 0) return kExitSignalBase + signal;
+  return botCode != 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace app

@@ -29,6 +29,10 @@
 #include "engine/core/world.h"
 #include "engine/platform/window_event.h"
 
+namespace game::bot {
+class AutoPlayer;
+}
+
 namespace app {
 
 class ConsoleLine;
@@ -88,6 +92,8 @@ class Session {
   class ScriptSystem;
   class CameraWatch;
   void takeScreenshots(int frame);
+  bool prepareBotStore(std::string* error);
+  void removeBotStore();
 
   Options options_;
   uint64_t seed_ = 0;
@@ -95,6 +101,8 @@ class Session {
   std::unique_ptr<ScriptSystem> scriptSystem_;
   std::unique_ptr<CameraWatch> cameraWatch_;
   std::unique_ptr<ScriptPlayer> player_;
+  std::unique_ptr<game::bot::AutoPlayer> bot_;  // --autoplay
+  bool botStoreMade_ = false;                   // its temporary store, removed at the end
   int sceneListener_ = 0;
   int textObserver_ = 0;
   int clickObserver_ = 0;
