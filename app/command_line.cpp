@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "engine/platform/application.h"
 
@@ -90,9 +91,27 @@ const std::map<std::string, ValueParser>& valueOptions() {
          o.traceFile = v;
          return "";
        }},
+      {"--record",
+       [](const std::string& v, Options& o) -> std::string {
+         o.recordFile = v;
+         return "";
+       }},
+      {"--replay",
+       [](const std::string& v, Options& o) -> std::string {
+         o.replayFile = v;
+         o.headless = true;
+         return "";
+       }},
       {"--assets",
        [](const std::string& v, Options& o) -> std::string {
          o.assetsDir = v;
+         return "";
+       }},
+      {"--autoplay-levels",
+       [](const std::string& v, Options& o) -> std::string {
+         int n = 0;
+         if (!parseInteger(v, &n) || n < 1) return "expects a number of levels >= 1, got '" + v + "'";
+         o.autoplayLevels = n;
          return "";
        }},
       {"--screenshot",
@@ -118,7 +137,7 @@ const std::map<std::string, bool Options::*>& flagOptions() {
       {"--console", &Options::console},    {"--summary", &Options::summary},
       {"--help", &Options::help},          {"-h", &Options::help},
       {"--version", &Options::version},    {"--report-start", &Options::reportStart},
-      {"--debug-log", &Options::debugLog},
+      {"--debug-log", &Options::debugLog}, {"--autoplay", &Options::autoplay},
   };
   return table;
 }
@@ -184,6 +203,34 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
               "' has no effect with --validate, which only checks the files under --assets and exits";
     return r;
   }
+  if (!r.options.replayFile.empty() && !r.options.validate) {
+    // The recording says these; a second say would be ignored or would break the replay.
+    const std::pair<bool, const char*> clash[] = {
+        {!r.options.scriptFile.empty(), "--script"},     {!r.options.recordFile.empty(), "--record"},
+        {r.options.seed.has_value(), "--seed"},          {!r.options.scene.empty(), "--scene"},
+        {r.options.frameTimeGiven, "--frame-time"},      {r.options.console, "--console"},
+        {!r.options.screenshots.empty(), "--screenshot"}};
+    for (const auto& [given, name] : clash)
+      if (given) {
+        r.error = std::string("option '") + name +
+                  "' cannot go with --replay: the recording gives the seed, the start scene, the frame "
+                  "times and the input, and a replay runs headless";
+        return r;
+      }
+  }
+  if (r.options.autoplayLevels && !r.options.autoplay)
+    r.error = "option '--autoplay-levels' needs --autoplay (the bot is what stops after N levels)";
+  if (r.options.autoplay) {
+    // The bot plays without a window, as the tests and the documented run do.
+    r.options.headless = true;
+    if (!r.options.scriptFile.empty())
+      r.error = "option '--autoplay' gives all the input; it cannot be joined by --script";
+    // The bot's input goes round the window's events a recording holds.
+    if (!r.options.recordFile.empty())
+      r.error = "option '--autoplay' cannot be joined by --record: the bot's input is not a player's events";
+    if (!r.options.replayFile.empty())
+      r.error = "option '--autoplay' cannot be joined by --replay: the recording gives all the input";
+  }
   if (r.options.console && r.options.headless)
     r.error =
         "option '--console' needs a window (the back-quote key opens it); a headless run takes console "
@@ -226,6 +273,11 @@ std::string checkFileOptions(const Options& o) {
     return "option '--data-dir' names a file, not a folder: '" + o.dataDir + "'";
   if (!o.scriptFile.empty() && fs::is_directory(o.scriptFile, ec))
     return "cannot read script '" + o.scriptFile + "': it is a folder, not a file";
+  if (!o.recordFile.empty())
+    if (std::string why = cannotWrite(o.recordFile); !why.empty())
+      return "cannot write the recording '" + o.recordFile + "': " + why;
+  if (!o.replayFile.empty() && fs::is_directory(o.replayFile, ec))
+    return "cannot read script '" + o.replayFile + "': it is a folder, not a file";
   return "";
 }
 
@@ -256,12 +308,21 @@ std::string usageText() {
          "  --scene INDEX|NAME     start in this scene of the build table instead of the splash\n"
          "  --script FILE          feed input and console commands from FILE\n"
          "  --trace FILE           record what happens to FILE, one JSON event a line\n"
+         "  --record FILE          write what the player does (window events, script steps, frame\n"
+         "                         times, the seed, the screen and the starting settings) to FILE\n"
+         "  --replay FILE          play a recording headless, as it was recorded: same trace; the\n"
+         "                         settings go to a folder of its own (or an empty --data-dir)\n"
          "  --screenshot FILE@N    write a PNG of frame N (repeatable)\n"
          "  --assets DIR           read scenes and prefabs from DIR\n"
          "  --console              in a window, the back-quote key opens the developer console\n"
          "                         (a script's `do` lines work without it)\n"
          "  --summary              print what happened (game time, GrandPa's rooms, picks, throws,\n"
          "                         hits, caught, objectives) when the run ends\n"
+         "  --autoplay             the bot plays headless from the splash through every level, from\n"
+         "                         a fresh store (--data-dir must not hold one; none given: a\n"
+         "                         temporary folder); a line per objective met, then a summary;\n"
+         "                         exit 1 when it cannot meet an objective in time\n"
+         "  --autoplay-levels N    with --autoplay: stop after N levels\n"
          "  --debug-log            keep printing the debug log after the splash (development)\n"
          "  --report-start         print FIRST_FRAME unix_us=T main_us=M to stderr when the first\n"
          "                         frame is done (headless) or presented (in a window)\n"

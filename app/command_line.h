@@ -32,13 +32,17 @@ struct Options {
   std::string scene;               // build index or name; "" = index 0
   std::string scriptFile;
   std::string traceFile;
+  std::string recordFile;  // --record: what the player did, as a script --replay plays back
+  std::string replayFile;  // --replay: plays a recording headless (implies --headless)
   std::vector<ScreenshotRequest> screenshots;
   std::string assetsDir;  // "" = found next to the sources or the working folder
   bool console = false;   // windowed: the back-quote key opens the developer console
   bool debugLog = false;  // the splash leaves the debug log on
   bool summary = false;   // print what happened (picks, throws, hits...) to stdout when the run ends
   bool reportStart =
-      false;  // a FIRST_FRAME line on stderr once the first frame is done (start-up benchmarks)
+      false;              // a FIRST_FRAME line on stderr once the first frame is done (start-up benchmarks)
+  bool autoplay = false;  // the bot plays (game/bot), from a fresh store
+  std::optional<int> autoplayLevels;  // the bot stops after this many levels (>= 1)
   bool validate = false;
   bool help = false;
   bool version = false;

@@ -130,8 +130,14 @@ CommandResult call(const Args& a) {
     if (!t || t->name != type) continue;
     const engine::HandlerInfo* h = t->findHandler(a[1]);
     if (!h) return CommandResult::fail(type + " of '" + path + "' has no handler '" + a[1] + "'");
-    h->call(c.get(), arg);
-    return "called " + a[1] + " on " + go->path() + ":" + type;
+    const engine::HandlerArg answer = h->call(c.get(), arg);
+    std::string said = "called " + a[1] + " on " + go->path() + ":" + type;
+    // A question's answer goes with the line, so a script (and its trace) reads it.
+    if (auto* v = std::get_if<int>(&answer)) said += " -> " + std::to_string(*v);
+    if (auto* v = std::get_if<float>(&answer)) said += " -> " + std::to_string(*v);
+    if (auto* v = std::get_if<bool>(&answer)) said += std::string(" -> ") + (*v ? "true" : "false");
+    if (auto* v = std::get_if<std::string>(&answer)) said += " -> " + *v;
+    return said;
   }
   return CommandResult::fail("'" + path + "' has no component " + type);
 }

@@ -12,6 +12,8 @@ namespace app {
 
 namespace {
 
+// The player's steps. The run's own (dt, ev) and a recording's (recording,
+// prefs, end) are for --record to write rather than for a player to type.
 constexpr const char* kVerbs = "axis, press, hold, key, do";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -147,6 +149,38 @@ bool parseScriptLine(std::string_view raw, int lineNumber, std::optional<ScriptS
     return true;
   }
 
+  if (verb == "dt" || verb == "ev" || verb == "recording" || verb == "prefs" || verb == "end") {
+    if (isRange) {
+      *error = verb + " takes one frame, not a range";
+      return false;
+    }
+    if (verb == "end") {
+      if (!args.empty()) {
+        *error = "end takes nothing after it, found '" + std::string(args) + "'";
+        return false;
+      }
+      s.kind = ScriptStep::Kind::End;
+    } else if (args.empty()) {
+      *error = verb + (verb == "dt"   ? " needs seconds, like: 1 dt 0.0166667"
+                       : verb == "ev" ? " needs a window event, like: 40 ev keydown Space"
+                                      : " needs its fields (--record writes them)");
+      return false;
+    } else if (verb == "dt") {
+      if (!parseValue(args, &s.value) || !(s.value > 0) || s.value > 1) {
+        *error = "dt wants seconds in (0, 1], found '" + std::string(args) + "'";
+        return false;
+      }
+      s.kind = ScriptStep::Kind::FrameTime;
+    } else {
+      s.kind = verb == "ev"          ? ScriptStep::Kind::Event
+               : verb == "recording" ? ScriptStep::Kind::Header
+                                     : ScriptStep::Kind::Prefs;
+      s.command = std::string(args);
+    }
+    *step = std::move(s);
+    return true;
+  }
+
   std::string_view after;
   std::string name(nextWord(args, &after));
   if (verb == "axis") {
@@ -191,6 +225,30 @@ bool parseScriptLine(std::string_view raw, int lineNumber, std::optional<ScriptS
   s.name = std::move(name);
   *step = std::move(s);
   return true;
+}
+
+std::string formatScriptStep(const ScriptStep& s) {
+  using K = ScriptStep::Kind;
+  // An axis of one frame holds on; one over a range, even a range of one frame, lets go after it.
+  const bool range = s.kind == K::Axis ? s.last != ScriptStep::kOpenEnded : s.last != s.first;
+  std::string out = std::to_string(s.first) + (range ? "-" + std::to_string(s.last) : "");
+  switch (s.kind) {
+    case K::Axis: {
+      char buf[32];
+      auto [p, ec] = std::to_chars(buf, buf + sizeof buf, s.value);
+      return out + " axis " + s.name + " " + (ec == std::errc() ? std::string(buf, p) : "0");
+    }
+    case K::Press:
+      return out + " press " + s.name;
+    case K::Hold:
+      return out + " hold " + s.name;
+    case K::Key:
+      return out + " key " + s.name;
+    case K::Do:
+      return out + " do " + s.command;
+    default:
+      return out + " # not a player's step";
+  }
 }
 
 bool parseScript(std::string_view text, Script* script, std::string* error) {
@@ -282,11 +340,17 @@ bool loadScriptFile(const std::string& path, Script* script, std::string* error)
 
 ScriptPlayer::ScriptPlayer(Script script, ScriptInput* input, CommandRunner runCommand)
     : script_(std::move(script)), input_(input), run_(std::move(runCommand)) {
+  using K = ScriptStep::Kind;
+  // Frame times, window events and a recording's own lines are the run's to apply, not the player's.
+  std::erase_if(script_.steps, [](const ScriptStep& s) {
+    return s.kind != K::Axis && s.kind != K::Press && s.kind != K::Hold && s.kind != K::Key &&
+           s.kind != K::Do;
+  });
   for (const ScriptStep& s : script_.steps) {
-    auto* list = s.kind == ScriptStep::Kind::Axis  ? &axes_
-                 : s.kind == ScriptStep::Kind::Key ? &keys_
-                 : s.kind == ScriptStep::Kind::Do  ? nullptr
-                                                   : &buttons_;
+    auto* list = s.kind == K::Axis  ? &axes_
+                 : s.kind == K::Key ? &keys_
+                 : s.kind == K::Do  ? nullptr
+                                    : &buttons_;
     if (list && !mentions(*list, s.name)) list->push_back(s.name);
   }
 }

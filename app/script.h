@@ -6,6 +6,8 @@
 //   45-90    hold WaterFire           # held over a frame range (both ends included)
 //   0-200    key LeftShift
 //   120      do aim Vase_03           # a console command at that frame
+//   1        dt 0.0166667             # the frame time from frame 1 on, until the next dt
+//   40       ev mousedown Left 640 360   # a window event before frame 40 (app/event_text.h)
 //
 // `#` outside double quotes starts a comment; blank lines are skipped.
 // Frames count like Time::frameCount and the trace: frame 0 is applied after
@@ -19,6 +21,11 @@
 // An axis step with one frame holds its value until the next step of that
 // axis; with a range it holds it over the range and lets go afterwards. Of
 // several axis steps covering a frame the one that started last wins.
+//
+// A recording (--record) is a script too: its first step is the header
+// `0 recording version=... seed=...`, then `0 prefs ...` lines carry the
+// settings file it started from and `N end` the frame it ended after
+// (app/recording.h). Only --replay reads those three.
 
 #include <cstddef>
 #include <functional>
@@ -30,13 +37,13 @@
 namespace app {
 
 struct ScriptStep {
-  enum class Kind { Axis, Press, Hold, Key, Do };
+  enum class Kind { Axis, Press, Hold, Key, Do, FrameTime, Event, Header, Prefs, End };
   Kind kind = Kind::Press;
   int first = 0;        // first frame, >= 0
   int last = 0;         // last frame (== first for one frame); kOpenEnded for a held axis
   std::string name;     // axis, button or key name
-  float value = 0;      // axis value
-  std::string command;  // the console line of a `do` step
+  float value = 0;      // axis value; seconds of a `dt` step
+  std::string command;  // the console line of a `do` step; the words of `ev`, `recording`, `prefs`
   int line = 0;         // 1-based line in the script
 
   static constexpr int kOpenEnded = 0x7fffffff;
@@ -55,6 +62,9 @@ constexpr int kMaxScriptFrame = 1'000'000'000;
 // false and sets `error` (without the line number).
 bool parseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptStep>* step,
                      std::string* error);
+// One step as a line that parses back to it (no newline). Axis, press,
+// hold, key and do steps only: the others are written by their owners.
+std::string formatScriptStep(const ScriptStep& step);
 // A whole script; a fault reads "line N: ...". Lines may end in \n or \r\n.
 bool parseScript(std::string_view text, Script* script, std::string* error);
 // What a script may hold. A script is typed or generated, never streamed: a

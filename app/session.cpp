@@ -5,8 +5,13 @@
 #include <filesystem>
 #include <random>
 
+#include <unistd.h>
+
 #include "app/build_table.h"
 #include "app/console.h"
+#include "app/console_line.h"
+#include "app/event_pipeline.h"
+#include "app/event_text.h"
 #include "app/input_glue.h"
 #include "app/registration.h"
 #include "engine/audio/audio.h"
@@ -22,8 +27,12 @@
 #include "engine/platform/install_paths.h"
 #include "engine/platform/quit_signals.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/components.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "game/bot/AutoPlayer.h"
 
 #ifndef NH_DEFAULT_ASSETS
 #define NH_DEFAULT_ASSETS "assets"
@@ -40,22 +49,56 @@ namespace fs = std::filesystem;
 // input system samples them.
 class Session::ScriptSystem : public engine::System {
  public:
-  explicit ScriptSystem(ScriptPlayer* player) : player_(player) {}
+  ScriptSystem(ScriptPlayer* player, game::bot::AutoPlayer* bot) : player_(player), bot_(bot) {}
   int order() const override { return engine::InputSystem::instance().order() - 1; }
-  void beginFrame() override { player_->applyFrame(engine::Time::frameCount); }
+  void beginFrame() override {
+    player_->applyFrame(engine::Time::frameCount);
+    // The bot's input takes the script's way in, at the same point of the frame.
+    if (bot_) bot_->frame(engine::Time::frameCount);
+  }
 
  private:
   ScriptPlayer* player_;
+  game::bot::AutoPlayer* bot_;
+};
+
+// A replay draws nothing, yet the window's run it replays said when no
+// camera drew: the same line at the same point of the frame keeps the two
+// traces alike. (Other headless runs stay quiet, as they always were.)
+class Session::CameraWatch : public engine::System {
+ public:
+  int order() const override { return 1000; }  // where the drawing would be
+  void render(float) override {
+    const bool none = engine::Camera::allDrawing().empty();
+    if (none && !warned_) engine::Log::warning(engine::RenderSystem::kNoCameraWarning);
+    warned_ = none;
+  }
+
+ private:
+  bool warned_ = false;
 };
 
 Session::Session() = default;
 
+void Session::removeReplayStore() {
+  if (replayDir_.empty()) return;
+  // The replay's own folder goes; a --data-dir it was given stays.
+  engine::PlayerPrefs::close();
+  std::error_code ec;
+  fs::remove_all(replayDir_, ec);
+  replayDir_.clear();
+}
+
 Session::~Session() {
+  if (recorder_) recorder_->close();
+  removeReplayStore();
   if (scriptSystem_) engine::World::get().removeSystem(scriptSystem_.get());
+  if (cameraWatch_) engine::World::get().removeSystem(cameraWatch_.get());
   if (sceneListener_) engine::SceneManager::removeLoadedListener(sceneListener_);
   if (textObserver_) engine::Text::removeChangeObserver(textObserver_);
   if (clickObserver_) engine::Button::removeClickObserver(clickObserver_);
   engine::Trace::close();
+  removeBotStore();  // a run that failed to start
 }
 
 // The assets of an installed copy, beside its binary; empty for a copy
@@ -95,14 +138,62 @@ int Session::readInputs(const Options& options, std::string* error) {
     *error = fault;
     return kExitUsage;
   }
-  if (!options.scriptFile.empty() && (!loadScriptFile(options.scriptFile, &script_, error) ||
-                                      !checkScriptNames(script_, options.scriptFile, error)))
+  const bool replaying = !options.replayFile.empty();
+  const std::string& file = replaying ? options.replayFile : options.scriptFile;
+  if (file.empty()) return kExitOk;
+  if (!loadScriptFile(file, &script_, error) || !checkScriptNames(script_, file, error)) return kExitUsage;
+  if (replaying) {
+    Recording recording;
+    if (!readRecording(script_, file, &recording, error)) return kExitUsage;
+    replay_ = std::move(recording);
+  } else if (!refuseRecordingSteps(script_, file, error)) {
     return kExitUsage;
-  return kExitOk;
+  }
+  return takeRunSteps(file, error) ? kExitOk : kExitUsage;
 }
 
-int Session::start(const Options& options, std::string* error) {
-  options_ = options;
+bool Session::takeRunSteps(const std::string& file, std::string* error) {
+  for (const ScriptStep& s : script_.steps) {
+    if (s.kind == ScriptStep::Kind::FrameTime) {
+      frameTimes_.emplace_back(s.first, s.value);
+    } else if (s.kind == ScriptStep::Kind::Event) {
+      engine::WindowEvent e;
+      std::string why;
+      if (!parseWindowEvent(s.command, &e, &why)) {
+        *error = file + ":" + std::to_string(s.line) + ": " + why;
+        return false;
+      }
+      events_.emplace_back(s.first, std::move(e));
+    }
+  }
+  auto byFrame = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(events_.begin(), events_.end(), byFrame);
+  std::stable_sort(frameTimes_.begin(), frameTimes_.end(), byFrame);
+  return true;
+}
+
+int Session::start(const Options& given, std::string* error) {
+  // Command-line faults first (exit 2), before anything is written.
+  if (!inputsRead_ && readInputs(given, error) != kExitOk) return kExitUsage;
+  options_ = given;
+  if (replay_) {
+    // The recording says how the run went; the command line said what to watch.
+    const RecordingHeader& h = replay_->header;
+    options_.seed = h.seed;
+    options_.scene = h.scene;
+    options_.frameTime = h.frameTime;
+    if (replay_->endFrame)
+      options_.frames =
+          options_.frames ? std::min<int64_t>(*options_.frames, *replay_->endFrame) : *replay_->endFrame;
+    else
+      engine::Log::warning(
+          "The recording has no end line (its run did not finish): replaying up to its last step.");
+    if (!options_.frames && !options_.seconds) options_.frames = script_.lastFrame();
+    std::string dir;
+    if (!prepareReplayStore(h, given.dataDir, &dir, &replayDir_, error)) return kExitUsage;
+    options_.dataDir = dir;
+  }
+  const Options& options = options_;
   engine::Application::setHeadless(options.headless);
   uint64_t seed = options.seed       ? *options.seed
                   : options.headless ? kDefaultHeadlessSeed
@@ -111,33 +202,43 @@ int Session::start(const Options& options, std::string* error) {
   engine::Random::initState(seed);
   std::string assets = chooseAssetRoot(options);
 
-  // Command-line faults first (exit 2), before anything is written.
-  if (!inputsRead_ && readInputs(options, error) != kExitOk) return kExitUsage;
+  if (options.autoplay && !prepareBotStore(error)) return kExitUsage;
+  // As it is before the store reads (and may clean) it.
+  if (!options.recordFile.empty()) startPrefs_ = readSettingsFile(options.dataDir);
   // The store opens before the trace: its log names the folder, which differs
   // between machines, and a trace must not.
-  if (!engine::PlayerPrefs::open(options.dataDir)) {
-    if (!options.dataDir.empty()) {
-      *error = "cannot use --data-dir '" + options.dataDir + "' for the settings store";
+  if (!engine::PlayerPrefs::open(options_.dataDir)) {
+    if (!options_.dataDir.empty()) {
+      *error = "cannot use --data-dir '" + options_.dataDir + "' for the settings store";
       return kExitUsage;
     }
     engine::Log::warning("The settings store could not be opened; settings last until the game quits.");
   }
+  // Before the trace too: its log line names the machine's sound driver.
+  // Headless runs record sounds on the null device. Every run times them by
+  // the frame clock, so that one-shots end at the same frame whether a sound
+  // card plays them or not: a windowed recording replays headless.
+  engine::AudioSystem& audio = engine::Audio::init(options.headless);
+  audio.setClock([] { return static_cast<double>(engine::Time::unscaledTime); });
+  // Indicators and pops find the screen by the main camera, drawn or not.
+  engine::UiSystem::instance().useMainCameraProjector();
+
   if (!options.traceFile.empty() && !engine::Trace::open(options.traceFile, error)) return kExitUsage;
+  if (!options.recordFile.empty()) {
+    recorder_ = std::make_unique<Recorder>();
+    if (!recorder_->open(options.recordFile, error)) return kExitUsage;
+  }
   // Counting observes the trace and writes nothing to it: the file is the same with or without.
   if (options.summary) summary_.start();
   const engine::PrefsLoadReport& prefs = engine::PlayerPrefs::store().lastLoad();
   engine::Trace::record("run", {{"version", std::string(versionString())},
                                 {"seed", std::to_string(seed)},
                                 {"frameTime", double{options.frameTime}},
-                                {"headless", options.headless},
+                                // A replay's trace is its recording's, this line too.
+                                {"headless", replay_ ? replay_->header.headless : options.headless},
                                 {"prefsFound", prefs.fileFound},
                                 {"prefsUnreadable", prefs.unreadable},
                                 {"prefsDropped", int64_t{prefs.droppedEntries}}});
-
-  // Headless runs record sounds on the null device, timed by game time so
-  // that one-shots end at the same frame in every run.
-  engine::AudioSystem& audio = engine::Audio::init(options.headless);
-  if (options.headless) audio.setClock([] { return static_cast<double>(engine::Time::unscaledTime); });
 
   registerAllComponents();
   registerAppCommands(*this);
@@ -180,25 +281,113 @@ int Session::start(const Options& options, std::string* error) {
   player_ =
       std::make_unique<ScriptPlayer>(std::move(script_), scriptInput ? scriptInput : &engineScriptInput(),
                                      [](const std::string& line) { engine::console().execute(line); });
-  scriptSystem_ = std::make_unique<ScriptSystem>(player_.get());
+  if (options.autoplay) {
+    game::bot::AutoPlayOptions botOptions;
+    botOptions.levels = options.autoplayLevels.value_or(0);
+    bot_ = std::make_unique<game::bot::AutoPlayer>(botOptions);
+  }
+  scriptSystem_ = std::make_unique<ScriptSystem>(player_.get(), bot_.get());
   engine::World::get().addSystem(scriptSystem_.get());
+  if (replay_ && !replay_->header.headless) {
+    cameraWatch_ = std::make_unique<CameraWatch>();
+    engine::World::get().addSystem(cameraWatch_.get());
+  }
+  if (!eventSink) {
+    consoleLine_ = std::make_unique<ConsoleLine>(replay_ && replay_->header.console);
+    eventSink = [line = consoleLine_.get()](const engine::WindowEvent& e) { dispatchWindowEvent(e, line); };
+  }
+  if (recorder_) {
+    RecordingHeader h;
+    h.version = versionString();
+    h.seed = seed;
+    h.scene = options.scene.empty() ? "0" : options.scene;
+    const engine::Vec2 screen = engine::InputSystem::instance().screenSize();
+    h.width = windowSize ? windowSize->first : static_cast<int>(screen.x);
+    h.height = windowSize ? windowSize->second : static_cast<int>(screen.y);
+    h.uiScale = currentUiScale();
+    h.frameTime = options.frameTime;
+    h.headless = options.headless;
+    h.console = options.console;
+    h.prefs = startPrefs_;
+    recorder_->header(h);
+    // The player kept the run's own steps; frame times and events are written as they happen.
+    for (const ScriptStep& s : player_->script().steps) recorder_->step(s);
+  }
   started_ = true;
   player_->applyFrame(0);
   takeScreenshots(0);
+  if (replay_) {
+    // Where the window mode sets its window's size: just after the start.
+    const RecordingHeader& h = replay_->header;
+    // The recording's starting store gave the first scene its UI scale; a
+    // header that says otherwise was not made from that store.
+    if (h.uiScale != currentUiScale()) {
+      *error = "the recording was made at a UI scale of " + std::to_string(h.uiScale) +
+               ", and its starting settings give " + std::to_string(currentUiScale());
+      return kExitUsage;
+    }
+    engine::InputSystem::instance().setScreenSize(h.width, h.height);
+    engine::UiSystem::instance().setScreenSize({static_cast<float>(h.width), static_cast<float>(h.height)});
+  }
   return kExitOk;
+}
+
+void Session::dispatch(const engine::WindowEvent& e) {
+  // It reaches the game before the next frame's tick: that frame's.
+  if (recorder_) recorder_->event(engine::Time::frameCount + 1, e);
+  if (eventSink) eventSink(e);
 }
 
 void Session::frame(float realDt) {
   if (!started_) return;
-  engine::World::get().tick(realDt);
+  const int next = engine::Time::frameCount + 1;
+  while (nextEvent_ < events_.size() && events_[nextEvent_].first <= next)
+    dispatch(events_[nextEvent_++].second);
+  while (nextFrameTime_ < frameTimes_.size() && frameTimes_[nextFrameTime_].first <= next)
+    scriptDt_ = frameTimes_[nextFrameTime_++].second;
+  const float dt = scriptDt_ ? *scriptDt_ : realDt;
+  if (recorder_) recorder_->frameTime(next, dt);
+  engine::World::get().tick(dt);
   takeScreenshots(engine::Time::frameCount);
 }
 
 bool Session::finished() const {
   if (!started_ || quit_ || engine::Application::quitRequested() || engine::QuitSignals::requested())
     return true;
+  if (bot_ && bot_->done()) return true;
   std::optional<int64_t> limit = frameLimit(options_);
   return limit && engine::Time::frameCount >= *limit;
+}
+
+// The bot starts from a fresh store: a --data-dir that holds one is refused
+// (the bot must not play over someone's progress), and without one it gets
+// a temporary folder of its own, removed when the run ends.
+bool Session::prepareBotStore(std::string* error) {
+  std::error_code ec;
+  if (!options_.dataDir.empty()) {
+    if (fs::exists(fs::path(options_.dataDir) / engine::PrefsStore::kFileName, ec)) {
+      *error = "option '--autoplay' starts from a fresh store, but '" + options_.dataDir +
+               "' already holds one (" + engine::PrefsStore::kFileName + ")";
+      return false;
+    }
+    return true;
+  }
+  fs::path dir = fs::temp_directory_path(ec) / ("nappy-havoc-autoplay-" + std::to_string(::getpid()));
+  fs::remove_all(dir, ec);
+  if (!fs::create_directories(dir, ec)) {
+    *error = "option '--autoplay' cannot make a fresh store in '" + dir.string() + "': " + ec.message();
+    return false;
+  }
+  options_.dataDir = dir.string();
+  botStoreMade_ = true;
+  return true;
+}
+
+void Session::removeBotStore() {
+  if (!botStoreMade_) return;
+  botStoreMade_ = false;
+  std::error_code ec;
+  fs::remove_all(options_.dataDir, ec);
 }
 
 void Session::takeScreenshots(int frame) {
@@ -224,22 +413,38 @@ int Session::finish() {
   if (signal != 0)
     std::fprintf(stderr, "nappy-havoc: %s received: ending the run through its normal shutdown\n",
                  engine::QuitSignals::name(signal));
+  // The events a recorded window gave with its close, after its last frame.
+  if (started_ && replay_ && replay_->endFrame && engine::Time::frameCount == *replay_->endFrame)
+    while (nextEvent_ < events_.size() && events_[nextEvent_].first == engine::Time::frameCount + 1)
+      dispatch(events_[nextEvent_++].second);
   if (started_) engine::Trace::record("end", {{"frames", int64_t{engine::Time::frameCount}}});
+  const int botCode = bot_ && started_ ? bot_->finish(!bot_->done()) : 0;
   if (started_ && options_.summary) {
     const int64_t frames = engine::Time::frameCount;
     std::string text = summary_.text({frames, static_cast<double>(engine::Time::time), seed_});
-    if (options_.headless) text += screenshotHint(options_, frames, seed_);
+    // A replay's input is its recording's, which a window run cannot be given.
+    if (options_.headless && !replay_) text += screenshotHint(options_, frames, seed_);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
   }
   summary_.stop();
+  if (recorder_) {
+    if (started_) recorder_->end(engine::Time::frameCount);
+    if (!recorder_->close()) {
+      engine::Log::error("The recording '" + options_.recordFile + "' was not written whole (a full disk?)");
+      writeFailed_ = true;
+    }
+  }
   engine::PlayerPrefs::Save();
+  removeReplayStore();
   engine::Audio::shutdown();
   // A short trace or a missing screenshot is a failed run: whoever reads them next must not be fooled.
   const bool traceWritten = engine::Trace::close();
   started_ = false;
+  removeBotStore();
   if (!traceWritten || writeFailed_) return kExitFailure;
-  return signal != 0 ? kExitSignalBase + signal : kExitOk;
+  if (signal != 0) return kExitSignalBase + signal;
+  return botCode != 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace app

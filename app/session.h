@@ -17,14 +17,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/recording.h"
 #include "app/run_summary.h"
 #include "app/script.h"
 #include "engine/core/world.h"
+#include "engine/platform/window_event.h"
+
+namespace game::bot {
+class AutoPlayer;
+}
 
 namespace app {
+
+class ConsoleLine;
 
 // A run that SIGTERM, SIGINT or SIGHUP ended, after its normal shutdown:
 // 128 + the signal's number, as a shell reports a process the signal killed.
@@ -46,8 +57,12 @@ class Session {
   int readInputs(const Options& options, std::string* error);
   // kExitOk, or the exit code with `error` naming the fault.
   int start(const Options& options, std::string* error);
-  // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed).
+  // One frame of `realDt` seconds (the fixed frame time headless, the measured one windowed);
+  // a script's `dt` steps take its place. The script's `ev` steps go in first.
   void frame(float realDt);
+  // Every window event of the run, the window's and a script's alike, before
+  // the frame it belongs to: recorded with --record, then handed to eventSink.
+  void dispatch(const engine::WindowEvent& e);
   // True once the run should end: the script's quit, the window closed, the
   // frame limit, or SIGTERM, SIGINT or SIGHUP (engine::QuitSignals).
   bool finished() const;
@@ -67,16 +82,27 @@ class Session {
   // Where script input goes; null (the default) is the engine input's script
   // source. Set before start() (tests).
   ScriptInput* scriptInput = nullptr;
+  // Where dispatched events go: the windowed mode's road (with its console
+  // line); unset, the run's own (app/event_pipeline.h).
+  std::function<void(const engine::WindowEvent&)> eventSink;
+  // The window's drawable size, for a recording's header (windowed, before start()).
+  std::optional<std::pair<int, int>> windowSize;
 
  private:
   class ScriptSystem;
+  class CameraWatch;
   void takeScreenshots(int frame);
+  bool prepareBotStore(std::string* error);
+  void removeBotStore();
 
   Options options_;
   uint64_t seed_ = 0;
   RunSummary summary_;  // counting only with --summary
   std::unique_ptr<ScriptSystem> scriptSystem_;
+  std::unique_ptr<CameraWatch> cameraWatch_;
   std::unique_ptr<ScriptPlayer> player_;
+  std::unique_ptr<game::bot::AutoPlayer> bot_;  // --autoplay
+  bool botStoreMade_ = false;                   // its temporary store, removed at the end
   int sceneListener_ = 0;
   int textObserver_ = 0;
   int clickObserver_ = 0;
@@ -86,6 +112,18 @@ class Session {
   bool inputsRead_ = false;
   bool writeFailed_ = false;
   Script script_;  // read by readInputs, handed to the player by start
+  // A script's window events and frame times, by frame (file order within one).
+  bool takeRunSteps(const std::string& file, std::string* error);
+  void removeReplayStore();
+  std::vector<std::pair<int, engine::WindowEvent>> events_;
+  std::vector<std::pair<int, float>> frameTimes_;
+  size_t nextEvent_ = 0, nextFrameTime_ = 0;
+  std::optional<float> scriptDt_;
+  std::unique_ptr<ConsoleLine> consoleLine_;  // the run's own road (a replay of a console run)
+  std::optional<Recording> replay_;
+  std::string replayDir_;                  // the settings folder a replay made for itself, removed at the end
+  std::optional<std::string> startPrefs_;  // the settings file at the start (--record)
+  std::unique_ptr<Recorder> recorder_;
 };
 
 // Sets the asset root from --assets, else <NH_SOURCE_DIR>/assets, ./assets or

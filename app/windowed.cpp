@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/console_line.h"
+#include "app/event_pipeline.h"
 #include "app/modes.h"
 #include "app/render_stats.h"
 #include "app/session.h"
@@ -40,35 +41,6 @@ bool hasDisplay() {
   for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* v = std::getenv(var); v && *v) return true;
   return false;
-}
-
-void feedInput(const engine::WindowEvent& e) {
-  using T = engine::WindowEvent::Type;
-  engine::InputSystem& input = engine::InputSystem::instance();
-  engine::KeyboardMouseSource& km = input.keyboardMouse();
-  switch (e.type) {
-    case T::KeyDown:
-      km.keyDown(e.key);
-      break;
-    case T::KeyUp:
-      km.keyUp(e.key);
-      break;
-    case T::MouseMove:
-      km.mouseMoved({e.x, e.y}, {e.dx, e.dy});
-      break;
-    case T::MouseDown:
-    case T::MouseUp:
-      km.mouseButton(e.button, e.type == T::MouseDown);
-      break;
-    case T::FocusLost:
-      input.focusLost();
-      break;
-    case T::Resized:
-      input.setScreenSize(e.width, e.height);
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace
@@ -141,6 +113,8 @@ int runWindowed(const Options& options) {
     window->setScreenSaverAllowed(engine::Application::sleepTimeout() == engine::SleepTimeout::SystemSetting);
   });
 
+  session.eventSink = [&consoleLine](const engine::WindowEvent& e) { dispatchWindowEvent(e, &consoleLine); };
+  session.windowSize = {window->size().width, window->size().height};
   int code = session.start(options, &error);
   noteStartPhase("scene");
   if (code != kExitOk) {
@@ -164,13 +138,7 @@ int runWindowed(const Options& options) {
       window->pollEvents(&events);
       for (const engine::WindowEvent& e : events) {
         if (e.type == engine::WindowEvent::Type::Quit) session.requestQuit();
-        if (hooks.onEvent) hooks.onEvent(e);
-        if (consoleLine.handle(e)) continue;
-        if (e.type == engine::WindowEvent::Type::Resized)
-          ui.setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)});
-        // A press the UI took (a button, the stick) is not also the game's click.
-        const bool tookByUi = ui.handleEvent(e);
-        if (!(tookByUi && e.type == engine::WindowEvent::Type::MouseDown)) feedInput(e);
+        session.dispatch(e);
       }
       if (session.finished()) break;
 

@@ -1,12 +1,15 @@
 // Input scripts through the parser and the check of the names they use; a
-// script that parses is played over its first frames, its console lines
-// split as the console would.
+// script that parses is read as a recording too, its window events are
+// read and written back, and it is played over its first frames, its
+// console lines split as the console would.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/event_text.h"
 #include "app/input_glue.h"
+#include "app/recording.h"
 #include "app/script.h"
 #include "engine/core/console.h"
 #include "fuzz/fuzz_support.h"
@@ -30,6 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!app::checkScriptNames(script, "fuzz.txt", &error)) fuzz::show(error);
+  app::Recording recording;
+  if (!app::readRecording(script, "fuzz.txt", &recording, &error)) fuzz::show(error);
+  if (!app::refuseRecordingSteps(script, "fuzz.txt", &error)) fuzz::show(error);
+  for (const app::ScriptStep& s : script.steps) {
+    engine::WindowEvent e;
+    if (s.kind != app::ScriptStep::Kind::Event) continue;
+    if (!app::parseWindowEvent(s.command, &e, &error)) {
+      fuzz::show(error);
+      continue;
+    }
+    // What reads back must write and read back again.
+    engine::WindowEvent again;
+    if (!app::parseWindowEvent(app::formatWindowEvent(e), &again, &error)) __builtin_trap();
+  }
   NullInput input;
   std::vector<std::string> words;
   app::ScriptPlayer player(std::move(script), &input, [&words](const std::string& line) {

@@ -172,7 +172,12 @@ def main():
     sources = "".join((ROOT / "app" / f).read_text() for f in ("console.cpp", "game_commands.cpp"))
     commands = set(re.findall(r'registerCommand\("(\w+)"', sources))
     write_dict("script", commands | {"axis", "press", "hold", "key", "do", "Vertical", "Horizontal", "Mouse X",
-                                     "Pick", "Jump", "WaterFire", "LeftShift", "Escape", "int", "float"},
+                                     "Pick", "Jump", "WaterFire", "LeftShift", "Escape", "int", "float",
+                                     "dt", "ev", "recording", "prefs", "end", "keydown", "keyup", "text",
+                                     "mousemove", "mousedown", "mouseup", "wheel", "fingerdown", "fingermove",
+                                     "fingerup", "padadded", "padremoved", "paddown", "padup", "padaxis",
+                                     "resized", "focuslost", "focusgained", "version=", "seed=", "scene=",
+                                     "window=", "uiScale=", "frameTime=", "headless=", "console=", "prefs="},
                ["#", "-", " ", "\r\n", "\n", '"', "1000000000", "2147483648", "1e39", "nan"], quoted=False)
 
 if __name__ == "__main__":

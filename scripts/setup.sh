@@ -16,6 +16,7 @@ packages=(
   fonts-quicksand fonts-dejavu-core
   python3
   strace  # the test that no page button ever starts a shell or a stray process
+  xdotool  # the replay test drives a real window with input events
 )
 # clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -17,6 +17,7 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : device_(std::mov
     device_ = std::move(null);
   } else {
     null_ = dynamic_cast<NullAudioDevice*>(device_.get());
+    if (!null_) timing_ = std::make_unique<NullAudioDevice>();
   }
   auto start = std::chrono::steady_clock::now();
   clock_ = [start] {
@@ -61,6 +62,7 @@ AudioEvent AudioSystem::event(AudioEvent::Kind kind, int source, const Source* s
 
 void AudioSystem::emit(const AudioEvent& e, const AudioClipPtr& clip) {
   device_->apply(e, clip);
+  if (timing_) timing_->apply(e, clip);
   auto copy = listeners_;  // a listener may remove itself
   for (auto& [id, fn] : copy) fn(e);
 }
@@ -307,7 +309,8 @@ void AudioSystem::clearListener() {
 
 bool AudioSystem::isPlaying(int source) const {
   auto it = sources_.find(source);
-  return it != sources_.end() && device_->isPlaying(source, clock_());
+  const AudioDevice& timing = timing_ ? static_cast<const AudioDevice&>(*timing_) : *device_;
+  return it != sources_.end() && timing.isPlaying(source, clock_());
 }
 
 bool AudioSystem::isMuted(int source) const {

@@ -48,9 +48,9 @@ class AudioSystem {
   // The recording backend, or null when real sound is playing.
   NullAudioDevice* nullDevice() { return null_; }
 
-  // Seconds; stamps events and times non-looped clips on the null backend.
-  // Default: real time since this system was made. Headless runs pass the
-  // game's clock so a run is the same on every machine.
+  // Seconds; stamps events and times non-looped clips. Default: real time
+  // since this system was made. Runs pass the game's clock so a run is the
+  // same on every machine, with or without a sound card.
   void setClock(std::function<double()> now);
   double now() const { return clock_(); }
 
@@ -135,6 +135,9 @@ class AudioSystem {
 
   std::unique_ptr<AudioDevice> device_;
   NullAudioDevice* null_ = nullptr;
+  // Beside a real backend: what is sounding by the clock, for isPlaying. The
+  // mixer's own answer follows the sound card, which a replay does not have.
+  std::unique_ptr<NullAudioDevice> timing_;
   std::function<double()> clock_;
   std::map<int, Source> sources_;
   std::deque<Started> started_;

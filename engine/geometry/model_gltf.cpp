@@ -76,12 +76,21 @@ bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigne
   return false;
 }
 
-bool decodeImage(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+bool decodeImage(tinygltf::Image* image, const int index, std::string*, std::string* warn, int, int,
                  const unsigned char* bytes, int size, void*) {
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load_from_memory(bytes, size, &w, &h, &n, 4);
-  // Not decoded is not fatal: the material is drawn with a placeholder (model.cpp).
-  if (!px) return true;
+  // Not decoded is not fatal: the material is drawn with a placeholder
+  // (model.cpp). The decoder's reason goes with the warning, so a file that
+  // decodes on one machine and not on another says why.
+  if (!px) {
+    if (warn) {
+      const char* why = stbi_failure_reason();
+      *warn += "images/" + std::to_string(index) + ": the image decoder says '" + (why ? why : "no reason") +
+               "' (" + std::to_string(size) + " bytes)\n";
+    }
+    return true;
+  }
   image->width = w;
   image->height = h;
   image->component = 4;

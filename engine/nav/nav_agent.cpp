@@ -110,6 +110,13 @@ bool Navigation::SamplePosition(Vec3 p, Vec3* onMesh, float maxDistance) {
   return true;
 }
 
+bool Navigation::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>* corners, bool* partial) {
+  const auto& mesh = sys().mesh();
+  if (partial) *partial = false;
+  if (!mesh || !corners || !from.isFinite() || !to.isFinite()) return false;
+  return mesh->findPath(from, to, corners, partial) && !corners->empty();
+}
+
 bool Navigation::ready() { return sys().mesh() != nullptr; }
 
 bool Navigation::Rebuild() { return sys().rebuild(false); }

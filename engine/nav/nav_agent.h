@@ -19,6 +19,8 @@
 //  - With no mesh in the scene the agent stays put: SetDestination returns
 //    false, remainingDistance() is 0.
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -73,6 +75,10 @@ class NavMeshAgent : public Component {
 class Navigation {
  public:
   static bool SamplePosition(Vec3 p, Vec3* onMesh, float maxDistance);
+  // The corners of the way from `from` to `to` over the mesh (both ends
+  // included). A goal out of reach gives the way to the nearest point that
+  // is reached, with *partial set. False without a mesh or a way at all.
+  static bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>* corners, bool* partial = nullptr);
   static bool ready();
   // Rebuilds the mesh from the current static geometry (tests, editors).
   static bool Rebuild();

@@ -33,6 +33,8 @@ void PlayerPrefs::SetInt(std::string_view key, int32_t value) { instance().setIn
 void PlayerPrefs::SetFloat(std::string_view key, float value) { instance().setFloat(key, value); }
 bool PlayerPrefs::Save() { return instance().flush(); }
 PrefsStore& PlayerPrefs::store() { return instance(); }
+void PlayerPrefs::close() { instance() = PrefsStore(); }
+
 void PlayerPrefs::resetForTests() { instance() = PrefsStore(); }
 
 }  // namespace engine

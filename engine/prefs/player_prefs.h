@@ -31,6 +31,9 @@ class PlayerPrefs {
   static bool Save();
 
   static PrefsStore& store();
+  // Lets go of the folder (its lock too) without saving: an in-memory store
+  // from now on, so the folder may be removed (a replay's own one).
+  static void close();
   // Back to an empty in-memory store, detached from any folder.
   static void resetForTests();
 };

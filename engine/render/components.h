@@ -25,6 +25,7 @@ void setMaterialColor(const MaterialRef& m, Color c);
 Color materialColor(const MaterialRef& m);
 void setMaterialTexture(const MaterialRef& m,
                         const std::string& texture);  // a procedural or file texture name
+std::string materialTexture(const MaterialRef& m);    // its texture's name; "" for none
 
 // Every enabled camera draws, lowest `depth` first; one that draws later
 // is drawn over the earlier ones as its clearFlags say. Switching from one

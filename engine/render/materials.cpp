@@ -211,6 +211,8 @@ void setMaterialColor(const MaterialRef& m, Color c) {
 
 Color materialColor(const MaterialRef& m) { return m ? m->color : Color::white(); }
 
+std::string materialTexture(const MaterialRef& m) { return m ? m->texture : ""; }
+
 void setMaterialTexture(const MaterialRef& m, const std::string& texture) {
   if (!m) return;
   m->texture = texture;

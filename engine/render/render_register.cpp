@@ -129,6 +129,7 @@ void registerRenderComponents() {
       .field("minVertexDistance", &TrailRenderer::minVertexDistance)
       .field("emitting", &TrailRenderer::emitting);
   data::registerCodec<std::vector<MaterialRef>>(readSlots);
+  data::registerCodec<MaterialRef>(readSlot);
   data::registerCodec<CameraClearFlags>(readClearFlags);
 }
 

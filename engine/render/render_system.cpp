@@ -419,7 +419,7 @@ void RenderSystem::render(float alpha) {
   stats_.camera = !cameras.empty();
   renderer_.beginFrame(cameras.empty() ? kNoCameraBackground : cameras.front()->background);
   if (cameras.empty() && !warnedNoCamera_) {
-    Log::warning("RenderSystem: no enabled camera on an active object; only the UI is drawn");
+    Log::warning(kNoCameraWarning);
     warnedNoCamera_ = true;
   }
   if (!cameras.empty()) warnedNoCamera_ = false;

@@ -57,6 +57,9 @@ bool projectBounds(const Mat4& viewProj, Vec3 worldMin, Vec3 worldMax, Vec2 scre
 class RenderSystem : public System {
  public:
   RenderSystem(Window& window, Renderer& renderer);
+  // Said once while no enabled camera draws (and again after one came and went).
+  static constexpr const char* kNoCameraWarning =
+      "RenderSystem: no enabled camera on an active object; only the UI is drawn";
   ~RenderSystem() override;
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;

@@ -177,4 +177,16 @@ bool makeNamedTexture(const std::string& name, PixelImage* out, std::string* why
   return true;
 }
 
+std::string checkTextureNames(const std::vector<std::string>& names, std::string* at) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    PixelImage img;
+    std::string why;
+    if (!makeNamedTexture(names[i], &img, &why)) {
+      *at = "/" + std::to_string(i);
+      return why;
+    }
+  }
+  return "";
+}
+
 }  // namespace engine

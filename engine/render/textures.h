@@ -21,4 +21,8 @@ bool isProceduralTexture(const std::string& name);
 // False with `why` naming the fix when the name is unknown or the file unreadable.
 bool makeNamedTexture(const std::string& name, PixelImage* out, std::string* why);
 
+// A loader check for a field that lists texture names: "" when every one can
+// be made, else why the first that cannot fails, with `at` its index ("/2").
+std::string checkTextureNames(const std::vector<std::string>& names, std::string* at);
+
 }  // namespace engine

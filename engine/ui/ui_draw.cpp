@@ -90,10 +90,14 @@ void replay(UiPainter& p, const UiDrawList& list) {
 }  // namespace
 
 void UiSystem::draw(UiPainter& painter, Vec2 screen) {
-  if (!hasProjector()) setProjector(mainCameraProjects);
+  useMainCameraProjector();
   static UiDrawList list;  // reused: its storage stays warm between frames
   buildDrawList(list, screen);
   replay(painter, list);
+}
+
+void UiSystem::useMainCameraProjector() {
+  if (!hasProjector()) setProjector(mainCameraProjects);
 }
 
 }  // namespace engine

@@ -87,6 +87,9 @@ class UiSystem : public System {
   // false when there is no camera. engine_ui_draw installs the main camera's.
   using Projector = std::function<bool(Vec3 world, Vec2 screen, Vec3* screenPoint, float* distance)>;
   void setProjector(Projector p) { projector_ = std::move(p); }
+  // The main camera as the projector, drawn or not: a headless run places
+  // its indicators and pops as a windowed one does (engine_ui_draw).
+  void useMainCameraProjector();
   bool hasProjector() const { return static_cast<bool>(projector_); }
   void updateIndicators();
   // World pops find their point on screen (before drawing and at the frame's end).

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/core/registry.h"
+#include "engine/render/textures.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_effects.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/grandpa/GrandPa.h"
+#include "game/grandpa/GrandPaChoices.h"
 #include "game/grandpa/RatMachine.h"
 
 namespace game {
@@ -64,6 +66,14 @@ void registerRatMachine() {
 
 void registerGrandpaComponents() {
   registerRatMachine();
+  engine::registry()
+      .add<GrandPaChoices>("GrandPaChoices")
+      .field("tools", &GrandPaChoices::tools)
+      .field("skinMaterial", &GrandPaChoices::skinMaterial)
+      .field("skinTextures", &GrandPaChoices::skinTextures)
+      .checkedBy<std::vector<std::string>>(engine::checkTextureNames)
+      .handler("toolShown", &GrandPaChoices::toolShown)
+      .handler("skinWorn", &GrandPaChoices::skinWorn);
   engine::registry()
       .add<GrandPa>("GrandPa")
       .field("agent", &GrandPa::agent)

@@ -163,6 +163,17 @@ void GrandPaSelection::onClickPlay() {
   if (SceneLoader_2* l = sceneLoader.get()) l->LoadScene(kGameScene);
 }
 
+void GrandPaSelection::onClickTools() {
+  GameObject* tools = toolsPanel.get();
+  if (!tools) {
+    Log::warning(name() + ": no tool panel to open");
+    return;
+  }
+  EnableAllGranPa(false);
+  gameObject()->SetActive(false);
+  tools->SetActive(true);
+}
+
 void GrandPaSelection::back() {
   // Back among the babies, the GrandPas would stand behind them in the room.
   EnableAllGranPa(false);

@@ -32,6 +32,7 @@ class GrandPaSelection : public engine::Behaviour {
   float rotationSpeed = 5;                                             // arrow turn progress per second
   std::vector<float> grandPaRotationsY = {15, -60, -140, -210, -285};  // degrees about Y
   engine::Ref<SceneLoader_2> sceneLoader;
+  engine::Ref<engine::GameObject> toolsPanel;  // opened by the Tools button; may be empty
 
   int currentGrandPaIndex = 0;
   bool isSelected = false;
@@ -44,6 +45,8 @@ class GrandPaSelection : public engine::Behaviour {
   void onClickPlay();
   void back();
   void UpdateUIButtons();
+  // To the tool panel: the GrandPas leave the room, as they do on back.
+  void onClickTools();
 
   void EnableAllGranPa(bool visible);
   void UpdateGrandPaSelection();

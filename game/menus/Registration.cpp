@@ -3,12 +3,15 @@
 #include <string>
 
 #include "engine/core/registry.h"
+#include "engine/render/textures.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/menus/AccessibilityPanel.h"
 #include "game/menus/ExitPanel.h"
 #include "game/menus/GrandPaSelection.h"
+#include "game/menus/GrannyPanSelection.h"
 #include "game/menus/LoadSplash.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/ModeSelection.h"
@@ -178,13 +181,39 @@ void registerMenusComponents() {
       .checkedBy<float>(checkSpeed)
       .field("grandPaRotationsY", &GrandPaSelection::grandPaRotationsY)
       .field("sceneLoader", &GrandPaSelection::sceneLoader)
+      .field("toolsPanel", &GrandPaSelection::toolsPanel)
       .checkedAfterLoad(checkGrandPaLists)
       .handler("NextGrandPa", &GrandPaSelection::NextGrandPa)
       .handler("PreviousGrandPa", &GrandPaSelection::PreviousGrandPa)
       .handler("OnClickSelect", &GrandPaSelection::OnClickSelect)
       .handler("onClickPlay", &GrandPaSelection::onClickPlay)
       .handler("back", &GrandPaSelection::back)
-      .handler("UpdateUIButtons", &GrandPaSelection::UpdateUIButtons);
+      .handler("UpdateUIButtons", &GrandPaSelection::UpdateUIButtons)
+      .handler("onClickTools", &GrandPaSelection::onClickTools);
+
+  engine::registry()
+      .add<GrannyPanSelection>("GrannyPanSelection")
+      .field("Granny", &GrannyPanSelection::Granny)
+      .field("playerSelection", &GrannyPanSelection::playerSelection)
+      .field("LoadingPanel", &GrannyPanSelection::LoadingPanel)
+      .field("Tools", &GrannyPanSelection::Tools)
+      .field("toolButtons", &GrannyPanSelection::toolButtons)
+      .field("toolSelectionIndicators", &GrannyPanSelection::toolSelectionIndicators)
+      .field("SelectButton", &GrannyPanSelection::SelectButton)
+      .field("tooltext", &GrannyPanSelection::tooltext)
+      .field("grannyTextures", &GrannyPanSelection::grannyTextures)
+      .checkedBy<std::vector<std::string>>(engine::checkTextureNames)
+      .field("grannyRenderer", &GrannyPanSelection::grannyRenderer)
+      .field("leftButton", &GrannyPanSelection::leftButton)
+      .field("rightButton", &GrannyPanSelection::rightButton)
+      .field("mainCamera", &GrannyPanSelection::mainCamera)
+      .field("cameraPose", &GrannyPanSelection::cameraPose)
+      .checkedAfterLoad(checkToolLists)
+      .handler("OnClickToolButton", &GrannyPanSelection::OnClickToolButton)
+      .handler("Select", &GrannyPanSelection::Select)
+      .handler("back", &GrannyPanSelection::back)
+      .handler("ChangeTextureLeft", &GrannyPanSelection::ChangeTextureLeft)
+      .handler("ChangeTextureRight", &GrannyPanSelection::ChangeTextureRight);
 
   registerReviewsComponents();
 }

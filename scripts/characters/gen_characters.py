@@ -544,7 +544,12 @@ GRANDPA_OWN_SHAPES = ["Head/AngerMark"]
 
 
 def grandpa_prefab():
-    return as_model(grandpa_parts(), "models/characters/grandpa.glb", keep=GRANDPA_OWN_SHAPES)
+    out = as_model(grandpa_parts(), "models/characters/grandpa.glb", keep=GRANDPA_OWN_SHAPES)
+    # The model's mesh as a named part, so a scene can dress his cardigan
+    # (the mesh's first slot) in a skin.
+    out["children"].append(node("GrandPaSkin", components=[{"type": "MeshRenderer",
+                                                            "mesh": "models/characters/grandpa.glb#GrandPaSkin"}]))
+    return out
 
 
 # ------------------------------------------------------------- the parts as a model
@@ -622,8 +627,11 @@ def grandpa_model():
     crook = skins.torus(0.0325, 0.015, arc=230, start=-140, segments=18, sides=10)
     extras.append((crook, skins.m_mul(cane, skins.m_trs((0, 0, 0.0325), (0, 0, 90))), G_CANE, CANE))
     glasses = {"GlassesBridge", "TempleL", "TempleR"} | {"Lens%s%s" % (sd, e) for sd in "LR" for e in ("Top", "Bottom", "Inner", "Outer")}
+    # The cardigan is the skin of his model: its own primitive with texture
+    # coordinates, so the menu's skins show on it through its material.
     return skins.build(parts, "GrandPaSkin", GRANDPA_JOINTS, GRANDPA_BENDS, extras=extras,
-                       replace=glasses | {"Crook", "CrookEnd"}, skip=GRANDPA_OWN_SHAPES)
+                       replace=glasses | {"Crook", "CrookEnd"}, skip=GRANDPA_OWN_SHAPES,
+                       skin=(G_CARDIGAN, [G_CARDIGAN_RIB]), skin_uvs=True)
 
 
 def models():

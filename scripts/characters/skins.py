@@ -156,6 +156,13 @@ class SkinMesh:
         self.pivots = pivots
         self.blend = blend
         self.pos, self.nor, self.col, self.jnt, self.wgt, self.idx = [], [], [], [], [], []
+        self.uv = None  # a list once texture coordinates are wanted (see wrap_uvs)
+
+    def wrap_uvs(self):
+        """Texture coordinates from each vertex's rest position: u once round
+        the body's upright axis per SKIN_WRAPS, v along it, so a patterned
+        texture wraps the clothes like knitting does."""
+        self.uv = []
 
     def weights(self, joint, p):
         j = self.joints.index(joint)
@@ -180,6 +187,9 @@ class SkinMesh:
             j, w = self.weights(joint, q)
             self.jnt.append(j)
             self.wgt.append(w)
+            if self.uv is not None:
+                u = (math.atan2(q[0], q[2]) / (2 * math.pi) + 0.5) * SKIN_WRAPS
+                self.uv.append((round(u, 4), round(q[1] * SKIN_WRAPS, 4)))
         self.idx += [i + base for i in prim.indices]
 
     def primitive(self, material):
@@ -190,7 +200,7 @@ class SkinMesh:
         for t in range(0, len(self.idx), 3):
             a, b, c = self.idx[t:t + 3]
             idx += [a, c, b]
-        return glb.Primitive(pos, idx, nor, colors=self.col, joints=self.jnt, weights=self.wgt,
+        return glb.Primitive(pos, idx, nor, uvs=self.uv, colors=self.col, joints=self.jnt, weights=self.wgt,
                              material=material)
 
 
@@ -246,7 +256,11 @@ def rest_positions(prefab, joints):
     return out
 
 
-def build(prefab, name, joints, bends, extras=(), replace=None, skip=(), skin=None, apart=None):
+# How many times a texture repeats round the body and per metre up it.
+SKIN_WRAPS = 3
+
+
+def build(prefab, name, joints, bends, extras=(), replace=None, skip=(), skin=None, apart=None, skin_uvs=False):
     """The .glb of a character: its joint nodes at rest, a skinned mesh node
     `name` of every shape leaf (and `extras`: (prim, matrix, colour, joint)),
     and a white material the vertex colours tint.
@@ -256,7 +270,8 @@ def build(prefab, name, joints, bends, extras=(), replace=None, skip=(), skin=No
     whose material carries the skin colour and whose vertex colours only
     shade it, so a look can change the skin by its material. `apart` maps a
     mesh node's name to leaf names drawn by that node instead (the same skin),
-    so a look can hide them by their object."""
+    so a look can hide them by their object. With `skin_uvs` the skin's
+    primitive has texture coordinates, so a texture on its material shows."""
     replace = replace or {}
     apart = apart or {}
     pivots = rest_positions(prefab, joints)
@@ -267,6 +282,8 @@ def build(prefab, name, joints, bends, extras=(), replace=None, skip=(), skin=No
         return SkinMesh(joints, parents, pivots, blends)
 
     mesh, skin_mesh = new_mesh(), new_mesh()
+    if skin_uvs:
+        skin_mesh.wrap_uvs()
     apart_meshes = {node: new_mesh() for node in apart}
     skin_colours = set()
     if skin:

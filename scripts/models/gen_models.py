@@ -11,6 +11,8 @@
                                    (weapon_models.py)
   assets/models/rats/<name>.glb    the rat and the rat machine, in metres
                                    (rat_models.py)
+  assets/models/tools/<name>.glb   the tools GrandPa can carry, in metres,
+                                   grip at the origin (tool_models.py)
   assets/models/chest.glb          the treasure chest: a "Base" and a "Lid"
                                    node, the lid's origin on its hinge, in
                                    metres (not the unit box)
@@ -36,6 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import glb  # noqa: E402
 import rat_models  # noqa: E402
 import shapes  # noqa: E402
+import tool_models  # noqa: E402
 import weapon_models  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "characters"))
@@ -199,6 +202,7 @@ MODELS = {
 }
 MODELS.update(weapon_models.makers(glb.Builder))
 MODELS.update(rat_models.makers(glb.Builder))
+MODELS.update(tool_models.makers(glb.Builder))
 
 
 def counts(builder):

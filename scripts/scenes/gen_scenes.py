@@ -28,6 +28,7 @@ import scratch  # noqa: E402
 import services  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
+import tools  # noqa: E402
 import weapons  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -229,6 +230,7 @@ def scene(t):
         {"path": "ArmR/HandR", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
         {"path": "ArmL/HandL", "components": [{"type": "RigWeight", "target": "@GrandPa/BabyHoldPoint", "weight": 0}]},
     ]
+    tools.dress(g)
     objects = [
         lights(), geometry.house(), waypoints(), cam, p, g, headphones(), props.football_net(),
         {"name": "Props", "children": props.placed_instances()},

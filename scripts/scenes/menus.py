@@ -1,7 +1,8 @@
 """The scenes before the game. The splash (build index 0) fills a timed bar
 while the main menu loads behind it; the main menu (1) is a lit room behind
 its panels, and its play chain leads through the mode, baby and GrandPa
-panels to the game scene. Texts the code also knows come from GameTexts.h."""
+panels to the game scene; the GrandPa panel's Tools button opens the tool
+panel, whose select loads the game at once. Texts the code also knows come from GameTexts.h."""
 
 from hud import at, button, caption_line, full, image, panel, rect, text
 import copy
@@ -10,6 +11,7 @@ import math
 from looks import BABY_LOOKS, GRANDPA_LOOKS, baby_overrides
 import sounds
 import accessibility
+import tools
 
 # Seconds of game time each timed bar takes: long enough to read the title,
 # short enough not to keep a player waiting (the loaders' own default is 10).
@@ -183,8 +185,8 @@ def grandpas():
     is his marker and whose outline the panel switches; the arrow; the poses."""
     out = []
     for i, (look, heading) in enumerate(zip(GRANDPA_LOOKS, GRANDPA_HEADINGS)):
-        model = {"name": "Model", "prefab": "prefabs/characters/grandpa.json",
-                 "transform": {"scale": [look["scale"]] * 3}, "overrides": []}
+        model = tools.dress({"name": "Model", "prefab": "prefabs/characters/grandpa.json",
+                             "transform": {"scale": [look["scale"]] * 3}, "overrides": []}, with_tools=False)
         for path in ("Body", "Head"):
             if look[path.lower()]:
                 model["overrides"].append({"path": path, "children": copy.deepcopy(look[path.lower()])})
@@ -219,15 +221,78 @@ def grandpa_panel():
         button("Play", at(0.5, 0, (560, 110), (340, 120)), "Play", [me + ".onClickPlay"], colour="#3fb55f",
                size=52, active=False),
         button("Back", at(0.5, 0, (-190, 110), (260, 120)), "Back", [me + ".back"], colour="#6c5fc7", size=48),
+        button("Tools", at(0.5, 0, (-560, 110), (300, 120)), "Tools", [me + ".onClickTools"], colour="#d35f8d",
+               size=48),
     ], active=False)
     p["components"].append({
-        "type": "GrandPaSelection", "playerSelection": "@Canvas/BabyPanel",
+        "type": "GrandPaSelection", "toolsPanel": "@Canvas/ToolPanel", "playerSelection": "@Canvas/BabyPanel",
         "GrandPas": [f"@MenuGrandPa{i}" for i in range(len(GRANDPA_HEADINGS))],
         "GrandPaCameraPositions": [f"@GrandPaPoses/Close{i}" for i in range(len(GRANDPA_HEADINGS))],
         "mainCamera": "@MainCamera", "cameraOriginalPose": "@GrandPaPoses/Overview",
         "selectButton": "@Canvas/GrandPaPanel/Select", "playButton": "@Canvas/GrandPaPanel/Play",
         "arrowIndicator": "@GrandPaArrow", "grandPaRotationsY": GRANDPA_HEADINGS,
         "sceneLoader": "@Canvas/LoadingPanel"})
+    return p
+
+
+# The tool stage stands at the room's left, away from the babies' row and the
+# GrandPas' ring: GrandPa in his cardigan beside a table, the tools upright on it.
+TOOL_GRANNY_AT = [-3.55, 0, 1.3]
+TOOL_TABLE_AT = (-2.55, 0.3, 1.2)
+TOOL_TOP = 0.62  # the table's top, where a tool's grip stands
+TOOL_SHOWN_SCALE = 1.5  # on the table a little larger than in his hand, to read from the camera
+
+
+def tool_stage():
+    """GrandPa and his table under one object, the panel's `Granny`: shown with
+    the panel and hidden with it, so the table never stands among the babies."""
+    x, _, z = TOOL_TABLE_AT
+    granny = tools.dress({"name": "GrandPa", "prefab": "prefabs/characters/grandpa.json",
+                          "transform": {"position": TOOL_GRANNY_AT, "rotation": [0, 160, 0]}, "overrides": []},
+                         with_tools=False)
+    table = {"name": "Table", "children": [
+        box("Top", (x, TOOL_TOP - 0.03, z), (0.9, 0.06, 0.5), "#8a5a3b"),
+        box("Skirt", (x, TOOL_TOP / 2 - 0.03, z + 0.04), (0.78, TOOL_TOP - 0.06, 0.38), "#a8734d")]}
+    stage = {"name": "ToolStage", "active": False, "children": [granny, table]}
+    # One at a time in the middle of the table, grip down, working end up.
+    shown = [{"name": f"Tool{i}", "active": False,
+              "transform": {"position": [x, TOOL_TOP + 0.06 * TOOL_SHOWN_SCALE, z - 0.05], "rotation": [0, 0, 180],
+                            "scale": [TOOL_SHOWN_SCALE] * 3},
+              "components": [{"type": "MeshRenderer", "mesh": model}]}
+             for i, (_, _, model) in enumerate(tools.TOOLS)]
+    pose = {"name": "ToolPose", "transform": {"position": [-2.75, 1.32, -1.15], "rotation": [10, -5, 0]}}
+    return [stage, *shown, pose]
+
+
+def tool_panel(t):
+    """Tool buttons down the right, each with its marker; the skin buttons under
+    GrandPa; select (once a tool is chosen) and back at the foot. The tool and
+    skin buttons are wired by the panel itself, so they bind nothing here."""
+    me = "@Canvas/ToolPanel:GrannyPanSelection"
+    kids = [text("Title", at(0.5, 1, (0, -80), (1400, 100)), "Choose GrandPa's tool", 72, colour="#ffd24d")]
+    for i, (name, label, _) in enumerate(tools.TOOLS):
+        b = button(f"Tool{i}", at(1, 0.5, (-250, 230 - 150 * i), (380, 120)), label, [], colour="#4aa3df", size=44)
+        b["children"].append(image("Chosen", at(0, 0.5, (-40, 0), (36, 100)), "#ffd24d", active=False))
+        kids.append(b)
+    kids += [
+        button("SkinLeft", at(0.5, 0, (-820, 300), (130, 130)), "<", [], colour="#8e6bd6", size=80),
+        text("SkinLabel", at(0.5, 0, (-620, 300), (260, 80)), "Skin", 48),
+        button("SkinRight", at(0.5, 0, (-420, 300), (130, 130)), ">", [], colour="#8e6bd6", size=80),
+        text("ToolText", at(0.5, 0, (0, 250), (1100, 70)), "", 44, colour="#ffe7a8", active=False),
+        button("Select", at(0.5, 0, (170, 110), (340, 120)), "Select", [me + ".Select"], size=52, active=False),
+        button("Back", at(0.5, 0, (-190, 110), (260, 120)), "Back", [me + ".back"], colour="#6c5fc7", size=48),
+    ]
+    p = panel("ToolPanel", full(), "#00000000", kids, active=False)
+    n = len(tools.TOOLS)
+    p["components"].append({
+        "type": "GrannyPanSelection", "Granny": "@ToolStage", "playerSelection": "@Canvas/BabyPanel",
+        "LoadingPanel": "@Canvas/LoadingPanel", "Tools": [f"@Tool{i}" for i in range(n)],
+        "toolButtons": [f"@Canvas/ToolPanel/Tool{i}" for i in range(n)],
+        "toolSelectionIndicators": [f"@Canvas/ToolPanel/Tool{i}/Chosen" for i in range(n)],
+        "SelectButton": "@Canvas/ToolPanel/Select", "tooltext": "@Canvas/ToolPanel/ToolText",
+        "grannyTextures": tools.SKINS, "grannyRenderer": tools.SKIN_MATERIAL,
+        "leftButton": "@Canvas/ToolPanel/SkinLeft", "rightButton": "@Canvas/ToolPanel/SkinRight",
+        "mainCamera": "@MainCamera", "cameraPose": "@ToolPose"})
     return p
 
 
@@ -284,6 +349,7 @@ def main_menu(t):
             *room(),
             *babies(),
             *grandpas(),
+            *tool_stage(),
             {"name": "MainMenu", "components": [{
                 "type": "MainMenu", "mainMenuPanel": "@Canvas/MainPanel", "SettingPanel": "@Canvas/SettingPanel",
                 "ExitPanel": "@Canvas/ExitPanel", "ModesPanel": "@Canvas/ModesPanel",
@@ -295,6 +361,7 @@ def main_menu(t):
                 modes_panel(t),
                 baby_panel(),
                 grandpa_panel(),
+                tool_panel(t),
                 loading,
                 *caption_line((0, 40)),
             ]),

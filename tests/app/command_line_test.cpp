@@ -83,6 +83,14 @@ TEST(CommandLine, SecondsBecomeWholeFrames) {
   EXPECT_EQ(*frameLimit(o), 0);
 }
 
+TEST(CommandLine, AutoplayRunsHeadlessAndStopsAfterItsLevels) {
+  ParseResult r = parse({"--autoplay", "--autoplay-levels", "3"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.options.autoplay);
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(r.options.autoplayLevels, 3);
+}
+
 struct BadLine {
   std::vector<std::string> args;
   const char* fault;  // part of the message
@@ -125,6 +133,14 @@ TEST(CommandLine, BadLinesNameTheirFault) {
       {{"--headless", "--validate"}, "option '--headless' has no effect with --validate"},
       {{"--validate", "--summary"}, "option '--summary' has no effect with --validate"},
       {{"--validate", "--report-start"}, "option '--report-start' has no effect with --validate"},
+      {{"--autoplay-levels", "3"}, "option '--autoplay-levels' needs --autoplay"},
+      {{"--autoplay", "--autoplay-levels", "0"},
+       "option '--autoplay-levels' expects a number of levels >= 1"},
+      {{"--autoplay", "--script", "s.txt"}, "option '--autoplay' gives all the input"},
+      {{"--autoplay", "--record", "r.txt"}, "option '--autoplay' cannot be joined by --record"},
+      {{"--autoplay", "--replay", "r.txt"}, "option '--autoplay' cannot be joined by --replay"},
+      {{"--autoplay", "--console"}, "option '--console' needs a window"},
+      {{"--autoplay=yes"}, "option '--autoplay' takes no value"},
   };
   for (const BadLine& c : cases) {
     ParseResult r = parse(c.args);
@@ -135,9 +151,10 @@ TEST(CommandLine, BadLinesNameTheirFault) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = usageText();
-  for (const char* opt : {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir",
-                          "--scene", "--script", "--trace", "--screenshot", "--assets", "--console",
-                          "--summary", "--report-start", "--validate", "--version", "--help"})
+  for (const char* opt :
+       {"--headless", "--frame-time", "--frames", "--seconds", "--seed", "--data-dir", "--scene", "--script",
+        "--trace", "--screenshot", "--assets", "--console", "--summary", "--report-start", "--validate",
+        "--version", "--help", "--autoplay", "--autoplay-levels"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

@@ -146,6 +146,7 @@ class TallyA : public engine::Behaviour {
     ++bumps;
     last = by;
   }
+  int count() const { return bumps; }
 };
 class TallyB : public TallyA {};
 
@@ -153,7 +154,7 @@ TEST_F(ConsoleTest, CallReachesEveryComponentOrTheOneOfItsType) {
   static bool registered = false;
   if (!registered) {
     engine::registry().add<TallyA>("TallyA").handler("bump", &TallyA::bump);
-    engine::registry().add<TallyB>("TallyB").handler("bump", &TallyB::bump);
+    engine::registry().add<TallyB>("TallyB").handler("bump", &TallyB::bump).handler("count", &TallyB::count);
     registered = true;
   }
   engine::GameObject* box = engine::GameObject::Create("Box");
@@ -168,6 +169,8 @@ TEST_F(ConsoleTest, CallReachesEveryComponentOrTheOneOfItsType) {
   EXPECT_EQ(a->bumps, 1) << "only the named component";
   EXPECT_EQ(b->bumps, 2);
   EXPECT_EQ(b->last, 7);
+  // A question's answer is part of the line.
+  EXPECT_EQ(engine::console().execute("call Box:TallyB count").text, "called count on Box:TallyB -> 2");
 
   const std::pair<const char*, const char*> faults[] = {
       {"call Box:Nobody bump", "'Box' has no component Nobody"},

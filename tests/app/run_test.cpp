@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -186,6 +187,70 @@ TEST_F(AppRun, SplashMenuChoicesGameAndHome) {
   EXPECT_TRUE(logged) << r.traceText;
   EXPECT_EQ(r.output.find("Play button clicked"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Scene loaded: Game"), std::string::npos) << r.output;
+}
+
+// From launch through the panels as a player clicks them: baby 3 (previous
+// twice from the first), GrandPa 2 (next twice, select), then his tool and
+// skin on the tool panel, whose select starts the game at once. The game
+// scene dresses the baby in look 3, shows GrandPa 2 alone, and he holds the
+// fly swatter in the red stripes.
+TEST_F(AppRun, ChoicesFromLaunchReachTheGame) {
+  write("choices.txt",
+        "200 do click Canvas/MainPanel/Play\n"
+        "205 do click Canvas/ModesPanel/PrankMode\n"
+        "210 do click Canvas/BabyPanel/Previous\n"
+        "212 do click Canvas/BabyPanel/Previous\n"
+        "250 do click Canvas/BabyPanel/Select\n"
+        "260 do click Canvas/GrandPaPanel/Next\n"
+        "262 do click Canvas/GrandPaPanel/Next\n"
+        "280 do click Canvas/GrandPaPanel/Select\n"
+        "300 do click Canvas/GrandPaPanel/Tools\n"
+        "305 do call Canvas/ToolPanel:GrannyPanSelection Select\n"
+        "306 do click Canvas/ToolPanel/Tool2\n"
+        "307 do click Canvas/ToolPanel/SkinRight\n"
+        "310 do click Canvas/ToolPanel/Select\n"
+        "320 do call GrandPa2:GrandPaChoices toolShown\n"
+        "320 do call GrandPa2:GrandPaChoices skinWorn\n"
+        "321 do dump\n");
+  RunResult r = run({"--headless", "--frames", "325", "--script", path("choices.txt").string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::pair<std::string, int>> scenes;
+  for (auto& e : r.ofType("scene")) scenes.emplace_back(e["name"], e["frame"]);
+  ASSERT_EQ(scenes.size(), 3u) << r.traceText;
+  EXPECT_EQ(scenes[2], (std::pair<std::string, int>{"Game", 310})) << "select loads the game in its own frame";
+  // Select before a tool says what is missing, on the panel.
+  bool hint = false;
+  for (auto& e : r.ofType("text"))
+    hint = hint || (e["path"] == "Canvas/ToolPanel/ToolText" &&
+                    e["text"] == "Please unlock and select a tool first!");
+  EXPECT_TRUE(hint) << r.traceText;
+  std::map<std::string, std::string> answers;
+  for (auto& e : r.ofType("command"))
+    if (e["line"].get<std::string>().rfind("call ", 0) == 0) answers[e["line"]] = e["result"];
+  EXPECT_EQ(answers["call GrandPa2:GrandPaChoices toolShown"],
+            "called toolShown on GrandPa2:GrandPaChoices -> 2");
+  EXPECT_EQ(answers["call GrandPa2:GrandPaChoices skinWorn"],
+            "called skinWorn on GrandPa2:GrandPaChoices -> pictures/grandpa_skins/skin1.png");
+  std::map<std::string, bool> shown;
+  for (auto& e : r.ofType("object")) shown[e["path"]] = e["activeInHierarchy"];
+  std::string grandpas;
+  for (const char* g : {"GrandPa", "GrandPa1", "GrandPa2", "GrandPa3", "GrandPa4"})
+    grandpas += shown[g] ? '1' : '0';
+  EXPECT_EQ(grandpas, "00100");
+  EXPECT_TRUE(shown["GrandPa2/ArmL/HandL/FlySwatter"]);
+  EXPECT_FALSE(shown["GrandPa2/ArmL/HandL/FryingPan"]);
+  // Look 3: the brown curls and the red pyjama, no nappy.
+  EXPECT_TRUE(shown["Player/Head/HeadTop/Hair0"]);
+  EXPECT_FALSE(shown["Player/Head/HeadTop/Hair1"]);
+  EXPECT_TRUE(shown["Player/Body/Pajama"]);
+  EXPECT_FALSE(shown["Player/Body/Diaper"]);
+  // What the panels stored, on disk.
+  json prefs = json::parse(readAll(path("data/prefs.json")), nullptr, false);
+  EXPECT_EQ(prefs["SelectedBabyIndex"]["int"], 3) << prefs.dump();
+  EXPECT_EQ(prefs["SelectedGrandPaIndex"]["int"], 2);
+  EXPECT_EQ(prefs["SelectedToolIndex"]["int"], 2);
+  EXPECT_EQ(prefs["GrannyTextureIndex"]["int"], 1);
+  EXPECT_EQ(prefs["GameMode"]["int"], 1);
 }
 
 // The splash switches the debug log off; errors about bad input still print,

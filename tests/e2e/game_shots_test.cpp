@@ -53,8 +53,12 @@ std::string everyFrame(int from, int to, const std::string& line) {
 // The baby a metre from GrandPa when he gets angry: he catches only within his lunge.
 constexpr const char* kCaught = "0 do teleport Player -0.9 0.05 4.2\n2 do call GrandPa GetAngry\n";
 
-// GrandPa's first route with seed 8 is the TV lawn: he sits at about 4.2 s.
 const Shot kShots[] = {
+    // The tool and the skin chosen in the menu: the frying pan in his left
+    // hand, the blue checks on his cardigan, seen as he sets off.
+    {"grandpa_tool", 8, 20, "0 do teleport Player -2.0 0.05 5.6\n" + everyFrame(2, 20, "aim GrandPa"), 150,
+     R"({"SelectedToolIndex": {"int": 0}, "GrannyTextureIndex": {"int": 2}})"},
+    // GrandPa's first route with seed 8 is the TV lawn: he sits at about 4.2 s.
     {"house_ground_floor", 1, 20, "0 do teleport Player 5 0.05 4\n2 do aim Sofa\n"},
     {"house_first_floor", 1, 20, "0 do teleport Player -7 3.25 4.5\n2 do aim Crib\n"},
     {"throw_arc", 1, 40,
@@ -264,6 +268,19 @@ TEST_P(GameShot, ShowsWhatItIsAbout) {
     double white = share(p, 0, 0, p.width, p.height,
                          [](const unsigned char* c) { return c[0] > 235 && c[1] > 235 && c[2] > 235; });
     EXPECT_GT(white, 0.0005) << "no arc drawn";
+  } else if (name == "grandpa_tool") {
+    EXPECT_TRUE(r.traced("shown", s.frame, "GrandPa/ArmL/HandL/FryingPan")) << "no pan in his hand";
+    EXPECT_FALSE(r.traced("shown", s.frame, "GrandPa/ArmL/HandL/RollingPin"));
+    // He stands left of the middle: his checks in two blues, no olive knit.
+    auto blue = [](const unsigned char* c) { return c[2] > c[0] + 50 && c[2] > c[1] + 20 && c[2] > 110; };
+    auto olive = [](const unsigned char* c) {
+      return std::abs(c[0] - 0x6e) < 25 && std::abs(c[1] - 0x7a) < 25 && std::abs(c[2] - 0x36) < 25;
+    };
+    EXPECT_GT(share(p, 470, 260, 550, 350, blue), 0.3) << "no checked cardigan on him";
+    EXPECT_LT(share(p, 470, 260, 550, 350, olive), 0.01) << "the olive knit shows through";
+    // The pan's dark head by his left hand, below the cardigan.
+    auto iron = [](const unsigned char* c) { return c[0] < 90 && c[1] < 90 && c[2] < 100 && c[2] >= c[0]; };
+    EXPECT_GT(share(p, 520, 410, 575, 470, iron), 0.3) << "no pan by his hand";
   } else if (name == "grandpa_sitting") {
     EXPECT_TRUE(r.traced("grandpa_sit", s.frame));
     EXPECT_FALSE(r.traced("grandpa_stood_up", s.frame));

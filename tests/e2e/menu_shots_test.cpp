@@ -1,8 +1,9 @@
 // The menus as a player first sees them, in a window (a virtual display
 // under scripts/xvfb-run.sh), every run from launch: the splash half way
 // through its bar, the main menu over its room, and the settings and exit
-// panels over the main panel, the baby panel at two babies and the GrandPa panel from afar
-// and close up. Each screenshot is checked for its content.
+// panels over the main panel, the baby panel at two babies, the GrandPa panel from afar
+// and close up, and the tool panel with a tool chosen and a skin stepped. Each
+// screenshot is checked for its content.
 // With NH_SHOTS_DIR set, the screenshots are kept there (the README's pictures).
 
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/e2e/e2e_support.h"
 
@@ -265,5 +268,102 @@ TEST_P(MenuShot, ShowsItsContent) {
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuShot, ::testing::ValuesIn(kShots),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One run of the menu from launch with its trace (widget rects on).
+struct TracedRun {
+  int code = -1;
+  std::string output;
+  Png png;
+  std::vector<nlohmann::json> events;
+  std::optional<Box> rect(const std::string& path, int frame) const {
+    std::optional<Box> out;
+    for (const auto& e : events)
+      if (e.is_object() && e.value("type", "") == "ui_rect" && e.value("path", "") == path &&
+          e.value("frame", 1 << 30) <= frame) {
+        const int x = static_cast<int>(e["x"].get<double>()), y = static_cast<int>(e["y"].get<double>());
+        out =
+            Box{x, y, x + static_cast<int>(e["w"].get<double>()), y + static_cast<int>(e["h"].get<double>())};
+      }
+    return out;
+  }
+};
+
+TracedRun runTraced(const std::string& name, int frame, const std::string& script, bool keep) {
+  const fs::path dir = fs::temp_directory_path() / ("nh_e2e_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "script.txt") << "0 do rects on\n" << script;
+  const fs::path shot = dir / (name + ".png"), log = dir / "out.txt", trace = dir / "trace.jsonl";
+  const std::string cmd = std::string("'") + NH_APP_BINARY + "' --frame-time 0.0333333 --frames " +
+                          std::to_string(frame + 2) + " --screenshot '" + shot.string() + "@" +
+                          std::to_string(frame) + "' --script '" + (dir / "script.txt").string() +
+                          "' --trace '" + trace.string() + "' --data-dir '" + (dir / "data").string() +
+                          "' > '" + log.string() + "' 2>&1";
+  TracedRun r;
+  r.code = e2e::run(cmd);
+  r.output = e2e::readAll(log);
+  r.png = e2e::loadPng(shot);
+  r.events = e2e::readTrace(trace);
+  if (const char* dest = std::getenv("NH_SHOTS_DIR"); keep && dest && *dest && fs::exists(shot)) {
+    fs::create_directories(dest);
+    fs::copy_file(shot, fs::path(dest) / shot.filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::remove_all(dir);
+  return r;
+}
+
+double meanDifference(const Png& a, const Png& b, Box r) {
+  double sum = 0;
+  size_t n = 0;
+  for (int y = std::max(0, r.y0); y < std::min({a.height, b.height, r.y1}); ++y)
+    for (int x = std::max(0, r.x0); x < std::min({a.width, b.width, r.x1}); ++x, ++n)
+      for (int k = 0; k < 3; ++k) sum += std::abs(a.at(x, y)[k] - b.at(x, y)[k]);
+  return n ? sum / (3.0 * n) : 0;
+}
+
+// The tool panel from the GrandPa panel's Tools button: the frying pan
+// chosen, the skin stepped once to the red stripes. Its buttons show (the
+// same frame with them hidden differs in each one's rect), and behind them
+// the room is drawn with GrandPa in his stripes and the pan on its table.
+TEST(ToolPanelShot, ShowsItsButtonsOverGrandPaAndTheTool) {
+  if (!e2e::displayAvailable()) GTEST_SKIP() << "no display (run under scripts/xvfb-run.sh)";
+  constexpr int kFrame = 150;
+  const std::string script = std::string(kToGrandPas) +
+                             "130 do click Canvas/GrandPaPanel/Tools\n"
+                             "135 do click Canvas/ToolPanel/Tool0\n"
+                             "136 do click Canvas/ToolPanel/SkinRight\n";
+  const char* widgets[] = {"Canvas/ToolPanel/Tool0",     "Canvas/ToolPanel/Tool1",
+                           "Canvas/ToolPanel/Tool2",     "Canvas/ToolPanel/SkinLeft",
+                           "Canvas/ToolPanel/SkinRight", "Canvas/ToolPanel/Select"};
+  std::string bareScript = script;
+  for (const char* w : widgets) bareScript += std::to_string(kFrame - 1) + " do widget hide " + w + "\n";
+  TracedRun r = runTraced("menu_tools", kFrame, script, true);
+  TracedRun bare = runTraced("menu_tools_hidden", kFrame, bareScript, false);
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(bare.code, 0) << bare.output;
+  ASSERT_EQ(r.png.width, 1280) << "no screenshot written:\n" << r.output;
+  ASSERT_EQ(bare.png.width, 1280) << bare.output;
+  for (const char* w : widgets) {
+    SCOPED_TRACE(w);
+    auto box = r.rect(w, kFrame);
+    ASSERT_TRUE(box) << "never on screen";
+    EXPECT_GT(meanDifference(r.png, bare.png, *box), 20) << "the widget does not show";
+  }
+  // The chosen tool's marker beside its button, yellow.
+  auto tool0 = r.rect("Canvas/ToolPanel/Tool0/Chosen", kFrame);
+  ASSERT_TRUE(tool0) << "no marker on the chosen tool";
+  EXPECT_GT(share(r.png, *tool0, near(0xff, 0xd2, 0x4d, 40)), 0.6);
+  EXPECT_FALSE(r.rect("Canvas/ToolPanel/Tool1/Chosen", kFrame)) << "a marker on a tool not chosen";
+  // GrandPa in the red stripes (skin 1), lit and many-shaded, left of the middle.
+  const Box grandpa{360, 190, 560, 390};
+  EXPECT_GT(share(r.png, grandpa, near(0xb8, 0x32, 0x2e, 60)), 0.1) << "his red stripes";
+  EXPECT_GT(share(r.png, grandpa, near(0xef, 0xe3, 0xc8, 45)), 0.03) << "his cream stripes";
+  EXPECT_LT(share(r.png, grandpa, near(0x6e, 0x7a, 0x36, 25)), 0.01) << "his olive cardigan under the skin";
+  EXPECT_GT(colours(r.png, grandpa), 800u) << "a lit model, not a flat patch";
+  // The pan's dark round head on the table, the table's brown under it.
+  EXPECT_GT(share(r.png, {715, 215, 820, 320}, near(0x3a, 0x3d, 0x44, 40)), 0.5) << "the frying pan";
+  EXPECT_GT(share(r.png, {640, 440, 900, 480}, near(0x8a, 0x5a, 0x3b, 45)), 0.3) << "the table";
+  EXPECT_GT(colours(r.png, {0, 100, 1280, 600}), 3000u) << "the room drawn behind the panel";
+}
 
 }  // namespace

@@ -246,6 +246,17 @@ TEST_F(DamagedModels, AMissingTextureIsAPlaceholderWithAWarning) {
   for (const std::string& w : m.warnings) named = named || w.find("painted.gltf") != std::string::npos;
   EXPECT_TRUE(named);
   EXPECT_EQ(m.triangleCount(), 1u);
+
+  // An image that is there but does not decode says what the decoder found.
+  write("inner/garbage.png", "these bytes are not a picture");
+  text.replace(text.find("inner/missing.png"), 17, "inner/garbage.png");
+  Model garbled;
+  ASSERT_TRUE(readModel(write("garbled.gltf", text), &garbled, &error)) << error;
+  EXPECT_TRUE(garbled.textures[0].missing());
+  bool reason = false;
+  for (const std::string& w : garbled.warnings)
+    reason = reason || w.find("image decoder says") != std::string::npos;
+  EXPECT_TRUE(reason);
 }
 
 }  // namespace

@@ -273,6 +273,27 @@ TEST_F(NavAgentTest, SamplePositionFindsTheFloorWithinReach) {
   EXPECT_FALSE(Navigation::SamplePosition({40, 0, 40}, &p, 1.0f));     // outside the house
 }
 
+TEST_F(NavAgentTest, CalculatePathLeadsUpstairsAndTellsAWayCutShort) {
+  std::vector<Vec3> corners;
+  bool partial = true;
+  EXPECT_FALSE(Navigation::CalculatePath({1, 0, 1}, kUpstairsGoal, &corners, &partial));  // no mesh yet
+  EXPECT_FALSE(partial);
+  loadHouse();
+  ASSERT_TRUE(Navigation::CalculatePath({-6, 0, -5}, kUpstairsGoal, &corners, &partial));
+  EXPECT_FALSE(partial);
+  ASSERT_GE(corners.size(), 3u);  // round the wall and up the stairs
+  EXPECT_LT(horizontal(corners.front(), {-6, 0, -5}), 0.05f);
+  EXPECT_LT(horizontal(corners.back(), kUpstairsGoal), 0.05f);
+  EXPECT_NEAR(corners.back().y, kUpstairsGoal.y, 0.1f);
+  // The door shut: the way ends short of the goal, and says so.
+  makeBox("Door", {-0.6f, 0, -0.1f}, {0.6f, 2.8f, 0.1f});
+  ASSERT_TRUE(Navigation::Rebuild());
+  ASSERT_TRUE(Navigation::CalculatePath({-6, 0, -5}, kUpstairsGoal, &corners, &partial));
+  EXPECT_TRUE(partial);
+  EXPECT_NEAR(corners.back().y, 0, 0.1f);  // the nearest it gets is the ground floor under the goal
+  EXPECT_FALSE(Navigation::CalculatePath({-6, 0, -5}, kUpstairsGoal, nullptr, &partial));
+}
+
 TEST_F(NavAgentTest, RebuildSeesNewGeometryAndKeepsAgentsGoing) {
   loadHouse();
   ASSERT_TRUE(agent->SetDestination(kUpstairsGoal));
