@@ -322,8 +322,8 @@ int Session::start(const Options& given, std::string* error) {
     // The recording's starting store gave the first scene its UI scale; a
     // header that says otherwise was not made from that store.
     if (h.uiScale != currentUiScale()) {
-      *error = "the recording was made at a UI scale of " + std::to_string(h.uiScale) +
-               ", and its starting settings give " + std::to_string(currentUiScale());
+      *error = "the recording was made at a UI scale of " + floatText(h.uiScale) +
+               ", and its starting settings give " + floatText(currentUiScale());
       return kExitUsage;
     }
     engine::InputSystem::instance().setScreenSize(h.width, h.height);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ class AccessibilityRun : public ::testing::TestWithParam<SettingCase> {
   // its last frame's world.
   void run(
       const std::string& scene, const std::string& script, int frames, const fs::path& data,
-      const std::function<void()>& check = [] {}) {
+      const std::function<void()>& check = [] {}, const std::string& record = "") {
     clean();
     fs::path file = dir_ / "script.txt";
     std::ofstream(file) << script;
@@ -106,6 +107,7 @@ class AccessibilityRun : public ::testing::TestWithParam<SettingCase> {
     o.frames = frames;
     o.scriptFile = file.string();
     o.dataDir = data.string();
+    o.recordFile = record;
     Session session;
     std::string error;
     ASSERT_EQ(session.start(o, &error), kExitOk) << error;
@@ -242,6 +244,37 @@ TEST_F(AccessibilityRun, AKeyTakenFromAnotherActionSwapsAndSaysSo) {
       });
   run("Game", "0 do teleport Player 5 0.05 0.5\n2 do aim football\n6 key Q\n", 12, data,
       [] { EXPECT_EQ(picksAt(6), 1) << "Q picks now"; });
+}
+
+// A recording's header holds the UI scale its starting settings gave; a
+// header that disagrees with its own settings is refused.
+TEST_F(AccessibilityRun, ARecordingKeepsTheUiScaleOfItsSettings) {
+  const fs::path data = dir_ / "data", rec = dir_ / "rec.txt";
+  run("MainMenu",
+      kOpenPage + "3 do click Canvas/AccessibilityPanel/OptionsTab\n4 do click " +
+          "Canvas/AccessibilityPanel/OptionsPage/ScaleUp\n" + kClosePage,
+      45, data);
+  run(
+      "Game", "", 5, data, [] {}, rec.string());
+  std::ifstream in(rec);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(text.find(" uiScale=1.25 "), std::string::npos) << text.substr(0, 300);
+  auto replay = [this](const fs::path& file) {
+    clean();
+    Options o;
+    o.replayFile = file.string();
+    o.headless = true;
+    Session session;
+    std::string error;
+    int code = session.start(o, &error);
+    if (code == kExitOk) session.finish();
+    return error;
+  };
+  EXPECT_EQ(replay(rec), "");
+  const size_t at = text.find(" uiScale=1.25 ");
+  std::ofstream(dir_ / "edited.txt") << text.replace(at, 14, " uiScale=1.5 ");
+  EXPECT_NE(replay(dir_ / "edited.txt").find("UI scale of 1.5, and its starting settings give 1.25"),
+            std::string::npos);
 }
 
 // In the pause panel, the page is the pause panel's: while it waits for a
