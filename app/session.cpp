@@ -194,6 +194,14 @@ void Session::frame(float realDt) {
   takeScreenshots(engine::Time::frameCount);
 }
 
+void Session::focusChanged(bool focused) {
+  if (focused == engine::Application::focused()) return;
+  engine::Application::setFocused(focused);
+  engine::Trace::record(focused ? "focus_gained" : "focus_lost", {});
+  if (!focused && !engine::PlayerPrefs::Save())
+    engine::Log::warning("The settings could not be saved as the window lost focus.");
+}
+
 bool Session::finished() const {
   if (!started_ || quit_ || engine::Application::quitRequested() || engine::QuitSignals::requested())
     return true;

@@ -59,6 +59,9 @@ class Session {
   void noteWriteFailed() { writeFailed_ = true; }
 
   void requestQuit() { quit_ = true; }
+  // The window lost or regained the focus: a loss saves the settings at once
+  // (the player may not come back) and lets the game scene pause itself.
+  void focusChanged(bool focused);
   const Options& options() const { return options_; }
 
   // Writes a PNG of the last rendered frame; false with the reason. Set by the

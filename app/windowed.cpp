@@ -164,6 +164,9 @@ int runWindowed(const Options& options) {
       window->pollEvents(&events);
       for (const engine::WindowEvent& e : events) {
         if (e.type == engine::WindowEvent::Type::Quit) session.requestQuit();
+        if (e.type == engine::WindowEvent::Type::FocusLost ||
+            e.type == engine::WindowEvent::Type::FocusGained)
+          session.focusChanged(e.type == engine::WindowEvent::Type::FocusGained);
         if (hooks.onEvent) hooks.onEvent(e);
         if (consoleLine.handle(e)) continue;
         if (e.type == engine::WindowEvent::Type::Resized)

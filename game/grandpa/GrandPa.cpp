@@ -17,6 +17,7 @@
 #include "game/core/MobileManager.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/core/SceneCalls.h"
+#include "game/grandpa/ChaseBar.h"
 
 namespace game {
 using namespace engine;
@@ -42,16 +43,55 @@ void GrandPa::stopAgent() {
 }
 
 void GrandPa::Start() {
-  if (Transform* mark = transform()->Find("Head/AngerMark")) angerMark_ = mark->gameObject();
+  if (Transform* mark = transform()->Find("Head/AngerMark")) {
+    angerMark_ = mark->gameObject();
+    const char* looks[] = {"Angry", "Chase", "Shocked"};
+    for (int i = 0; i < 3; ++i)
+      if (Transform* look = mark->Find(looks[i])) markLooks_[i] = look->gameObject();
+  }
   allLocations = {KitchenWaypoints, TVLawnWaypoints, BedRoomWaypoints, LaundryRoomWaypoints};
   StartRoutine(Wander());
 }
 
-void GrandPa::Update() {
-  if (GameObject* mark = angerMark_.get()) {
-    bool show = isAngry || isAttacking || isShocked;
-    if (mark->activeSelf() != show) mark->SetActive(show);
+void GrandPa::Update() { showMark(); }
+
+// Flat shapes read best face on: from behind or the side a burst is a line.
+void GrandPa::LateUpdate() {
+  if (shownMark_ == Mark::Hidden) return;
+  if (GameObject* root = angerMark_.get())
+    if (Camera* cam = Camera::main()) root->transform()->LookAt(cam->transform()->position());
+}
+
+GrandPa::Mark GrandPa::mark() const {
+  if (isShocked) return Mark::Shocked;
+  if (isAttacking || (isAngry && chasing_)) return Mark::Chasing;
+  if (isAngry || flinching_) return Mark::Angry;
+  return Mark::Hidden;
+}
+
+const char* GrandPa::markName(Mark m) {
+  switch (m) {
+    case Mark::Angry:
+      return "angry";
+    case Mark::Chasing:
+      return "chasing";
+    case Mark::Shocked:
+      return "shocked";
+    case Mark::Hidden:
+      break;
   }
+  return "hidden";
+}
+
+void GrandPa::showMark() {
+  const Mark now = markShown_ ? mark() : Mark::Hidden;
+  if (now == shownMark_) return;
+  shownMark_ = now;
+  Trace::record("grandpa_mark", {{"look", std::string(markName(now))}});
+  if (GameObject* root = angerMark_.get()) root->SetActive(now != Mark::Hidden);
+  // A mark without the three looks (an older model) just shows or hides whole.
+  for (int i = 0; i < 3; ++i)
+    if (GameObject* look = markLooks_[i].get()) look->SetActive(static_cast<int>(now) == i + 1);
 }
 
 std::string GrandPa::mood() const {
@@ -135,10 +175,15 @@ Routine GrandPa::WaitForAnimation(std::string state) {
 // ---- anger and chase ---------------------------------------------------------
 
 void GrandPa::GetAngry() {
+  flinching_ = false;
   // Once the catch has begun only a restart leaves it: stopping every
   // routine here would kill the catch and leave him frozen with no fail panel.
-  if (isAngry || isAttacking) return;
+  if (isAngry || isAttacking) {
+    cause_ = AngerCause::None;
+    return;
+  }
   isAngry = true;
+  chasing_ = false;
   stopAgent();
   StopAllRoutines();
   setBool("isWalk", false);
@@ -146,7 +191,51 @@ void GrandPa::GetAngry() {
   play("Angry");
   if (AudioSource* s = audioSource.get(); s && angry) s->PlayOneShot(angry);
   Trace::record("grandpa_angry", {});
+  sayCause();
   chaseRoutine = StartRoutine(Chase());
+}
+
+void GrandPa::GetAngryFrom(std::string cause) {
+  static const std::pair<const char*, AngerCause> known[] = {{"throw", AngerCause::Throw},
+                                                             {"water", AngerCause::Water},
+                                                             {"shock", AngerCause::Shock},
+                                                             {"scratch", AngerCause::ScratchHim},
+                                                             {"scratches", AngerCause::Scratches}};
+  cause_ = AngerCause::None;
+  for (const auto& [name, value] : known)
+    if (cause == name) cause_ = value;
+  if (cause_ == AngerCause::None)
+    Log::warning("GrandPa '" + name() + "': no anger cause '" + cause +
+                 "' (throw, water, shock, scratch, scratches); angry without saying why");
+  GetAngry();
+}
+
+// The tip line says it once, as the chase begins: the player learns what
+// set him off while there is still time to run.
+void GrandPa::sayCause() {
+  const AngerCause cause = cause_;
+  cause_ = AngerCause::None;
+  std::string_view text;
+  switch (cause) {
+    case AngerCause::Throw:
+      text = texts::kCauseThrow;
+      break;
+    case AngerCause::Water:
+      text = texts::kCauseWater;
+      break;
+    case AngerCause::Shock:
+      text = texts::kCauseShock;
+      break;
+    case AngerCause::ScratchHim:
+      text = texts::kCauseScratchHim;
+      break;
+    case AngerCause::Scratches:
+      text = texts::kCauseScratches;
+      break;
+    case AngerCause::None:
+      return;
+  }
+  if (ShowTextSequentially* tips = tipLine.get()) tips->ShowTip(std::string(text));
 }
 
 Routine GrandPa::Chase() {
@@ -156,6 +245,7 @@ Routine GrandPa::Chase() {
     Transform* target = baby.get();
     float d = target ? distance(transform()->position(), target->position()) : 1e9f;
     if (d > maxChaseDistance) {
+      chasing_ = false;
       if (Slider* bar = chaseFillSlider.get()) {
         bar->setValue(0);
         bar->gameObject()->SetActive(false);
@@ -181,6 +271,12 @@ Routine GrandPa::Chase() {
     }
     setBool("isRun", true);
     setTrigger("Run");
+    if (!chasing_) {
+      // He sets off: heard once a chase, however long it runs.
+      chasing_ = true;
+      if (AudioSource* s = audioSource.get(); s && chaseCue) s->PlayOneShot(chaseCue);
+      Trace::record("grandpa_chase_start", {{"distance", static_cast<double>(d)}});
+    }
     // Steps after the wait use the distance measured before it, as the next
     // pass's check does the rest (a flinch in between ends the chase there).
     co_await Seconds(0.5f);
@@ -189,9 +285,7 @@ Routine GrandPa::Chase() {
       float c1 = inverseLerp(maxChaseDistance, minChaseDistance, d);
       float s = agent ? std::min(agent->velocity().magnitude() / 5.0f, 1.0f) : 0.0f;
       StartRoutine(UpdateBar(c1 + s * (1 - c1) * 0.1f));
-      float c2 = inverseLerp(minChaseDistance, maxChaseDistance, d);
-      if (bar->fillRect)
-        if (Image* fill = bar->fillRect->GetComponent<Image>()) fill->color = Color(1 - c2, c2, 0, 1);
+      chase_bar::show(*bar, inverseLerp(minChaseDistance, maxChaseDistance, d));
     }
     if (d < minChaseDistance) StartRoutine(Catch());
     co_await NextFrame();
@@ -247,7 +341,9 @@ void GrandPa::SelectTool(int index) {
 
 // ---- reactions ---------------------------------------------------------------
 
-void GrandPa::GetHit() {
+void GrandPa::GetHit() { flinch(AngerCause::Throw); }
+
+void GrandPa::flinch(AngerCause cause) {
   if (isAttacking) return;  // a throw still in the air when he catches the baby: the catch plays on
   // The baby laughs through its own source, on the pick controller: another
   // folder's component, read by its registered field.
@@ -263,6 +359,9 @@ void GrandPa::GetHit() {
     pop->Play();
   }  // the hit reads at a glance, sound off too
   isAngry = false;
+  chasing_ = false;
+  flinching_ = true;
+  cause_ = cause;
   stopAgent();
   float length = animator ? animator->GetCurrentAnimatorStateInfo(0).length : 0.0f;
   Trace::record("grandpa_hit", {{"wait", static_cast<double>(length)}});
@@ -281,15 +380,21 @@ void GrandPa::OnParticleCollision(GameObject* emitter) {
     dir.y = 0;
     dir = dir.magnitude() > 0.00001f ? dir.normalized() : Vec3::zero();
     StartRoutine(PushBack(dir));
-    GetHit();
+    flinch(AngerCause::Water);
   } else if (emitter->CompareTag("ShockParticles")) {
-    if (isShocked) return;
-    isShocked = true;
-    isAngry = false;
-    if (shockRoutine) StopRoutine(shockRoutine);
-    shockRoutine = StartRoutine(ShockLoop());
-    Trace::record("grandpa_shocked", {});
+    GetShocked();
   }
+}
+
+void GrandPa::GetShocked() {
+  if (isShocked || isAttacking) return;
+  isShocked = true;
+  isAngry = false;
+  chasing_ = false;
+  cause_ = AngerCause::Shock;
+  if (shockRoutine) StopRoutine(shockRoutine);
+  shockRoutine = StartRoutine(ShockLoop());
+  Trace::record("grandpa_shocked", {});
 }
 
 Routine GrandPa::PushBack(Vec3 direction) {
@@ -317,6 +422,7 @@ Routine GrandPa::ShockLoop() {
 
 void GrandPa::StopShockEffect() {
   isShocked = false;
+  cause_ = AngerCause::Shock;
   if (shockRoutine) StopRoutine(shockRoutine);
   shockRoutine = {};
   GetAngry();
