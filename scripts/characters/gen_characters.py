@@ -356,10 +356,13 @@ G_SLIPPER = "#6B2233"
 G_SLIPPER_TRIM = "#E9DCC4"
 G_CANE = "#5C3A1E"
 G_CANE_TIP = "#222222"
-G_ANGER = "#E0201B"
-G_CHASE = "#FF8C00"  # the "!!" of the chase: orange, brighter than the anger's red
-G_SHOCK = "#FFE94A"  # the bolt: electric yellow
-G_SPARK = "#7FE8FF"
+# The mark's looks: unlit materials of assets/materials.json, so that they read
+# flat and bright in any light: a red vein (#E0201B), an orange "!!" (#FF8C00),
+# a yellow bolt (#FFE94A) with pale blue sparks (#7FE8FF).
+G_ANGER = "mark_angry"
+G_CHASE = "mark_chase"
+G_SHOCK = "mark_shock"
+G_SPARK = "mark_spark"
 G_WHITE = "#FFFFFF"
 
 G_HIP_Y = 0.85
@@ -454,7 +457,7 @@ def g_head():
         shouts += [mesh("Bar%d" % (i + 1), "capsule", G_CHASE, (x, 0.045, 0), (0.038, 0.075, 0.038), shadows=False),
                    mesh("Dot%d" % (i + 1), "sphere", G_CHASE, (x, -0.07, 0), 0.044, shadows=False)]
     zig = [(0.04, 0.12), (-0.035, 0.012), (0.035, 0.012), (-0.04, -0.11)]
-    bolt = [flat(segment("Bolt%d" % (i + 1), "capsule", G_SHOCK, (*zig[i], 0), (*zig[i + 1], 0), 0.042))
+    bolt = [flat(segment("Bolt%d" % (i + 1), "capsule", G_SHOCK, (*zig[i], 0), (*zig[i + 1], 0), 0.06))
             for i in range(3)]  # shocked: a zig-zag bolt with two sparks
     bolt += [mesh("SparkL", "sphere", G_SPARK, (-0.085, 0.08, 0), 0.045, shadows=False),
              mesh("SparkR", "sphere", G_SPARK, (0.085, -0.07, 0), 0.045, shadows=False)]
