@@ -43,7 +43,11 @@ engine::Routine ShowTextSequentially::ShowTexts() {
 }
 
 void ShowTextSequentially::ShowTip(std::string text) {
-  if (text.empty()) return;
+  if (text.empty()) {
+    engine::Log::warning("ShowTextSequentially on '" + name() +
+                         "': ShowTip was given no text; nothing shown.");
+    return;
+  }
   laterTip_ = std::move(text);
   ++laterTipId_;
   if (engine::Text* t = textDisplay.get()) t->reserveText(laterTip_.size());
