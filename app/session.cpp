@@ -202,6 +202,16 @@ void Session::focusChanged(bool focused) {
     engine::Log::warning("The settings could not be saved as the window lost focus.");
 }
 
+void Session::windowFocusChanged(bool focused) {
+  if (options_.scriptFile.empty()) {
+    focusChanged(focused);
+    return;
+  }
+  // Nothing in the trace either: the same script gives the same trace, whatever the display did.
+  if (!focused && !engine::PlayerPrefs::Save())
+    engine::Log::warning("The settings could not be saved as the window lost focus.");
+}
+
 bool Session::finished() const {
   if (!started_ || quit_ || engine::Application::quitRequested() || engine::QuitSignals::requested())
     return true;

@@ -59,9 +59,13 @@ class Session {
   void noteWriteFailed() { writeFailed_ = true; }
 
   void requestQuit() { quit_ = true; }
-  // The window lost or regained the focus: a loss saves the settings at once
-  // (the player may not come back) and lets the game scene pause itself.
+  // The focus went or came back: a loss saves the settings at once (the
+  // player may not come back) and lets the game scene pause itself.
   void focusChanged(bool focused);
+  // The window says so: as focusChanged, except that a scripted run (--script)
+  // only saves and plays on. Its input is the script, not whoever looks at the
+  // window, and runs sharing a display take the focus from each other.
+  void windowFocusChanged(bool focused);
   const Options& options() const { return options_; }
 
   // Writes a PNG of the last rendered frame; false with the reason. Set by the

@@ -166,7 +166,7 @@ int runWindowed(const Options& options) {
         if (e.type == engine::WindowEvent::Type::Quit) session.requestQuit();
         if (e.type == engine::WindowEvent::Type::FocusLost ||
             e.type == engine::WindowEvent::Type::FocusGained)
-          session.focusChanged(e.type == engine::WindowEvent::Type::FocusGained);
+          session.windowFocusChanged(e.type == engine::WindowEvent::Type::FocusGained);
         if (hooks.onEvent) hooks.onEvent(e);
         if (consoleLine.handle(e)) continue;
         if (e.type == engine::WindowEvent::Type::Resized)

@@ -1,9 +1,14 @@
 // Nothing is lost when the player looks away or closes the window, in a
 // windowed run driven by the window events SDL itself delivers: losing the
 // focus saves the settings at once and, in the game scene, pauses behind the
-// pause panel (a menu has nothing to pause); closing the window ends the run
-// with the settings saved. Checked on the file the store writes, while the
-// run is still going. Needs a display (Xvfb in the test runs); skips without one.
+// pause panel (a menu has nothing to pause, a scripted run plays on);
+// closing the window ends the run with the settings saved. Checked on the
+// file the store writes, while the run is still going. Needs a display (Xvfb
+// in the test runs); skips without one.
+//
+// Other tests' windows on the same display may take the focus too: the
+// checks that nothing was saved before the event hold only when the window
+// lost no focus before it (which a scripted run does not count).
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -24,12 +29,13 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
+#include "engine/prefs/player_prefs.h"
 
 namespace app {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr int kChangeFrame = 2;  // the script changes a setting
+constexpr int kChangeFrame = 2;  // a setting changes, written but not saved
 constexpr int kEventFrame = 10;  // the window event arrives after this frame
 constexpr int kLastFrame = 40;
 
@@ -42,7 +48,7 @@ class WindowEvents : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("nh_focus_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
-    std::ofstream(dir_ / "script.txt") << kChangeFrame << " do pref float Sensitivity 2.5\n";
+    std::ofstream(dir_ / "script.txt") << "# nothing: a run with a script of its own\n";
   }
   void TearDown() override {
     windowHooks() = WindowHooks();
@@ -60,22 +66,24 @@ class WindowEvents : public ::testing::Test {
     return doc["Sensitivity"].value("float", -1.0);
   }
 
-  // Runs `scene` in a window; after frame kEventFrame SDL delivers a window
-  // event of kind `event`; `each` sees every drawn frame.
-  int run(const char* scene, Uint8 event, const std::function<void(int frame)>& each) {
+  // Runs `scene` in a window (with a script or not); after frame kEventFrame
+  // SDL delivers a window event of kind `event`; `each` sees every drawn frame.
+  int run(const char* scene, bool scripted, Uint8 event, const std::function<void(int frame)>& each) {
     Options o;
     o.scene = scene;
     o.frames = kLastFrame;
     o.frameTime = 1.0f / 30.0f;
     o.frameTimeGiven = true;
     o.dataDir = (dir_ / "data").string();
-    o.scriptFile = (dir_ / "script.txt").string();
+    if (scripted) o.scriptFile = (dir_ / "script.txt").string();
     SDL_Window* window = nullptr;
     windowHooks().onWindowCreated = [&window](engine::Window&, engine::Renderer&) {
       window = SDL_GL_GetCurrentWindow();
     };
     windowHooks().drawUi = [&](engine::UiPainter&, engine::Vec2) {
       const int frame = engine::Time::frameCount;
+      if (frame == kChangeFrame) engine::PlayerPrefs::SetFloat("Sensitivity", 2.5f);
+      if (frame == kEventFrame - 1) lostEarly_ = engine::Application::focusLosses() > 0;
       if (frame == kEventFrame && window) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -89,11 +97,13 @@ class WindowEvents : public ::testing::Test {
   }
 
   fs::path dir_;
+  bool lostEarly_ = false;  // another window took the focus before the event
 };
 
 struct FocusCase {
   const char* name;
   const char* scene;
+  bool scripted;
   bool pauses;
 };
 void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
@@ -106,7 +116,7 @@ TEST_P(FocusLoss, SavesTheSettingsAtOnceAndPausesOnlyTheGame) {
   float scaleAfter = -1;
   bool panelAfter = false;
   int lastFrame = 0;
-  const int code = run(c.scene, SDL_WINDOWEVENT_FOCUS_LOST, [&](int frame) {
+  const int code = run(c.scene, c.scripted, SDL_WINDOWEVENT_FOCUS_LOST, [&](int frame) {
     lastFrame = frame;
     if (frame == kEventFrame - 1) beforeLoss = storedOnDisk();
     if (frame == kEventFrame + 3) {
@@ -118,25 +128,31 @@ TEST_P(FocusLoss, SavesTheSettingsAtOnceAndPausesOnlyTheGame) {
   });
   ASSERT_EQ(code, kExitOk);
   EXPECT_EQ(lastFrame, kLastFrame) << "losing the focus does not end the run";
-  EXPECT_EQ(beforeLoss, -1) << "the script's change was not on disk before the focus went";
+  if (!lostEarly_ && !c.scripted) {
+    EXPECT_EQ(beforeLoss, -1) << "the change was not on disk before the focus went";
+  }
   EXPECT_EQ(afterLoss, 2.5) << "the focus went and the change was not saved";
   EXPECT_EQ(scaleAfter, c.pauses ? 0.0f : 1.0f);
   EXPECT_EQ(panelAfter, c.pauses);
 }
 
-const FocusCase kFocusCases[] = {{"InTheGame", "Game", true}, {"InTheMainMenu", "MainMenu", false}};
+const FocusCase kFocusCases[] = {{"InTheGame", "Game", false, true},
+                                 {"InTheMainMenu", "MainMenu", false, false},
+                                 {"AScriptedGamePlaysOn", "Game", true, false}};
 INSTANTIATE_TEST_SUITE_P(Scenes, FocusLoss, ::testing::ValuesIn(kFocusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowEvents, ClosingTheWindowEndsTheRunWithTheSettingsSaved) {
   double beforeClose = 0;
   int lastFrame = 0;
-  const int code = run("Game", SDL_WINDOWEVENT_CLOSE, [&](int frame) {
+  const int code = run("Game", false, SDL_WINDOWEVENT_CLOSE, [&](int frame) {
     lastFrame = frame;
     if (frame == kEventFrame - 1) beforeClose = storedOnDisk();
   });
   ASSERT_EQ(code, kExitOk);
-  EXPECT_EQ(beforeClose, -1) << "the script's change was not on disk before the window closed";
+  if (!lostEarly_) {
+    EXPECT_EQ(beforeClose, -1) << "the change was not on disk before the window closed";
+  }
   EXPECT_LE(lastFrame, kEventFrame + 1) << "the run went on after its window closed";
   EXPECT_EQ(storedOnDisk(), 2.5);
 }
