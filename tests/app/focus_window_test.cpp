@@ -85,11 +85,14 @@ class WindowEvents : public ::testing::Test {
       if (frame == kChangeFrame) engine::PlayerPrefs::SetFloat("Sensitivity", 2.5f);
       if (frame == kEventFrame - 1) lostEarly_ = engine::Application::focusLosses() > 0;
       if (frame == kEventFrame && window) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = event;
-        e.window.windowID = SDL_GetWindowID(window);
-        SDL_PushEvent(&e);
+        // The focus comes back first: another window may have taken it already.
+        for (Uint8 kind : {static_cast<Uint8>(SDL_WINDOWEVENT_FOCUS_GAINED), event}) {
+          SDL_Event e{};
+          e.type = SDL_WINDOWEVENT;
+          e.window.event = kind;
+          e.window.windowID = SDL_GetWindowID(window);
+          SDL_PushEvent(&e);
+        }
       }
       each(frame);
     };
