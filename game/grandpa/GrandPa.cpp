@@ -9,7 +9,6 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_effects.h"
 #include "game/core/GameManager.h"

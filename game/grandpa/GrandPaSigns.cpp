@@ -52,6 +52,7 @@ void GrandPa::showMark() {
   for (int i = 0; i < 3; ++i)
     if (GameObject* look = markLooks_[i].get()) look->SetActive(static_cast<int>(now) == i + 1);
 }
+
 void GrandPa::GetAngryFrom(std::string cause) {
   static const std::pair<const char*, AngerCause> known[] = {{"throw", AngerCause::Throw},
                                                              {"water", AngerCause::Water},
@@ -59,8 +60,8 @@ void GrandPa::GetAngryFrom(std::string cause) {
                                                              {"scratch", AngerCause::ScratchHim},
                                                              {"scratches", AngerCause::Scratches}};
   cause_ = AngerCause::None;
-  for (const auto& [name, value] : known)
-    if (cause == name) cause_ = value;
+  for (const auto& [word, value] : known)
+    if (cause == word) cause_ = value;
   if (cause_ == AngerCause::None)
     Log::warning("GrandPa '" + name() + "': no anger cause '" + cause +
                  "' (throw, water, shock, scratch, scratches); angry without saying why");
@@ -94,4 +95,5 @@ void GrandPa::sayCause() {
   }
   if (ShowTextSequentially* tips = tipLine.get()) tips->ShowTip(std::string(text));
 }
+
 }  // namespace game
