@@ -5,6 +5,7 @@
 // objects, water and shocks all end in GetAngry, the one place that stops
 // his other routines and starts a fresh chase.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ class GrandPa : public engine::Behaviour {
   std::string mood() const;
   Mark mark() const;
   static const char* markName(Mark m);  // "hidden", "angry", "chasing", "shocked"
-  // The mark on (the default) or off for good; its looks still follow his mood.
+  // The mark on (the default) or off: while off it stays hidden, whatever his mood.
   void ShowMark() { markShown_ = true; }
   void HideMark() { markShown_ = false; }
 
@@ -102,8 +103,8 @@ class GrandPa : public engine::Behaviour {
   engine::Routine ShockLoop();
 
   // The mark over his head, so that a player sees his mood without reading
-  // anything (found by name; optional): a red burst while he is angry, "!!"
-  // while he runs after the baby, a bolt while the shock holds him.
+  // anything (found by name; optional): a red vein mark while he is angry or
+  // flinching, "!!" while he runs after the baby, a bolt while the shock holds him.
   engine::Ref<engine::GameObject> angerMark_;
   engine::Ref<engine::GameObject> markLooks_[3];  // Angry, Chase, Shocked children of the mark
   Mark shownMark_ = Mark::Hidden;
