@@ -49,6 +49,13 @@ inline constexpr std::string_view kTipAnnoy = "Annoy GrandPa for as long as poss
 
 inline constexpr std::array<std::string_view, 3> kTips = {kTipThrow, kTipAvoid, kTipAnnoy};
 
+// ---- after them, as each chase begins: what made GrandPa angry -----------------
+inline constexpr std::string_view kCauseThrow = "Bonk! Your throw made GrandPa angry. Run!";
+inline constexpr std::string_view kCauseWater = "Splash! The water made GrandPa angry. Run!";
+inline constexpr std::string_view kCauseShock = "Zap! The shock made GrandPa angry. Run!";
+inline constexpr std::string_view kCauseScratchHim = "You scratched GrandPa! Now he is angry. Run!";
+inline constexpr std::string_view kCauseScratches = "GrandPa saw you scratch his things! Run!";
+
 // ---- messages and labels ------------------------------------------------------
 inline constexpr std::string_view kNotEnoughKeysChest = "not enough keys!";    // the hub, at a chest
 inline constexpr std::string_view kNotEnoughKeysMachine = "Not enough keys!";  // the rat machine
@@ -71,7 +78,8 @@ inline constexpr std::string_view kLogPlayClicked = "Play button clicked";
 inline constexpr std::string_view kLogExitClicked = "Exit button clicked";
 inline constexpr std::string_view kLogSelectedMode = "Selected Mode: ";  // + the mode's number
 inline constexpr std::string_view kPrankMode = "Prank GrandPa";          // the one mode's button
-inline constexpr std::string_view kOneModeNote = "The one mode of this game: levels of pranks in GrandPa's house.";
+inline constexpr std::string_view kOneModeNote =
+    "The one mode of this game: levels of pranks in GrandPa's house.";
 
 // ---- chest rewards that do something when collected ---------------------------
 inline constexpr std::string_view kRewardRocketLauncher = "Rocket Launcher";
