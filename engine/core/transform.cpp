@@ -7,18 +7,31 @@
 
 namespace engine {
 
-Transform::Transform(const Transform& o)
-    : Component(o),
-      localPosition(o.localPosition),
-      localRotation(o.localRotation),
-      localScale(o.localScale) {}
+Transform::Transform(const Transform& o) : Component(o) {
+  // A copy is a fresh write of each value (stamped and listed).
+  localPosition = o.localPosition.get();
+  localRotation = o.localRotation.get();
+  localScale = o.localScale.get();
+}
 
 Transform::~Transform() {
   if (parent_) parent_->detachChild(this);
   for (Transform* c : children_) {
     c->parent_ = nullptr;
-    c->parentStamp_ = nextTransformStamp();
+    c->stampParent();
   }
+  if (writtenIndex_ >= 0) {
+    auto& list = transform_detail::written;
+    Transform* last = list.back();
+    list[static_cast<size_t>(writtenIndex_)] = last;
+    last->writtenIndex_ = writtenIndex_;
+    list.pop_back();
+  }
+}
+
+void Transform::clearWrittenList() {
+  for (Transform* t : transform_detail::written) t->writtenIndex_ = -1;
+  transform_detail::written.clear();
 }
 
 void Transform::detachChild(Transform* child) {
@@ -31,7 +44,7 @@ void Transform::linkParent(Transform* parent) {
   if (parent_) parent_->detachChild(this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  parentStamp_ = nextTransformStamp();
+  stampParent();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
