@@ -204,7 +204,7 @@ class PhysicsSystem : public System {
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
     bool inVisit = false;  // in visitColliders_
-    int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
+    int objectLayer = 0;   // the object's own layer field when last read (layer: what the world got)
     // The settings as the component held them when built, for the quick
     // look: its centre, a box's size, a radius, a capsule's height and
     // direction (the same as key's).
@@ -340,7 +340,7 @@ class PhysicsSystem : public System {
   std::vector<BodyState*> writeList_;
   std::vector<BodyState*> bySlot_;
   std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
-  bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
+  bool colliderWalkStale_ = true;  // colliders_ changed since colliderWalk_ was made
 
   // What a step's push visits when no setting was written and no component
   // came or went since the last one: the colliders and bodies whose

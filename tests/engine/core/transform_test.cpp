@@ -175,7 +175,6 @@ TEST_F(TransformTest, WrittenListHoldsEachWrittenTransformOnceWhileItLives) {
   Destroy(a->gameObject());  // takes Child along
   frames(1);
   EXPECT_THAT(listed(), ::testing::UnorderedElementsAre(b));
-
 }
 
 TEST_F(TransformTest, SetParentRefusesACycle) {
