@@ -22,16 +22,28 @@ Transform::~Transform() {
   }
   if (writtenIndex_ >= 0) {
     auto& list = transform_detail::written;
-    Transform* last = list.back();
-    list[static_cast<size_t>(writtenIndex_)] = last;
-    last->writtenIndex_ = writtenIndex_;
-    list.pop_back();
+    list[static_cast<size_t>(writtenIndex_)] = nullptr;
+    // Closed up once half of it is holes: each destroy pays for at most one
+    // move, and a process without a reader keeps no more than twice its
+    // transforms listed.
+    if (++transform_detail::writtenHoles * 2 > list.size()) {
+      size_t kept = 0;
+      for (Transform* t : list) {
+        if (!t) continue;
+        t->writtenIndex_ = static_cast<int32_t>(kept);
+        list[kept++] = t;
+      }
+      list.resize(kept);
+      transform_detail::writtenHoles = 0;
+    }
   }
 }
 
 void Transform::clearWrittenList() {
-  for (Transform* t : transform_detail::written) t->writtenIndex_ = -1;
+  for (Transform* t : transform_detail::written)
+    if (t) t->writtenIndex_ = -1;
   transform_detail::written.clear();
+  transform_detail::writtenHoles = 0;
 }
 
 void Transform::detachChild(Transform* child) {

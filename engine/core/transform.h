@@ -24,8 +24,10 @@ class Transform;
 
 namespace transform_detail {
 inline uint64_t clock = 0;  // main thread only, like the rest of the scene
-// Every transform written since the list was last cleared, each once.
+// Every transform written since the list was last cleared, each once; null
+// where one was destroyed since (holes counts those).
 inline std::vector<Transform*> written;
+inline size_t writtenHoles = 0;
 }  // namespace transform_detail
 // A stamp newer than every one handed out so far.
 inline uint64_t nextTransformStamp() { return ++transform_detail::clock; }
@@ -75,10 +77,12 @@ class Transform : public Component {
   uint64_t parentStamp() const { return parentStamp_; }  // of the last change of parent
 
   // The transforms written (local values or parent link) since the list was
-  // last cleared, each once, in no particular order; a transform leaves it
-  // when destroyed. Its one reader is the physics push, which visits what
-  // lies under these instead of every collider and body; without a reader
-  // it holds at most every live transform once.
+  // last cleared, each once, in no particular order; a transform destroyed
+  // since leaves a null behind (destroying touches no other transform), and
+  // the list closes up once half of it is holes. Its one reader is the
+  // physics push, which visits what lies under these instead of every
+  // collider and body; without a reader it holds at most every live
+  // transform once, and as many holes.
   static const std::vector<Transform*>& writtenList() { return transform_detail::written; }
   static void clearWrittenList();
   bool inWrittenList() const { return writtenIndex_ >= 0; }

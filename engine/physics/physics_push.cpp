@@ -169,6 +169,7 @@ void PhysicsSystem::gatherWritten() {
   visitColliders_.clear();
   visitBodies_.clear();
   for (const Transform* t : Transform::writtenList()) {
+    if (!t) continue;  // destroyed since it was written
     // Under another written transform: that one's visit covers it.
     bool covered = false;
     for (const Transform* p = t->parent(); p && !covered; p = p->parent()) covered = p->inWrittenList();

@@ -145,7 +145,12 @@ TEST_F(TransformTest, WrittenListHoldsEachWrittenTransformOnceWhileItLives) {
   Transform* b = GameObject::Create("B")->transform();
   Transform* child = GameObject::Create("Child", a)->transform();
   Transform* leaf = GameObject::Create("Leaf", child)->transform();
-  auto listed = [] { return Transform::writtenList(); };
+  auto listed = [] {
+    std::vector<Transform*> live;
+    for (Transform* t : Transform::writtenList())
+      if (t) live.push_back(t);
+    return live;
+  };
   Transform::clearWrittenList();
   EXPECT_TRUE(listed().empty());
   EXPECT_FALSE(child->inWrittenList());
@@ -175,6 +180,10 @@ TEST_F(TransformTest, WrittenListHoldsEachWrittenTransformOnceWhileItLives) {
   Destroy(a->gameObject());  // takes Child along
   frames(1);
   EXPECT_THAT(listed(), ::testing::UnorderedElementsAre(b));
+  b->localPosition = {0, 3, 0};  // the list closed up around it: still once
+  EXPECT_THAT(listed(), ::testing::ElementsAre(b));
+  Transform::clearWrittenList();
+  EXPECT_FALSE(b->inWrittenList());
 }
 
 TEST_F(TransformTest, SetParentRefusesACycle) {
