@@ -34,7 +34,7 @@ void PhysicsSystem::fixedStep(float dt) {
     pushBodies(bodyWalk());
     for (BodyState* st : askedBodies_) st->asked = false;
     askedBodies_.clear();
-    if (!colliderWalkStale_ && !bodyWalkStale_) rebuildWatches();
+    if (watchesStale_ && !colliderWalkStale_ && !bodyWalkStale_) rebuildWatches();
   } else {
     gatherWritten();
     pushColliders(visitColliders_);
