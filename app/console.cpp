@@ -167,6 +167,13 @@ void registerAppCommands(Session& session) {
     engine::Application::Quit();
     return "quitting after this frame";
   });
+  // What the window reports as it loses or regains the focus, for headless runs and scripts.
+  c.registerCommand("focus", "focus lost|gained", [&session](const Args& a) -> CommandResult {
+    if (a.size() != 1 || (a[0] != "lost" && a[0] != "gained"))
+      return CommandResult::fail("expected lost or gained");
+    session.focusChanged(a[0] == "gained");
+    return "focus " + a[0];
+  });
 }
 
 }  // namespace app

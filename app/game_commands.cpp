@@ -8,9 +8,11 @@
 
 #include "engine/core/console.h"
 #include "engine/core/game_object.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/geometry/model.h"
 #include "engine/geometry/primitives.h"
+#include "engine/input/input_system.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/render/components.h"
@@ -146,7 +148,9 @@ CommandResult aim(const Args& a) {
 
 }  // namespace
 
-Vec3 aimPoint(const GameObject& go) {
+namespace {
+// The world box of the object's shown renderers (nothing when none is shown).
+Box rendererBox(const GameObject& go) {
   Box box;
   for (auto* r : go.GetComponentsInChildren<engine::MeshRenderer>()) {
     if (!r->enabled()) continue;
@@ -161,6 +165,38 @@ Vec3 aimPoint(const GameObject& go) {
       box.add(t->TransformPoint({c & 1 ? local->max.x : local->min.x, c & 2 ? local->max.y : local->min.y,
                                  c & 4 ? local->max.z : local->min.z}));
   }
+  return box;
+}
+
+CommandResult screenRect(const Args& a) {
+  if (a.size() != 1) return CommandResult::fail("expected OBJECT");
+  GameObject* go = GameObject::Find(a[0]);
+  if (!go) return CommandResult::fail("no active object '" + a[0] + "'");
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return CommandResult::fail("no main camera (an enabled camera tagged MainCamera)");
+  const Box world = rendererBox(*go);
+  if (!world.any) return CommandResult::fail("'" + go->path() + "' shows no renderer");
+  const engine::Vec2 screen = engine::InputSystem::instance().screenSize();
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (int c = 0; c < 8; ++c) {
+    const Vec3 p =
+        camera->WorldToScreenPoint({c & 1 ? world.max.x : world.min.x, c & 2 ? world.max.y : world.min.y,
+                                    c & 4 ? world.max.z : world.min.z},
+                                   screen);
+    if (p.z <= 0) return CommandResult::fail("'" + go->path() + "' is not all in front of the camera");
+    x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+  }
+  engine::Trace::record("screen_rect", {{"path", go->path()},
+                                        {"x", double{x0}},
+                                        {"y", double{y0}},
+                                        {"w", double{x1 - x0}},
+                                        {"h", double{y1 - y0}}});
+  return go->path() + " at (" + fmt(x0) + ", " + fmt(y0) + ") size " + fmt(x1 - x0) + " x " + fmt(y1 - y0);
+}
+}  // namespace
+
+Vec3 aimPoint(const GameObject& go) {
+  Box box = rendererBox(go);
   if (box.any) return box.centre();
   for (auto* c : go.GetComponentsInChildren<engine::Collider>()) {
     if (!c->enabled()) continue;
@@ -175,6 +211,7 @@ void registerGameCommands() {
   engine::Console& c = engine::console();
   c.registerCommand("teleport", "teleport OBJECT X Y Z", teleport);
   c.registerCommand("aim", "aim OBJECT", aim);
+  c.registerCommand("screenrect", "screenrect OBJECT", screenRect);
 }
 
 }  // namespace app

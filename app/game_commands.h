@@ -14,9 +14,12 @@
 //                           gets its yaw and pitch set, pitch within its
 //                           limits, and is placed at once; any other camera
 //                           is turned in place.
+//   screenrect OBJECT       traces ("screen_rect": path, x, y, w, h) the screen
+//                           pixels, from the top left, that the box of the
+//                           object's shown renderers covers in the main camera.
 //
 // OBJECT is a name or a path ("Props/Vase_01"), found among shown objects.
-// Both reply with what they did, or fail naming the fault.
+// Each replies with what it did, or fail naming the fault.
 
 #include "engine/core/math.h"
 

@@ -194,6 +194,15 @@ int Session::start(const Options& given, std::string* error) {
     options_.dataDir = dir;
   }
   const Options& options = options_;
+  // A replay keeps to what its run did on a focus change: a recording holds
+  // the steps of the run's script, if it had one, besides the window's events.
+  scripted_ = !options.scriptFile.empty() && !replay_;
+  if (replay_)
+    for (const ScriptStep& s : script_.steps)
+      if (s.kind == ScriptStep::Kind::Axis || s.kind == ScriptStep::Kind::Press ||
+          s.kind == ScriptStep::Kind::Hold || s.kind == ScriptStep::Kind::Key ||
+          s.kind == ScriptStep::Kind::Do)
+        scripted_ = true;
   engine::Application::setHeadless(options.headless);
   uint64_t seed = options.seed       ? *options.seed
                   : options.headless ? kDefaultHeadlessSeed
@@ -335,6 +344,13 @@ int Session::start(const Options& given, std::string* error) {
 void Session::dispatch(const engine::WindowEvent& e) {
   // It reaches the game before the next frame's tick: that frame's.
   if (recorder_) recorder_->event(engine::Time::frameCount + 1, e);
+  // Here rather than in the window's loop, so a replay pauses where its run did.
+  if (e.type == engine::WindowEvent::Type::FocusLost || e.type == engine::WindowEvent::Type::FocusGained) {
+    windowFocusChanged(e.type == engine::WindowEvent::Type::FocusGained);
+    // A script's held keys and fingers are the script's: another window taking
+    // the display's focus must not let them go halfway through its steps.
+    if (scripted_) return;
+  }
   if (eventSink) eventSink(e);
 }
 
@@ -349,6 +365,24 @@ void Session::frame(float realDt) {
   if (recorder_) recorder_->frameTime(next, dt);
   engine::World::get().tick(dt);
   takeScreenshots(engine::Time::frameCount);
+}
+
+void Session::focusChanged(bool focused) {
+  if (focused == engine::Application::focused()) return;
+  engine::Application::setFocused(focused);
+  engine::Trace::record(focused ? "focus_gained" : "focus_lost", {});
+  if (!focused && !engine::PlayerPrefs::Save())
+    engine::Log::warning("The settings could not be saved as the window lost focus.");
+}
+
+void Session::windowFocusChanged(bool focused) {
+  if (!scripted_) {
+    focusChanged(focused);
+    return;
+  }
+  // Nothing in the trace either: the same script gives the same trace, whatever the display did.
+  if (!focused && !engine::PlayerPrefs::Save())
+    engine::Log::warning("The settings could not be saved as the window lost focus.");
 }
 
 bool Session::finished() const {

@@ -74,6 +74,14 @@ class Session {
   void noteWriteFailed() { writeFailed_ = true; }
 
   void requestQuit() { quit_ = true; }
+  // The focus went or came back: a loss saves the settings at once (the
+  // player may not come back) and lets the game scene pause itself.
+  void focusChanged(bool focused);
+  // The window says so: as focusChanged, except that a scripted run (--script)
+  // only saves and plays on. Its input is the script, not whoever looks at the
+  // window, and runs sharing a display take the focus from each other (nor
+  // does the loss let go of what the script holds down).
+  void windowFocusChanged(bool focused);
   const Options& options() const { return options_; }
 
   // Writes a PNG of the last rendered frame; false with the reason. Set by the
@@ -122,6 +130,7 @@ class Session {
   std::unique_ptr<ConsoleLine> consoleLine_;  // the run's own road (a replay of a console run)
   std::optional<Recording> replay_;
   std::string replayDir_;                  // the settings folder a replay made for itself, removed at the end
+  bool scripted_ = false;                  // input from a --script, or a replay of a run that had one
   std::optional<std::string> startPrefs_;  // the settings file at the start (--record)
   std::unique_ptr<Recorder> recorder_;
 };

@@ -218,6 +218,26 @@ std::vector<float> scratch() {
   return out;
 }
 
+// The chase starting: three quick rising brass-like stabs over a low drum,
+// the last held a moment: "here he comes". Unlike the shout, it is the same
+// every time, so a player learns it as the signal to run.
+std::vector<float> chase() {
+  std::vector<float> out =
+      renderChirp({Waveform::Sine, 110, 55, 0.3f, {0.002f, 0.1f, 0.3f, 0.12f}, 0.9f, true});
+  mixInto(out, renderNoise({0.08f, 500, 0, {0.001f, 0.03f, 0.3f, 0.04f}, 0.5f, 43}), 1, 0);
+  const float stabs[][3] = {{0.0f, 392, 0.09f}, {0.12f, 523, 0.09f}, {0.24f, 659, 0.3f}};
+  for (const auto& s : stabs) {
+    auto stab = renderTone({Waveform::Saw, s[1], s[2], {0.004f, 0.04f, 0.7f, 0.06f}, 0.4f});
+    mixInto(stab, renderTone({Waveform::Square, s[1] * 1.5f, s[2], {0.004f, 0.04f, 0.6f, 0.06f}, 0.15f}), 1,
+            0);
+    float a = 1.0f - std::exp(-6.2831853f * 2400.0f / AudioClip::kSampleRate), y = 0;
+    for (float& v : stab) v = y += a * (v - y);  // brass, not a buzzer
+    mixInto(out, stab, 1, s[0]);
+  }
+  normalize(out, 0.85f);
+  return out;
+}
+
 struct Recipe {
   std::function<AudioClipPtr(std::string)> make;
 };
@@ -248,6 +268,7 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
       {"chest", {[](std::string n) { return mono(std::move(n), chest); }}},
       {"keys", {[](std::string n) { return mono(std::move(n), keys); }}},
       {"scratch", {[](std::string n) { return mono(std::move(n), scratch); }}},
+      {"chase", {[](std::string n) { return mono(std::move(n), chase); }}},
   };
   return r;
 }

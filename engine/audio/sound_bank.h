@@ -2,9 +2,9 @@
 // The game's synthesized sound effects by name, made on first use and kept
 // for the rest of the run. Names: "thud", "crash", "squeak", "boing", "pop",
 // "splash", "buzz", "grunt", "angry", "click", "pick", "whoosh", "giggle",
-// "chest", "keys". The main ones are also committed as OGG files under
-// assets/audio/effects, made from these recipes by scripts/audio; the music
-// is only there (streamed). Main thread only.
+// "chest", "keys", "scratch", "rats", "chase". The main ones are also
+// committed as OGG files under assets/audio/effects, made from these recipes
+// by scripts/audio; the music is only there (streamed). Main thread only.
 
 #include <string_view>
 #include <vector>

@@ -42,12 +42,13 @@ std::size_t frameClass(std::size_t) { return 0; }
 std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
 #endif
 
-// Two frames of each class up to 1 KiB, carved from one block (17 KiB) the
+// Four frames of each class up to 1 KiB, carved from one block (34 KiB) the
 // first time a thread makes a frame: a routine of a size the run has not
-// started yet (GrandPa's first catch, minutes in) then takes one of these
-// instead of asking the heap in the middle of play.
+// started yet (GrandPa's first catch, minutes in, while routines of the same
+// size already hold two) then takes one of these instead of asking the heap
+// in the middle of play.
 constexpr std::size_t kWarmClasses = 16;
-constexpr std::size_t kWarmFrames = 2;
+constexpr std::size_t kWarmFrames = 4;
 thread_local bool tWarmed = false;
 
 void warmFreeFrames() {

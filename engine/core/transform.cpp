@@ -7,18 +7,43 @@
 
 namespace engine {
 
-Transform::Transform(const Transform& o)
-    : Component(o),
-      localPosition(o.localPosition),
-      localRotation(o.localRotation),
-      localScale(o.localScale) {}
+Transform::Transform(const Transform& o) : Component(o) {
+  // A copy is a fresh write of each value (stamped and listed).
+  localPosition = o.localPosition.get();
+  localRotation = o.localRotation.get();
+  localScale = o.localScale.get();
+}
 
 Transform::~Transform() {
   if (parent_) parent_->detachChild(this);
   for (Transform* c : children_) {
     c->parent_ = nullptr;
-    c->parentStamp_ = nextTransformStamp();
+    c->stampParent();
   }
+  if (writtenIndex_ >= 0) {
+    auto& list = transform_detail::written;
+    list[static_cast<size_t>(writtenIndex_)] = nullptr;
+    // Closed up once half of it is holes: each destroy pays for at most one
+    // move, and a process without a reader keeps no more than twice its
+    // transforms listed.
+    if (++transform_detail::writtenHoles * 2 > list.size()) {
+      size_t kept = 0;
+      for (Transform* t : list) {
+        if (!t) continue;
+        t->writtenIndex_ = static_cast<int32_t>(kept);
+        list[kept++] = t;
+      }
+      list.resize(kept);
+      transform_detail::writtenHoles = 0;
+    }
+  }
+}
+
+void Transform::clearWrittenList() {
+  for (Transform* t : transform_detail::written)
+    if (t) t->writtenIndex_ = -1;
+  transform_detail::written.clear();
+  transform_detail::writtenHoles = 0;
 }
 
 void Transform::detachChild(Transform* child) {
@@ -31,7 +56,7 @@ void Transform::linkParent(Transform* parent) {
   if (parent_) parent_->detachChild(this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  parentStamp_ = nextTransformStamp();
+  stampParent();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

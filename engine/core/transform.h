@@ -7,6 +7,8 @@
 // loads whether a pose may have moved since it last looked (the physics
 // pushes only the colliders that moved, and leaves what sleeps alone). A
 // stamp says "written", not "different": writing the same value stamps too.
+// A written transform also lists itself (writtenList), so that the physics
+// can find what moved without looking at everything that did not.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,34 +20,36 @@
 
 namespace engine {
 
+class Transform;
+
 namespace transform_detail {
 inline uint64_t clock = 0;  // main thread only, like the rest of the scene
-}
+// Every transform written since the list was last cleared, each once; null
+// where one was destroyed since (holes counts those).
+inline std::vector<Transform*> written;
+inline size_t writtenHoles = 0;
+}  // namespace transform_detail
 // A stamp newer than every one handed out so far.
 inline uint64_t nextTransformStamp() { return ++transform_detail::clock; }
 
 // One local value of a Transform: reads as the value, and every write takes
-// a fresh stamp. Write it whole (`t->localPosition = {0, 1, 0}`); members
-// are read through get() or ->.
+// a fresh stamp and lists its transform as written. Write it whole
+// (`t->localPosition = {0, 1, 0}`); members are read through get() or ->.
 template <class T>
 class Stamped {
  public:
-  Stamped() = default;
-  explicit Stamped(const T& v) : value_(v) {}
-  Stamped(const Stamped& o) : value_(o.value_), stamp_(nextTransformStamp()) {}
+  explicit Stamped(Transform* owner, const T& v = T{}) : owner_(owner), value_(v) {}
+  Stamped(const Stamped&) = delete;  // a copy would belong to the wrong transform
   Stamped& operator=(const Stamped& o) { return *this = o.value_; }
-  Stamped& operator=(const T& v) {
-    value_ = v;
-    stamp_ = nextTransformStamp();
-    return *this;
-  }
+  inline Stamped& operator=(const T& v);
   operator const T&() const { return value_; }
   const T& get() const { return value_; }
   const T* operator->() const { return &value_; }
   uint64_t stamp() const { return stamp_; }  // 0 until first written
 
  private:
-  T value_{};
+  Transform* owner_;
+  T value_;
   uint64_t stamp_ = 0;
 };
 
@@ -55,9 +59,9 @@ class Transform : public Component {
   Transform(const Transform& other);  // copies the local pose, not the hierarchy
   ~Transform() override;
 
-  Stamped<Vec3> localPosition;
-  Stamped<Quat> localRotation;
-  Stamped<Vec3> localScale{Vec3::one()};
+  Stamped<Vec3> localPosition{this};
+  Stamped<Quat> localRotation{this};
+  Stamped<Vec3> localScale{this, Vec3::one()};
 
   // The newest stamp of this transform's local values and parent link.
   uint64_t localStamp() const {
@@ -71,6 +75,30 @@ class Transform : public Component {
     return s;
   }
   uint64_t parentStamp() const { return parentStamp_; }  // of the last change of parent
+
+  // The transforms written (local values or parent link) since the list was
+  // last cleared, each once, in no particular order; a transform destroyed
+  // since leaves a null behind (destroying touches no other transform), and
+  // the list closes up once half of it is holes. Its one reader is the
+  // physics push, which visits what lies under these instead of every
+  // collider and body; without a reader it holds at most every live
+  // transform once, and as many holes.
+  static const std::vector<Transform*>& writtenList() { return transform_detail::written; }
+  static void clearWrittenList();
+  bool inWrittenList() const { return writtenIndex_ >= 0; }
+  // Lists this transform as written (every stamp does it).
+  void noteWritten() {
+    if (writtenIndex_ >= 0) return;
+    writtenIndex_ = static_cast<int32_t>(transform_detail::written.size());
+    transform_detail::written.push_back(this);
+  }
+  // Where the list's reader keeps what it holds for this transform: set and
+  // read by that reader alone (a generation that is not its current one
+  // means nothing is kept). Copies of a transform start without one.
+  struct WatchTag {
+    uint32_t generation = 0, index = 0;
+  };
+  WatchTag watch;
 
   Transform* parent() const { return parent_; }
   // Keeps the world placement when worldPositionStays (the default).
@@ -118,10 +146,23 @@ class Transform : public Component {
   // Sets the parent link (and the parent's child list) without touching the
   // local values; stamps the change.
   void linkParent(Transform* parent);
+  void stampParent() {
+    parentStamp_ = nextTransformStamp();
+    noteWritten();
+  }
   Transform* parent_ = nullptr;
   uint64_t parentStamp_ = 0;
+  int32_t writtenIndex_ = -1;  // in the written list, or -1
   std::vector<Transform*> children_;
 };
+
+template <class T>
+Stamped<T>& Stamped<T>::operator=(const T& v) {
+  value_ = v;
+  stamp_ = nextTransformStamp();
+  owner_->noteWritten();
+  return *this;
+}
 
 }  // namespace engine
 

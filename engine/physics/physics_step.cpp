@@ -27,103 +27,24 @@ void PhysicsSystem::fixedStep(float dt) {
   // of them needs comparing with what the world holds.
   settingsWritten_ = settingsClock() != settingsSeen_;
   settingsSeen_ = settingsClock();
-  pushColliders();
-  pushBodies();
+  // Nor any component come or gone: only what lies under a transform
+  // written since then can have anything to push.
+  if (settingsWritten_ || colliderWalkStale_ || bodyWalkStale_ || watchesStale_) {
+    pushColliders(colliderWalk());
+    pushBodies(bodyWalk());
+    for (BodyState* st : askedBodies_) st->asked = false;
+    askedBodies_.clear();
+    if (watchesStale_ && !colliderWalkStale_ && !bodyWalkStale_) rebuildWatches();
+  } else {
+    gatherWritten();
+    pushColliders(visitColliders_);
+    pushBodies(visitBodies_);
+  }
+  Transform::clearWrittenList();
   world_->step(dt);
   contactPoints_.copy(world_->contactEnters(), pendingContacts_);
   stepParticles(dt);
   writeBack();
-}
-
-void PhysicsSystem::pushColliders() {
-  // Colliders to build again are gathered first: rebuilding one takes it
-  // out of the list and puts it back.
-  rebuildScratch_.clear();
-  for (auto* entry : colliderWalk()) {
-    const uint64_t id = entry->first;
-    ColliderState& st = entry->second;
-    Collider* c = st.component;
-    if ((settingsWritten_ || st.kind >= ColliderState::Kind::Mesh) && !unchangedSettings(st)) {
-      if (!sameShape(st)) {
-        rebuildScratch_.push_back(id);
-        continue;
-      }
-      syncCollider(c, st);
-    }
-    Transform* t = st.transform;
-    const uint64_t stamp = placeStamp(t, st.bodyTransform);
-    if (stamp == st.seenStamp) continue;
-    st.seenStamp = stamp;
-    // Moved, re-parented or rescaled: under another body now, or reshaped?
-    Rigidbody* rb = nearestBody(c);
-    if (rb != st.body || !sameKey(keyOf(c, rb), st.key)) {
-      rebuildScratch_.push_back(id);
-      continue;
-    }
-    if (!st.ownBody.valid()) continue;
-    Pose now{t->position(), t->rotation()};
-    if (!samePosition(now.position, st.pushed.position) || !sameRotation(now.rotation, st.pushed.rotation)) {
-      world_->setTransform(st.ownBody, now.position, now.rotation);
-      st.pushed = now;
-    }
-  }
-  for (uint64_t id : rebuildScratch_) {
-    auto it = colliders_.find(id);
-    if (it == colliders_.end()) continue;
-    Collider* c = it->second.component;
-    removeCollider(c);
-    addCollider(c);
-  }
-}
-
-void PhysicsSystem::pushBodies() {
-  for (BodyState* state : bodyWalk()) {
-    BodyState& st = *state;
-    Rigidbody* rb = st.component;
-    if (settingsWritten_ && !unchangedSettings(*rb, st)) syncBody(rb, st);
-    Transform* t = st.transform;
-    const uint64_t stamp = t->worldStamp();
-    if (st.kinematic) {
-      st.movedByCode = st.movePosition || st.moveRotation;
-      // An idle kinematic body stays where the world already holds it.
-      if (st.movedByCode || stamp != st.seenStamp) {
-        Pose target{t->position(), t->rotation()};
-        if (st.movePosition) target.position = *st.movePosition;
-        if (st.moveRotation) target.rotation = *st.moveRotation;
-        world_->moveKinematic(st.id, target.position, target.rotation);
-        st.seenStamp = stamp;
-      }
-      if (st.movedByCode) listForWrite(st);
-    } else {
-      if (stamp != st.seenStamp) {
-        st.seenStamp = stamp;
-        Pose now{t->position(), t->rotation()};
-        if (!samePosition(now.position, st.written.position) ||
-            !sameRotation(now.rotation, st.written.rotation)) {
-          // Game code placed it: teleport, velocity kept. A move queued this
-          // frame was aimed from the old place, so it moves along with it.
-          Vec3 before = world_->getTransform(st.id).position;
-          if (st.movePosition) *st.movePosition += now.position - before;
-          world_->setTransform(st.id, now.position, now.rotation);
-          st.written = now;
-          st.prev = st.curr = now;
-          st.restWritten = false;
-          listForWrite(st);
-        }
-      }
-      if (st.moveRotation) {
-        world_->setTransform(st.id, world_->getTransform(st.id).position, *st.moveRotation);
-        listForWrite(st);
-      }
-      if (st.movePosition) {
-        st.velocityBeforeMove = world_->velocity(st.id);
-        world_->moveTowards(st.id, *st.movePosition);
-        listForWrite(st);
-      }
-    }
-    if (st.movePosition) st.movePosition.reset();
-    if (st.moveRotation) st.moveRotation.reset();
-  }
 }
 
 void PhysicsSystem::stepParticles(float dt) {

@@ -108,6 +108,7 @@ void PhysicsSystem::rebuildWorld(bool keepSettings) {
   bodies_.clear();
   bodyWalkStale_ = true;
   writeList_.clear();
+  askedBodies_.clear();
   bySlot_.clear();
   bodyOwners_.clear();
   colliders_.clear();
@@ -286,6 +287,7 @@ void PhysicsSystem::syncBody(Rigidbody* rb, BodyState& st) {
     st.seenStamp = kUnseen;
     st.restWritten = false;
     listForWrite(st);
+    askPush(st);
   }
   if (rb->mass != st.mass) {
     st.mass = rb->mass;
@@ -321,13 +323,17 @@ physics::BodyId PhysicsSystem::bodyOf(const Rigidbody* rb) const {
 void PhysicsSystem::queueMove(Rigidbody* rb, Vec3 position) {
   if (!rb) return;
   auto it = bodies_.find(rb->instanceId());
-  if (it != bodies_.end()) it->second.movePosition = position;
+  if (it == bodies_.end()) return;
+  it->second.movePosition = position;
+  askPush(it->second);
 }
 
 void PhysicsSystem::queueRotation(Rigidbody* rb, Quat rotation) {
   if (!rb) return;
   auto it = bodies_.find(rb->instanceId());
-  if (it != bodies_.end()) it->second.moveRotation = rotation.normalized();
+  if (it == bodies_.end()) return;
+  it->second.moveRotation = rotation.normalized();
+  askPush(it->second);
 }
 
 // ---- colliders ----------------------------------------------------------------
@@ -542,6 +548,10 @@ void PhysicsSystem::unlistBody(BodyState& st) {
     std::erase(writeList_, &st);
     st.inWriteList = false;
   }
+  if (st.asked) {
+    std::erase(askedBodies_, &st);
+    st.asked = false;
+  }
   if (st.id.index < bySlot_.size() && bySlot_[st.id.index] == &st) bySlot_[st.id.index] = nullptr;
 }
 
@@ -550,6 +560,7 @@ const std::vector<PhysicsSystem::BodyState*>& PhysicsSystem::bodyWalk() {
     bodyWalk_.clear();
     for (auto& [id, st] : bodies_) bodyWalk_.push_back(&st);
     bodyWalkStale_ = false;
+    watchesStale_ = true;
   }
   return bodyWalk_;
 }
@@ -559,6 +570,7 @@ const std::vector<std::pair<const uint64_t, PhysicsSystem::ColliderState>*>& Phy
     colliderWalk_.clear();
     for (auto& entry : colliders_) colliderWalk_.push_back(&entry);
     colliderWalkStale_ = false;
+    watchesStale_ = true;
   }
   return colliderWalk_;
 }

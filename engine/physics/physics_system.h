@@ -27,8 +27,11 @@
 // that sleeps is written back once when it falls asleep and then left
 // alone, so its transform keeps its stamp: the write-back visits only the
 // bodies the world had awake in the step and those code placed or changed.
-// Shape sizes, trigger flags and layers are plain fields, compared every
-// step in one inline look.
+// Nor does the push look at what nobody touched: unless a setting was
+// written (shape sizes, trigger flags, layers, body settings: Settings, see
+// engine/core/setting.h) or a component came or went, it visits only the
+// colliders and bodies under the transforms written since the last step
+// (Transform::writtenList), the bodies given a move, and mesh colliders.
 // Then deliverContacts calls, on components still alive: OnCollisionEnter
 // on the behaviours of both objects (the object owning the Rigidbody, else
 // the collider's object); OnTriggerEnter(other) on both sides (the trigger's
@@ -165,6 +168,8 @@ class PhysicsSystem : public System {
     bool restWritten = false;  // asleep at the last write-back: nothing to write until it wakes
     bool inWriteList = false;  // in writeList_
     bool movedByCode = false;  // kinematic: placed by MovePosition/MoveRotation this step
+    bool inVisit = false;      // in visitBodies_
+    bool asked = false;        // in askedBodies_
     std::optional<Vec3> movePosition;
     std::optional<Quat> moveRotation;
     physics::BodyId id;
@@ -198,7 +203,8 @@ class PhysicsSystem : public System {
     // Mesh and Other hold settings that are not Settings: looked at every step.
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh, Other } kind = Kind::Other;
     bool trigger = false;
-    int objectLayer = 0;  // the object's own layer field when last read (layer: what the world got)
+    bool inVisit = false;  // in visitColliders_
+    int objectLayer = 0;   // the object's own layer field when last read (layer: what the world got)
     // The settings as the component held them when built, for the quick
     // look: its centre, a box's size, a radius, a capsule's height and
     // direction (the same as key's).
@@ -284,8 +290,22 @@ class PhysicsSystem : public System {
   void syncCollider(Collider* c, ColliderState& st);
   void dropCollider(uint64_t id, ColliderState& st);
   void reattachUnder(GameObject* root);
-  void pushColliders();
-  void pushBodies();
+  using ColliderEntry = std::pair<const uint64_t, ColliderState>;
+  // The push of one step, over every listed collider and body (full) or
+  // over those gathered from the transforms written since the last push.
+  void pushColliders(const std::vector<ColliderEntry*>& walk);
+  void pushBodies(const std::vector<BodyState*>& walk);
+  // Fills visitColliders_ and visitBodies_ (see watches_), in the walks' order.
+  void gatherWritten();
+  void visitUnder(const Transform* root);
+  void rebuildWatches();
+  // The next push looks at the body whatever its transform did (a queued
+  // move, a change that forgot where it stood).
+  void askPush(BodyState& st) {
+    if (st.asked) return;
+    st.asked = true;
+    askedBodies_.push_back(&st);
+  }
   void stepParticles(float dt);
   void writeBack();
   // One body's write-back; false when it has nothing left to write until
@@ -320,7 +340,29 @@ class PhysicsSystem : public System {
   std::vector<BodyState*> writeList_;
   std::vector<BodyState*> bySlot_;
   std::vector<std::pair<const uint64_t, ColliderState>*> colliderWalk_;
-  bool colliderWalkStale_ = true;         // colliders_ changed since colliderWalk_ was made
+  bool colliderWalkStale_ = true;  // colliders_ changed since colliderWalk_ was made
+
+  // What a step's push visits when no setting was written and no component
+  // came or went since the last one: the colliders and bodies whose
+  // transforms lie under a transform written since (Transform::writtenList),
+  // the bodies that asked (askPush), and the colliders whose settings are
+  // compared every step (mesh and the game's own classes). The others have
+  // nothing to push: their stamps cannot have moved. Each listed transform
+  // carries, in its watch tag, the index of its Watch; the table is made
+  // again after the walks were.
+  struct Watch {
+    BodyState* body = nullptr;
+    uint32_t firstCollider = 0, colliderCount = 0;  // in watchColliders_
+  };
+  std::vector<Watch> watches_;
+  std::vector<ColliderEntry*> watchColliders_;
+  std::vector<ColliderEntry*> alwaysColliders_;
+  uint32_t watchGeneration_ = 0;
+  bool watchesStale_ = true;
+  std::vector<BodyState*> askedBodies_;
+  std::vector<ColliderEntry*> visitColliders_;
+  std::vector<BodyState*> visitBodies_;
+  std::vector<const Transform*> subtreeScratch_;
   std::vector<uint64_t> rebuildScratch_;  // colliders to build again after the push walk
   physics::ShapeDesc shapeScratch_;       // sameShape's, kept for its capacity
 

@@ -27,6 +27,8 @@ struct State {
   bool pointerVisible = true;
   int targetFrameRate = -1;
   bool headless = false;
+  bool focused = true;
+  uint32_t focusLosses = 0;
   std::function<void()> changeHook;
   std::function<bool(const std::string&)> opener;
 };
@@ -150,6 +152,13 @@ void Application::setTargetFrameRate(int fps) {
 int Application::targetFrameRate() { return st().targetFrameRate; }
 
 void Application::setHeadless(bool headless) { st().headless = headless; }
+
+void Application::setFocused(bool focused) {
+  if (st().focused && !focused) ++st().focusLosses;
+  st().focused = focused;
+}
+bool Application::focused() { return st().focused; }
+uint32_t Application::focusLosses() { return st().focusLosses; }
 bool Application::headless() { return st().headless; }
 
 void Application::setChangeHook(std::function<void()> hook) { st().changeHook = std::move(hook); }

@@ -8,6 +8,7 @@
 // through setChangeHook. Headless runs apply nothing and open nothing: they
 // log what they would have done.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ class Application {
   // Frames per second the windowed loop aims for; -1 leaves it to vsync.
   static void setTargetFrameRate(int fps);
   static int targetFrameRate();
+
+  // Window focus, as the window layer reports it; a run starts focused and a
+  // headless one stays so unless told. focusLosses() counts every loss since
+  // the run began, so that a component checking once a frame misses none.
+  static void setFocused(bool focused);
+  static bool focused();
+  static uint32_t focusLosses();
 
   // Headless runs: no window, nothing opened.
   static void setHeadless(bool headless);

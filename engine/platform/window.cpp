@@ -309,6 +309,11 @@ bool Window::Impl::translate(const SDL_Event& ev, WindowEvent* out) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           e.type = T::FocusGained;
           return true;
+        // Closing the window ends the run as a quit does, whether or not SDL
+        // follows it with its own quit event.
+        case SDL_WINDOWEVENT_CLOSE:
+          e.type = T::Quit;
+          return true;
         default:
           return false;
       }

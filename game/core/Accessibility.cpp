@@ -181,7 +181,8 @@ std::string_view CaptionFor(std::string_view clip) {
   // "audio/effects/angry.ogg" and the bank's "angry" are the same sound.
   if (size_t slash = clip.find_last_of('/'); slash != std::string_view::npos) clip.remove_prefix(slash + 1);
   if (size_t dot = clip.find('.'); dot != std::string_view::npos) clip = clip.substr(0, dot);
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kCaptions = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kCaptions = {{
+      {"chase", texts::kCaptionChase},
       {"angry", texts::kCaptionAngry},
       {"grunt", texts::kCaptionGrunt},
       {"giggle", texts::kCaptionGiggle},

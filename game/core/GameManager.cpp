@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/text.h"
 #include "game/core/ChestManager.h"
@@ -40,6 +41,8 @@ GameObject* tabletPart(std::string_view name) {
 
 void GameManager::Awake() {
   instance = this;
+  // A focus lost before this scene began (in a menu) is not this game's to pause for.
+  focusLossesSeen_ = Application::focusLosses();
   // The headphone button shows only once the headphones are won, whether the
   // tablet (which also restores it) was created before the hub or after.
   if (GameObject* b = HeadPhoneOPenBtn.get()) b->SetActive(PrefsKeys::HeadPhone.get() == PrefsKeys::kFlagSet);
@@ -74,16 +77,36 @@ void GameManager::onclickPause() {
 // it does what the pause button does and, while the pause panel is up, what
 // the panel's Resume button does. Update runs at time scale 0 too.
 void GameManager::Update() {
+  if (const uint32_t losses = Application::focusLosses(); losses != focusLossesSeen_) {
+    focusLossesSeen_ = losses;
+    pauseForLostFocus();
+  }
   if (!Input::GetKeyDown(KeyCode::Escape)) return;
   GameObject* panel = PausePanel.get();
   if (panel ? panel->activeInHierarchy() : Time::timeScale <= 0) {
     ResumeFromPause();
     return;
   }
-  // These cover the pause button: there is no pausing under them.
+  if (!pauseCovered()) onclickPause();
+}
+
+// These cover the pause button: there is no pausing under them.
+bool GameManager::pauseCovered() const {
   for (const Ref<GameObject>& cover : {FailPanel, levelCompletePanel, LoadingPanel})
-    if (GameObject* c = cover.get(); c && c->activeInHierarchy()) return;
+    if (GameObject* c = cover.get(); c && c->activeInHierarchy()) return true;
+  return false;
+}
+
+// The player looked away: the game waits for them behind the pause panel,
+// as after Escape, and only they resume it. The window layer saved the
+// settings as the focus went; the panel's first opening may have written its
+// own, so they are saved again.
+void GameManager::pauseForLostFocus() {
+  GameObject* panel = PausePanel.get();
+  if ((panel ? panel->activeInHierarchy() : Time::timeScale <= 0) || pauseCovered()) return;
+  Trace::record("paused_on_focus_loss", {});
   onclickPause();
+  PlayerPrefs::Save();
 }
 
 void GameManager::ResumeFromPause() {

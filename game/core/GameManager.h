@@ -3,6 +3,7 @@
 // behind the scene's general buttons (pause, restart, home, music, the
 // headphones, the tablet) and chest opening.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ class GameManager : public engine::Behaviour {
   float arcHeight = 0.5f;  // metres
 
   void Awake() override;
-  // The pause key: pauses as onclickPause does, or resumes through the pause panel.
+  // The pause key: pauses as onclickPause does, or resumes through the pause
+  // panel. A lost window focus pauses too, and never resumes.
   void Update() override;
 
   void onclickRestart();
@@ -64,6 +66,9 @@ class GameManager : public engine::Behaviour {
 
  private:
   void ResumeFromPause();
+  bool pauseCovered() const;
+  void pauseForLostFocus();
+  uint32_t focusLossesSeen_ = 0;
   engine::Routine LoadMainMenu();
   engine::Routine ShowRewardDelayed(engine::Ref<ChestManager> chest);
   engine::Routine headPhoneSmoothTransform(engine::Ref<engine::GameObject> item,

@@ -49,6 +49,13 @@ inline constexpr std::string_view kTipAnnoy = "Annoy GrandPa for as long as poss
 
 inline constexpr std::array<std::string_view, 3> kTips = {kTipThrow, kTipAvoid, kTipAnnoy};
 
+// ---- after them, as each chase begins: what made GrandPa angry -----------------
+inline constexpr std::string_view kCauseThrow = "Bonk! Your throw made GrandPa angry. Run!";
+inline constexpr std::string_view kCauseWater = "Splash! The water made GrandPa angry. Run!";
+inline constexpr std::string_view kCauseShock = "Zap! The shock made GrandPa angry. Run!";
+inline constexpr std::string_view kCauseScratchHim = "You scratched GrandPa! Now he is angry. Run!";
+inline constexpr std::string_view kCauseScratches = "GrandPa saw you scratch his things! Run!";
+
 // ---- messages and labels ------------------------------------------------------
 inline constexpr std::string_view kNotEnoughKeysChest = "not enough keys!";    // the hub, at a chest
 inline constexpr std::string_view kNotEnoughKeysMachine = "Not enough keys!";  // the rat machine
@@ -105,6 +112,7 @@ inline constexpr std::string_view kTryCrossBow = "Do You want to try CrossBow?";
 // ---- captions: what a sound says, for a player who cannot hear it ------------
 inline constexpr std::string_view kCaptionAngry = "GrandPa grumbles";
 inline constexpr std::string_view kCaptionGrunt = "GrandPa groans";
+inline constexpr std::string_view kCaptionChase = "GrandPa gives chase!";
 inline constexpr std::string_view kCaptionGiggle = "The baby giggles";
 inline constexpr std::string_view kCaptionKeys = "Keys jingle";
 inline constexpr std::string_view kCaptionSqueak = "A toy squeaks";

@@ -81,7 +81,8 @@ void registerCoreComponents() {
       .add<ShowTextSequentially>("ShowTextSequentially")
       .field("textDisplay", &ShowTextSequentially::textDisplay)
       .field("delayBetweenTexts", &ShowTextSequentially::delayBetweenTexts)
-      .field("messages", &ShowTextSequentially::messages);
+      .field("messages", &ShowTextSequentially::messages)
+      .handler("ShowTip", &ShowTextSequentially::ShowTip);
   engine::registry().add<TextManager>("TextManager").handler("delayHide", &TextManager::delayHide);
   engine::registry()
       .add<Captions>("Captions")

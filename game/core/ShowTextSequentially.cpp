@@ -18,18 +18,48 @@ void ShowTextSequentially::Start() {
   StartRoutine(ShowTexts());
 }
 
-engine::Routine ShowTextSequentially::ShowTexts() {
-  float delay = delayBetweenTexts;
-  if (!(delay >= 0) || !std::isfinite(delay)) {
+float ShowTextSequentially::delay() {
+  float d = delayBetweenTexts;
+  if (!(d >= 0) || !std::isfinite(d)) {
     engine::Log::warning("ShowTextSequentially on '" + name() +
                          "': delayBetweenTexts must be 0 or more seconds; using 0.");
-    delay = 0;
+    delayBetweenTexts = d = 0;
   }
+  return d;
+}
+
+engine::Routine ShowTextSequentially::ShowTexts() {
+  const float wait = delay();
   // By index: the list is read afresh after each wait.
   for (size_t i = 0; i < messages.size(); ++i) {
     show(messages[i]);
-    co_await engine::Seconds(delay);
+    co_await engine::Seconds(wait);
   }
+  openingOver_ = true;
+  if (laterTip_.empty())
+    show("");
+  else
+    StartRoutine(ShowLaterTip(laterTipId_));
+}
+
+void ShowTextSequentially::ShowTip(std::string text) {
+  if (text.empty()) {
+    engine::Log::warning("ShowTextSequentially on '" + name() +
+                         "': ShowTip was given no text; nothing shown.");
+    return;
+  }
+  laterTip_ = std::move(text);
+  ++laterTipId_;
+  if (engine::Text* t = textDisplay.get()) t->reserveText(laterTip_.size());
+  if (openingOver_) StartRoutine(ShowLaterTip(laterTipId_));
+}
+
+engine::Routine ShowTextSequentially::ShowLaterTip(uint32_t id) {
+  show(laterTip_);
+  co_await engine::Seconds(delay());
+  // A newer tip took the line meanwhile: its own routine clears it.
+  if (id != laterTipId_) co_return;
+  laterTip_.clear();
   show("");
 }
 

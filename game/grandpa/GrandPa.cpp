@@ -9,7 +9,6 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_effects.h"
 #include "game/core/Accessibility.h"
@@ -18,6 +17,7 @@
 #include "game/core/MobileManager.h"
 #include "game/core/ObjectiveManager.h"
 #include "game/core/SceneCalls.h"
+#include "game/grandpa/ChaseBar.h"
 
 namespace game {
 using namespace engine;
@@ -43,17 +43,17 @@ void GrandPa::stopAgent() {
 }
 
 void GrandPa::Start() {
-  if (Transform* mark = transform()->Find("Head/AngerMark")) angerMark_ = mark->gameObject();
+  if (Transform* mark = transform()->Find("Head/AngerMark")) {
+    angerMark_ = mark->gameObject();
+    const char* looks[] = {"Angry", "Chase", "Shocked"};
+    for (int i = 0; i < 3; ++i)
+      if (Transform* look = mark->Find(looks[i])) markLooks_[i] = look->gameObject();
+  }
   allLocations = {KitchenWaypoints, TVLawnWaypoints, BedRoomWaypoints, LaundryRoomWaypoints};
   StartRoutine(Wander());
 }
 
-void GrandPa::Update() {
-  if (GameObject* mark = angerMark_.get()) {
-    bool show = isAngry || isAttacking || isShocked;
-    if (mark->activeSelf() != show) mark->SetActive(show);
-  }
-}
+void GrandPa::Update() { showMark(); }
 
 std::string GrandPa::mood() const {
   if (isAttacking) return "catching";
@@ -136,10 +136,15 @@ Routine GrandPa::WaitForAnimation(std::string state) {
 // ---- anger and chase ---------------------------------------------------------
 
 void GrandPa::GetAngry() {
+  flinching_ = false;
   // Once the catch has begun only a restart leaves it: stopping every
   // routine here would kill the catch and leave him frozen with no fail panel.
-  if (isAngry || isAttacking) return;
+  if (isAngry || isAttacking) {
+    cause_ = AngerCause::None;
+    return;
+  }
   isAngry = true;
+  chasing_ = false;
   stopAgent();
   StopAllRoutines();
   setBool("isWalk", false);
@@ -147,6 +152,7 @@ void GrandPa::GetAngry() {
   play("Angry");
   if (AudioSource* s = audioSource.get(); s && angry) s->PlayOneShot(angry);
   Trace::record("grandpa_angry", {});
+  sayCause();
   chaseRoutine = StartRoutine(Chase());
 }
 
@@ -157,6 +163,7 @@ Routine GrandPa::Chase() {
     Transform* target = baby.get();
     float d = target ? distance(transform()->position(), target->position()) : 1e9f;
     if (d > maxChaseDistance) {
+      chasing_ = false;
       if (Slider* bar = chaseFillSlider.get()) {
         bar->setValue(0);
         bar->gameObject()->SetActive(false);
@@ -182,6 +189,12 @@ Routine GrandPa::Chase() {
     }
     setBool("isRun", true);
     setTrigger("Run");
+    if (!chasing_) {
+      // He sets off: heard once a chase, however long it runs.
+      chasing_ = true;
+      if (AudioSource* s = audioSource.get(); s && chaseCue) s->PlayOneShot(chaseCue);
+      Trace::record("grandpa_chase_start", {{"distance", static_cast<double>(d)}});
+    }
     // Steps after the wait use the distance measured before it, as the next
     // pass's check does the rest (a flinch in between ends the chase there).
     co_await Seconds(0.5f);
@@ -190,10 +203,7 @@ Routine GrandPa::Chase() {
       float c1 = inverseLerp(maxChaseDistance, minChaseDistance, d);
       float s = agent ? std::min(agent->velocity().magnitude() / 5.0f, 1.0f) : 0.0f;
       StartRoutine(UpdateBar(c1 + s * (1 - c1) * 0.1f));
-      float c2 = inverseLerp(minChaseDistance, maxChaseDistance, d);
-      if (bar->fillRect)
-        if (Image* fill = bar->fillRect->GetComponent<Image>())
-          fill->color = Accessibility::ChaseBarColour(1 - c2);
+      chase_bar::show(*bar, inverseLerp(minChaseDistance, maxChaseDistance, d));
     }
     if (d < minChaseDistance) StartRoutine(Catch());
     co_await NextFrame();
@@ -249,7 +259,9 @@ void GrandPa::SelectTool(int index) {
 
 // ---- reactions ---------------------------------------------------------------
 
-void GrandPa::GetHit() {
+void GrandPa::GetHit() { flinch(AngerCause::Throw); }
+
+void GrandPa::flinch(AngerCause cause) {
   if (isAttacking) return;  // a throw still in the air when he catches the baby: the catch plays on
   // The baby laughs through its own source, on the pick controller: another
   // folder's component, read by its registered field.
@@ -265,6 +277,9 @@ void GrandPa::GetHit() {
     pop->Play();
   }  // the hit reads at a glance, sound off too
   isAngry = false;
+  chasing_ = false;
+  flinching_ = true;
+  cause_ = cause;
   stopAgent();
   float length = animator ? animator->GetCurrentAnimatorStateInfo(0).length : 0.0f;
   Trace::record("grandpa_hit", {{"wait", static_cast<double>(length)}});
@@ -283,15 +298,21 @@ void GrandPa::OnParticleCollision(GameObject* emitter) {
     dir.y = 0;
     dir = dir.magnitude() > 0.00001f ? dir.normalized() : Vec3::zero();
     StartRoutine(PushBack(dir));
-    GetHit();
+    flinch(AngerCause::Water);
   } else if (emitter->CompareTag("ShockParticles")) {
-    if (isShocked) return;
-    isShocked = true;
-    isAngry = false;
-    if (shockRoutine) StopRoutine(shockRoutine);
-    shockRoutine = StartRoutine(ShockLoop());
-    Trace::record("grandpa_shocked", {});
+    GetShocked();
   }
+}
+
+void GrandPa::GetShocked() {
+  if (isShocked || isAttacking) return;
+  isShocked = true;
+  isAngry = false;
+  chasing_ = false;
+  cause_ = AngerCause::Shock;
+  if (shockRoutine) StopRoutine(shockRoutine);
+  shockRoutine = StartRoutine(ShockLoop());
+  Trace::record("grandpa_shocked", {});
 }
 
 Routine GrandPa::PushBack(Vec3 direction) {
@@ -319,6 +340,7 @@ Routine GrandPa::ShockLoop() {
 
 void GrandPa::StopShockEffect() {
   isShocked = false;
+  cause_ = AngerCause::Shock;
   if (shockRoutine) StopRoutine(shockRoutine);
   shockRoutine = {};
   GetAngry();

@@ -5,6 +5,7 @@
 // objects, water and shocks all end in GetAngry, the one place that stops
 // his other routines and starts a fresh chase.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/render/components.h"
+#include "game/core/ShowTextSequentially.h"
 
 namespace engine {
 class Slider;
@@ -56,12 +58,26 @@ class GrandPa : public engine::Behaviour {
   engine::ClipHandle angry;
   engine::ClipHandle hit;
   engine::ClipHandle babyLaugh;
+  engine::ClipHandle chaseCue;  // once as each chase sets off: the player's signal to run; optional
+  // The tip line, told what made him angry as each chase begins; optional.
+  engine::Ref<ShowTextSequentially> tipLine;
+
+  // The mark over his head, one look a mood; Hidden while he is calm.
+  enum class Mark : uint8_t { Hidden, Angry, Chasing, Shocked };
+  // What set him off, for the tip line.
+  enum class AngerCause : uint8_t { None, Throw, Water, Shock, ScratchHim, Scratches };
 
   void Start() override;
   void Update() override;
+  void LateUpdate() override;  // the mark faces the camera, after the clips moved his head
   void OnParticleCollision(engine::GameObject* emitter) override;
 
   void GetAngry();
+  // GetAngry, with what made him angry: "throw", "water", "shock", "scratch"
+  // (he was scratched) or "scratches" (his things were).
+  void GetAngryFrom(std::string cause);
+  // The shock gun's hold, as its particles reach him.
+  void GetShocked();
   void SelectTool(int index);
   void GetHit();
   void StopShockEffect();
@@ -69,6 +85,11 @@ class GrandPa : public engine::Behaviour {
 
   // What a player (and a test) can see him doing.
   std::string mood() const;
+  Mark mark() const;
+  static const char* markName(Mark m);  // "hidden", "angry", "chasing", "shocked"
+  // The mark on (the default) or off: while off it stays hidden, whatever his mood.
+  void ShowMark() { markShown_ = true; }
+  void HideMark() { markShown_ = false; }
 
  private:
   engine::Routine Wander();
@@ -81,9 +102,20 @@ class GrandPa : public engine::Behaviour {
   engine::Routine PushBack(engine::Vec3 direction);
   engine::Routine ShockLoop();
 
-  // The red burst over his head, shown while he is angry so a player sees
-  // his mood without reading anything (found by name; optional).
+  // The mark over his head, so that a player sees his mood without reading
+  // anything (found by name; optional): a red vein mark while he is angry or
+  // flinching, "!!" while he runs after the baby, a bolt while the shock holds him.
   engine::Ref<engine::GameObject> angerMark_;
+  engine::Ref<engine::GameObject> markLooks_[3];  // Angry, Chase, Shocked children of the mark
+  Mark shownMark_ = Mark::Hidden;
+  bool markShown_ = true;
+  bool chasing_ = false;    // this chase has set off (its first step ran)
+  bool flinching_ = false;  // hit, and about to get angry again
+  AngerCause cause_ = AngerCause::None;
+
+  void flinch(AngerCause cause);
+  void sayCause();
+  void showMark();
 
   void setBool(const char* name, bool v);
   void setTrigger(const char* name);

@@ -268,7 +268,7 @@ void Pick_Throw_Manager::Scratch() {
   Trace::record("scratch", {{"object", target->name}, {"count", int64_t{currentScratches}}});
   const int ratLayer = Layers::nameToLayer("Rat");
   if (target->CompareTag("GrandPa")) {
-    if (Component* him = findUp(target, "GrandPa")) callHandler(him, "GetAngry", {});
+    if (Component* him = findUp(target, "GrandPa")) callHandler(him, "GetAngryFrom", std::string("scratch"));
   } else if (ratLayer >= 0 && target->layer == ratLayer) {
     scratchAway(target);
     // The rat machine comes with the rats; until then there is nothing to put back.
@@ -281,7 +281,7 @@ void Pick_Throw_Manager::Scratch() {
     // "2 or more": a GrandPa or rat scratch may have lifted the count past 2,
     // and the next ordinary scratch still angers him and starts the count again.
     if (currentScratches >= kScratchesToAnger) {
-      if (Behaviour* him = grannyToAnger()) callHandler(him, "GetAngry", {});
+      if (Behaviour* him = grannyToAnger()) callHandler(him, "GetAngryFrom", std::string("scratches"));
       currentScratches = 0;
     }
   }

@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 
 # The main effects; the rest of the sound bank stays synthesized in the game.
-effects=(pick whoosh thud crash squeak boing pop grunt angry giggle chest keys)
+effects=(pick whoosh thud crash squeak boing pop grunt angry giggle chest keys chase)
 songs=(0 1 2)
 
 command -v oggenc >/dev/null || bash "$root/scripts/setup.sh" vorbis-tools

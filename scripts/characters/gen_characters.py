@@ -356,7 +356,13 @@ G_SLIPPER = "#6B2233"
 G_SLIPPER_TRIM = "#E9DCC4"
 G_CANE = "#5C3A1E"
 G_CANE_TIP = "#222222"
-G_ANGER = "#E0201B"
+# The mark's looks: unlit materials of assets/materials.json, so that they read
+# flat and bright in any light: a red vein (#E0201B), an orange "!!" (#FF8C00),
+# a yellow bolt (#FFE94A) with pale blue sparks (#7FE8FF).
+G_ANGER = "mark_angry"
+G_CHASE = "mark_chase"
+G_SHOCK = "mark_shock"
+G_SPARK = "mark_spark"
 G_WHITE = "#FFFFFF"
 
 G_HIP_Y = 0.85
@@ -435,19 +441,36 @@ def g_head():
             mesh("Lens%sOuter" % side, "cube", G_GLASSES, v_add(lens, (s * 0.026, 0, 0)), (0.006, 0.04, 0.006)),
             mesh("Temple" + side, "cube", G_GLASSES, v_add(c, (s * 0.094, 0.028, 0.07)), (0.006, 0.006, 0.1)),
         ]
-    # the anger mark: a red burst above the head, shown by game code while he is angry
-    burst = []
-    for i, a in enumerate((45, 135, 225, 315)):
-        r = math.radians(a)
-        burst.append(mesh("Vein%d" % (i + 1), "capsule", G_ANGER, (0.04 * math.cos(r), 0.04 * math.sin(r), 0),
-                          (0.024, 0.034, 0.024), rot=(0, 0, a + 45), shadows=False))
+    # the mark over his head, one look a mood, each told by its shape as well as its colour; game code shows
+    # one at a time (or none while he is calm)
+    def flat(m):
+        m["components"][0]["castShadows"] = False
+        return m
+
+    burst = []  # angry: the popping vein, four corners pointing in at its heart
+    for i, (sx, sy) in enumerate(((1, 1), (-1, 1), (-1, -1), (1, -1))):
+        corner = (sx * 0.022, sy * 0.022, 0)
+        for j, end in enumerate(((sx * 0.085, sy * 0.03, 0), (sx * 0.03, sy * 0.085, 0))):
+            burst.append(flat(segment("Vein%d%s" % (i + 1, "ab"[j]), "capsule", G_ANGER, corner, end, 0.03)))
+    shouts = []  # chasing: "!!", bars over dots
+    for i, x in enumerate((-0.045, 0.045)):
+        shouts += [mesh("Bar%d" % (i + 1), "capsule", G_CHASE, (x, 0.045, 0), (0.038, 0.075, 0.038), shadows=False),
+                   mesh("Dot%d" % (i + 1), "sphere", G_CHASE, (x, -0.07, 0), 0.044, shadows=False)]
+    zig = [(0.04, 0.12), (-0.035, 0.012), (0.035, 0.012), (-0.04, -0.11)]
+    bolt = [flat(segment("Bolt%d" % (i + 1), "capsule", G_SHOCK, (*zig[i], 0), (*zig[i + 1], 0), 0.06))
+            for i in range(3)]  # shocked: a zig-zag bolt with two sparks
+    bolt += [mesh("SparkL", "sphere", G_SPARK, (-0.085, 0.08, 0), 0.045, shadows=False),
+             mesh("SparkR", "sphere", G_SPARK, (0.085, -0.07, 0), 0.045, shadows=False)]
+    looks = [node("Angry", children=burst), node("Chase", active=False, children=shouts),
+             node("Shocked", active=False, children=bolt)]
     # a cartoon head: a little big for the body
     return node("Head", GRANDPA_REST["Head"], children=[
         mesh("Collar", "cylinder", G_SHIRT, (0, -0.01, -0.005), (0.15, 0.018, 0.14)),
         mesh("Neck", "cylinder", G_SKIN, (0, 0.04, 0.0), (0.11, 0.05, 0.11)),
         node("Face", scale=G_HEAD_SCALE, children=kids),
-        node("AngerMark", v_scale(v_add(c, (0.07, 0.2, 0.02)), G_HEAD_SCALE), rot=(0, 0, 15), active=False,
-             children=burst)])
+        # big enough to read across a room; game code turns it to face the camera
+        node("AngerMark", v_scale(v_add(c, (0.0, 0.46, 0.0)), G_HEAD_SCALE), scale=2.8, active=False,
+             children=looks)])
 
 
 

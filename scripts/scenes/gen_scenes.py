@@ -128,7 +128,8 @@ def grandpa():
              "LaundryRoomWaypoints": [f"@Waypoints/LaundryRoom/WP{i}"
                                       for i in range(len(fp.WAYPOINTS["LaundryRoomWaypoints"]))],
              "audioSource": "@.", "angry": sounds.effect("angry"), "hit": sounds.effect("grunt"),
-             "babyLaugh": sounds.effect("giggle")},
+             "babyLaugh": sounds.effect("giggle"), "chaseCue": sounds.effect("chase"),
+             "tipLine": "@GameManager"},
         ],
     }
 

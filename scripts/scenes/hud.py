@@ -151,7 +151,15 @@ def hud(t, under=(), over=()):
                           {"type": "Slider", "fillRect": "@Canvas/ProximityBar/Fill", "interactable": False}],
            "children": [
                image("Fill", rect((0, 0), (1, 1)), "#ff3b30", fill="Horizontal"),
+               # Notches cut the fill into ten segments: how close he is reads as a count,
+               # whatever its colour looks like.
+               *[image("Notch%d" % i, rect((i / 10, 0), (i / 10, 1), (0, 0), (6, 0)), "#000000aa")
+                 for i in range(1, 10)],
                text("BarLabel", at(0.5, 0.5, (0, 50), (700, 50)), "GrandPa is coming!", 34, colour="#ffdddd"),
+               # The danger sign: GrandPa lights one, two or three arrows as he closes in.
+               {"name": "Danger", "components": [at(0, 0.5, (-100, 0), (150, 50))],
+                "children": [image("Step%d" % (i + 1), at(0, 0.5, (25 + 50 * i, 0), (46, 46)), "#ffffff38",
+                                   sprite="arrow") for i in range(3)]},
            ]}
     # "Bonk!" and a few stars over GrandPa's head for a moment after each hit.
     hit_pop = {"name": "HitPop", "active": False,

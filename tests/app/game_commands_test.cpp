@@ -19,10 +19,12 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/data/scene_loader.h"
 #include "engine/geometry/model.h"
+#include "engine/input/input_system.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/components.h"
 #include "engine/prefs/player_prefs.h"
@@ -92,6 +94,9 @@ TEST_F(GameCommands, BadLinesFailAndNameTheFault) {
       {"aim", "expected OBJECT"},
       {"aim Vase_01 Vase_02", "expected OBJECT"},
       {"aim Nobody", "no active object 'Nobody'"},
+      {"screenrect", "expected OBJECT"},
+      {"screenrect Nobody", "no active object 'Nobody'"},
+      {"screenrect Waypoints", "shows no renderer"},
   };
   Vec3 before = GameObject::Find("Player")->transform()->position();
   for (auto& [line, fault] : cases) {
@@ -140,6 +145,29 @@ TEST_F(GameCommands, AimPutsTheObjectUnderTheScreenCentre) {
   hit = underScreenCentre();
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->name, "Vase_01");
+}
+
+TEST_F(GameCommands, ScreenRectOfTheAimedObjectHoldsTheScreenCentre) {
+  ASSERT_TRUE(run("teleport Player -9.4 0.9 5.5").ok);
+  tick(30);
+  ASSERT_TRUE(run("aim Vase_01").ok);
+  engine::Trace::setCapture(true);
+  engine::Trace::clearCaptured();
+  engine::CommandResult r = run("screenrect Vase_01");
+  ASSERT_TRUE(r.ok) << r.text;
+  const engine::TraceEvent* rect = nullptr;
+  for (const engine::TraceEvent& e : engine::Trace::captured())
+    if (e.type == "screen_rect") rect = &e;
+  ASSERT_NE(rect, nullptr);
+  auto num = [rect](const char* k) { return std::get<double>(*rect->get(k)); };
+  const engine::Vec2 screen = engine::InputSystem::instance().screenSize();
+  EXPECT_EQ(rect->str("path"), "Props/Vase_01");
+  EXPECT_LT(num("x"), screen.x / 2);
+  EXPECT_GT(num("x") + num("w"), screen.x / 2);
+  EXPECT_LT(num("y"), screen.y / 2);
+  EXPECT_GT(num("y") + num("h"), screen.y / 2);
+  EXPECT_LT(num("w"), screen.x / 4) << "a vase a few metres off is no larger than that";
+  engine::Trace::setCapture(false);
 }
 
 TEST_F(GameCommands, AimKeepsThePitchWithinTheOrbitLimits) {

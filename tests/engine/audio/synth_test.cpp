@@ -70,7 +70,7 @@ TEST(SoundBank, EveryNamedSoundIsPlayableAndCached) {
   SoundBank::clear();
   const char* expected[] = {"thud",   "crash", "squeak", "boing",   "pop",  "splash",
                             "buzz",   "grunt", "angry",  "click",   "pick", "whoosh",
-                            "giggle", "chest", "keys",   "scratch", "rats"};
+                            "giggle", "chest", "keys",   "scratch", "rats", "chase"};
   EXPECT_EQ(SoundBank::names().size(), std::size(expected));
   for (const char* name : expected) {
     SCOPED_TRACE(name);

@@ -137,6 +137,55 @@ TEST_F(TransformTest, WritesAndParentChangesStampTheWorldPose) {
   EXPECT_EQ(child->parent(), nullptr);
 }
 
+// The written list is what lets a reader visit only the transforms written
+// since it last looked: each one once however often it is written, a
+// destroyed one gone from it (the reader never meets a dangling pointer).
+TEST_F(TransformTest, WrittenListHoldsEachWrittenTransformOnceWhileItLives) {
+  Transform* a = GameObject::Create("A")->transform();
+  Transform* b = GameObject::Create("B")->transform();
+  Transform* child = GameObject::Create("Child", a)->transform();
+  Transform* leaf = GameObject::Create("Leaf", child)->transform();
+  auto listed = [] {
+    std::vector<Transform*> live;
+    for (Transform* t : Transform::writtenList())
+      if (t) live.push_back(t);
+    return live;
+  };
+  Transform::clearWrittenList();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_FALSE(child->inWrittenList());
+
+  (void)child->position();
+  (void)leaf->worldStamp();
+  EXPECT_TRUE(listed().empty()) << "reading lists nothing";
+  child->localPosition = {1, 0, 0};
+  child->localRotation = Quat::euler(0, 30, 0);
+  child->setPosition({2, 0, 0});
+  b->localScale = {2, 2, 2};
+  EXPECT_THAT(listed(), ::testing::UnorderedElementsAre(child, b));
+  EXPECT_TRUE(child->inWrittenList());
+  EXPECT_FALSE(leaf->inWrittenList()) << "a child is not listed for its parent's write";
+
+  Transform::clearWrittenList();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_FALSE(child->inWrittenList());
+  leaf->SetParent(b, false);
+  EXPECT_THAT(listed(), ::testing::ElementsAre(leaf)) << "a change of parent lists the child only";
+
+  // Written, then destroyed before anyone read the list.
+  Transform::clearWrittenList();
+  b->localPosition = {0, 1, 0};
+  a->localPosition = {0, 2, 0};
+  child->localScale = {3, 3, 3};
+  Destroy(a->gameObject());  // takes Child along
+  frames(1);
+  EXPECT_THAT(listed(), ::testing::UnorderedElementsAre(b));
+  b->localPosition = {0, 3, 0};  // the list closed up around it: still once
+  EXPECT_THAT(listed(), ::testing::ElementsAre(b));
+  Transform::clearWrittenList();
+  EXPECT_FALSE(b->inWrittenList());
+}
+
 TEST_F(TransformTest, SetParentRefusesACycle) {
   LogCapture log;
   Transform* root = GameObject::Create("Root")->transform();

@@ -67,6 +67,63 @@ TEST_F(PhysicsPushTest, StaticColliderReachesTheWorldOnceAndAgainWhenMoved) {
   }
 }
 
+// After idle steps the push visits only what lies under the transforms
+// written since the last one: a collider or body moved through a parent
+// (never written itself) and two written transforms one under the other
+// must come out as a full walk would have them.
+TEST_F(PhysicsPushTest, WhatLiesUnderAWrittenTransformIsPushedAfterIdleSteps) {
+  floor();
+  GameObject* room = make("Room", {0, 0, 0}, [](GameObject*) {});
+  GameObject* shelf = box("Shelf", {0, 2, 0}, {1, 0.1f, 1});
+  shelf->transform()->SetParent(room->transform(), true);
+  GameObject* knob = box("Knob", {0, 3, 0}, {0.1f, 0.1f, 0.1f});
+  knob->transform()->SetParent(shelf->transform(), true);
+  GameObject* cart = make("Cart", {5, 0, 5}, [](GameObject*) {});
+  GameObject* crate = box("Crate", {5, 4, 5}, {1, 1, 1}, true);
+  crate->GetComponent<Rigidbody>()->useGravity = false;
+  crate->transform()->SetParent(cart->transform(), true);
+  Rigidbody* body = crate->GetComponent<Rigidbody>();
+  auto centreX = [](GameObject* go) { return go->GetComponent<Collider>()->bounds().center().x; };
+
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+    float shelfX, knobX, crateX;
+  } moves[] = {
+      {"the room: the shelf and the knob on it",
+       [&] {
+         room->transform()->setPosition({1, 0, 0});
+       },
+       1, 1, 5},
+      {"the knob, then the room it is under",
+       [&] {
+         knob->transform()->localPosition = {0.5f, 1, 0};
+         room->transform()->setPosition({2, 0, 0});
+       },
+       2, 2.5f, 5},
+      {"the cart: the body on it is placed",
+       [&] {
+         cart->transform()->setPosition({7, 0, 5});
+       },
+       2, 2.5f, 7},
+      {"the shelf alone, the knob riding on it",
+       [&] {
+         shelf->transform()->localPosition = {1, 2, 0};
+       },
+       3, 3.5f, 7},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    frames(10);  // idle: no setting written, no component come or gone
+    m.apply();
+    frames(1);
+    EXPECT_NEAR(centreX(shelf), m.shelfX, 1e-3f);
+    EXPECT_NEAR(centreX(knob), m.knobX, 1e-3f);
+    EXPECT_NEAR(body->position().x, m.crateX, 1e-3f);
+    EXPECT_NEAR(centreX(crate), m.crateX, 1e-3f);
+  }
+}
+
 TEST_F(PhysicsPushTest, ColliderOnABodyFollowsAChangedSizeAndParent) {
   floor();
   GameObject* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1}, true);

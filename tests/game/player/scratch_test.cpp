@@ -33,7 +33,11 @@ constexpr Vec3 kEye{0, 0.6f, -3};  // behind the baby, who stands at the origin
 class GrandPaDummy : public engine::Behaviour {
  public:
   int angered = 0;
-  void GetAngry() { ++angered; }
+  std::string causes;  // what each scratch said made him angry, space-separated
+  void GetAngryFrom(std::string cause) {
+    ++angered;
+    causes += (causes.empty() ? "" : " ") + cause;
+  }
 };
 
 struct Batch {
@@ -50,7 +54,7 @@ class Scratching : public PlayerScene {
     PlayerScene::SetUp();
     static bool registered = false;
     if (!registered) {
-      registry().add<GrandPaDummy>("GrandPa").handler("GetAngry", &GrandPaDummy::GetAngry);
+      registry().add<GrandPaDummy>("GrandPa").handler("GetAngryFrom", &GrandPaDummy::GetAngryFrom);
       registered = true;
     }
     Layers::setName(kRatLayer, "Rat");
@@ -398,8 +402,9 @@ enum class Target { Ordinary, GrandPa, Rat, Football };
 struct CountCase {
   const char* label;
   std::vector<Target> scratches;
-  int angered;  // GetAngry calls GrandPa saw, from scratching him and from the count
+  int angered;  // GetAngryFrom calls GrandPa saw, from scratching him and from the count
   int countAfter;
+  const char* causes;  // the cause each call named, in order
 };
 void PrintTo(const CountCase& c, std::ostream* os) { *os << c.label; }
 class ScratchCount : public Scratching, public ::testing::WithParamInterface<CountCase> {};
@@ -419,17 +424,26 @@ TEST_P(ScratchCount, EverySecondScratchInARowAngersGrandPa) {
   }
   EXPECT_EQ(angered(grandpa), c.angered);
   EXPECT_EQ(ptm->currentScratches, c.countAfter);
+  EXPECT_EQ(grandpa->GetComponent<GrandPaDummy>()->causes, c.causes);
 }
 
 const CountCase kCountCases[] = {
-    {"OneOrdinary", {Target::Ordinary}, 0, 1},
-    {"TwoOrdinary", {Target::Ordinary, Target::Ordinary}, 1, 0},
-    {"FourOrdinary", {Target::Ordinary, Target::Ordinary, Target::Ordinary, Target::Ordinary}, 2, 0},
-    {"GrandPaThenOrdinary", {Target::GrandPa, Target::Ordinary}, 2, 0},
-    {"AboveTwoStillAngers", {Target::GrandPa, Target::GrandPa, Target::Ordinary}, 3, 0},
-    {"RatsCountButNeverAnger", {Target::Rat, Target::Rat, Target::Rat}, 0, 3},
-    {"RatThenOrdinary", {Target::Rat, Target::Ordinary}, 1, 0},
-    {"FootballDoesNothing", {Target::Football, Target::Ordinary}, 0, 1},
+    {"OneOrdinary", {Target::Ordinary}, 0, 1, ""},
+    {"TwoOrdinary", {Target::Ordinary, Target::Ordinary}, 1, 0, "scratches"},
+    {"FourOrdinary",
+     {Target::Ordinary, Target::Ordinary, Target::Ordinary, Target::Ordinary},
+     2,
+     0,
+     "scratches scratches"},
+    {"GrandPaThenOrdinary", {Target::GrandPa, Target::Ordinary}, 2, 0, "scratch scratches"},
+    {"AboveTwoStillAngers",
+     {Target::GrandPa, Target::GrandPa, Target::Ordinary},
+     3,
+     0,
+     "scratch scratch scratches"},
+    {"RatsCountButNeverAnger", {Target::Rat, Target::Rat, Target::Rat}, 0, 3, ""},
+    {"RatThenOrdinary", {Target::Rat, Target::Ordinary}, 1, 0, "scratches"},
+    {"FootballDoesNothing", {Target::Football, Target::Ordinary}, 0, 1, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Sequences, ScratchCount, ::testing::ValuesIn(kCountCases),
                          [](const ::testing::TestParamInfo<CountCase>& i) {
