@@ -40,7 +40,7 @@ constexpr float kSpinningFriction = 0.02f;
 // its own half size resists a turn harder than its weight can tip it back:
 // the solver overshoots every step, and a 3 cm thick remote lying flat rocks
 // on at 4 rad/s, never sleeping and holding its whole heap awake.
-constexpr float kRollingShare = 0.2f;
+constexpr float kRollingShare = 0.1f;
 inline float rollingArm(float arm, float smallestHalfSize) {
   const float cap = kRollingShare * smallestHalfSize;
   return cap < arm ? cap : arm;

@@ -155,9 +155,6 @@ TEST_F(DamagedScenes, TheValidatorRefusesThemToo) {
   EXPECT_EQ(World::get().liveObjectCount(), 0u);
 }
 
-}  // namespace
-}  // namespace engine::test
-
 // A scene the program wrote itself may be read past the limits of a file
 // from outside, but only through the generated reader, only by as much as
 // its limits say, and never the prefabs it names.
@@ -209,3 +206,6 @@ TEST_F(DamagedScenes, OnlyAGeneratedSceneIsReadPastTheOutsideLimits) {
     EXPECT_EQ(World::get().liveObjectCount(), 0u);
   }
 }
+
+}  // namespace
+}  // namespace engine::test
