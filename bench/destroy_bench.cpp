@@ -10,7 +10,9 @@
 //               them all at its end;
 //   load      - a generated scene file of N such roots loaded as the game
 //               does (parse, build the templates, copy them in, drop the
-//               templates), replacing an empty scene;
+//               templates), replacing an empty scene; read with the size
+//               limits for generated input, as 300 000 roots are past those
+//               of a file from outside;
 //   unload    - an empty scene replacing it.
 // Prints microseconds per object for each step and N, then the growth ratio
 // of each step (per-object cost at the largest N / at the smallest): about 1
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/json_file.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_manager.h"
@@ -169,7 +172,22 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("nh_destroy_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   data::setAssetRoot(dir.string());
-  data::installSceneLoader();
+  // The scene file is this program's own, and at 300 000 roots it is past
+  // what the game lets a file from outside be (16 MiB, 4 million values):
+  // the same read, parse and build as the game's loader, with the limits
+  // made for generated input.
+  data::registerCoreCodecs();
+  JsonLimits generated;
+  generated.maxBytes = size_t{1} << 30;
+  generated.maxEntries = 64'000'000;
+  generated.maxValues = 256'000'000;
+  SceneManager::setPreparer([generated](const BuildEntry& e, std::string* error) {
+    std::vector<data::LoadError> errors;
+    auto p = data::prepareGeneratedSceneFile(e.path, generated, &errors);
+    if (!p && error)
+      for (const data::LoadError& le : errors) *error += (error->empty() ? "" : "\n") + le.text();
+    return p;
+  });
 
   std::vector<Row> rows;
   std::printf("each object: a behaviour and a plain component%s\n", gColliders ? " and a box collider" : "");

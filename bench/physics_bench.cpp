@@ -192,6 +192,12 @@ struct BulletHouse {
     const float smallest = std::min({half.x(), half.y(), half.z()});
     body->setCcdMotionThreshold(smallest);
     body->setCcdSweptSphereRadius(smallest * 0.9f);
+    // The engine's rolling arms: whole on rounds, a share of a thin flat body's size.
+    const int type = shape->getShapeType();
+    if (type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) {
+      body->setRollingFriction(physics::rollingArm(physics::kRollingFriction, smallest));
+      body->setSpinningFriction(physics::rollingArm(physics::kSpinningFriction, smallest));
+    }
     world.addRigidBody(body.get());
     bodies.push_back(std::move(body));
     return bodies.back().get();

@@ -554,27 +554,37 @@ const std::string& assetRoot() {
   return rootStore();
 }
 
-SceneManager::Prepared prepareSceneText(const std::string& text, const std::string& file,
-                                        std::vector<LoadError>* errors) {
+SceneManager::Prepared prepareGeneratedSceneText(const std::string& text, const std::string& file,
+                                                 const JsonLimits& limits, std::vector<LoadError>* errors) {
   json j;
   JsonFault fault;
-  if (!parseJson(text, &j, &fault)) {
+  if (!parseJson(text, &j, &fault, limits)) {
     if (errors) errors->push_back(LoadError{file, fault.pointer, fault.message});
     return {};
   }
   return prepareJson(j, file, errors);
 }
 
-SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors) {
+SceneManager::Prepared prepareGeneratedSceneFile(const std::string& path, const JsonLimits& limits,
+                                                 std::vector<LoadError>* errors) {
   std::string text, why;
   std::error_code ec;
   fs::path full =
       fs::path(path).is_absolute() || fs::exists(path, ec) ? fs::path(path) : fs::path(assetRoot()) / path;
-  if (!readTextFile(full, &text, &why)) {
+  if (!readTextFile(full, &text, &why, limits.maxBytes)) {
     if (errors) errors->push_back(LoadError{path, "", "cannot read the scene file (" + why + ")"});
     return {};
   }
-  return prepareSceneText(text, path, errors);
+  return prepareGeneratedSceneText(text, path, limits, errors);
+}
+
+SceneManager::Prepared prepareSceneText(const std::string& text, const std::string& file,
+                                        std::vector<LoadError>* errors) {
+  return prepareGeneratedSceneText(text, file, JsonLimits{}, errors);
+}
+
+SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors) {
+  return prepareGeneratedSceneFile(path, JsonLimits{}, errors);
 }
 
 GameObject* loadPrefab(const std::string& path, std::vector<LoadError>* errors) {

@@ -28,7 +28,8 @@
 
 namespace engine {
 class GameObject;
-}
+struct JsonLimits;  // engine/core/json_file.h
+}  // namespace engine
 
 namespace engine::data {
 
@@ -44,10 +45,20 @@ void setAssetRoot(std::string root);
 const std::string& assetRoot();
 
 // Builds a scene file's objects as templates of a new bundle. On failure nothing is left behind.
+// The file is read with the limits every file from outside gets (JsonLimits{}).
 SceneManager::Prepared prepareSceneFile(const std::string& path, std::vector<LoadError>* errors);
 // Same, from JSON text (tests, fuzzing); `file` names it in messages.
 SceneManager::Prepared prepareSceneText(const std::string& text, const std::string& file,
                                         std::vector<LoadError>* errors);
+
+// The same two with other size limits on the scene's own text, for a scene
+// the running program wrote itself (a benchmark's or a tool's generated
+// world), never one a player or a download could hand in: those keep the
+// defaults. The prefabs such a scene names are still read as outside files.
+SceneManager::Prepared prepareGeneratedSceneFile(const std::string& path, const JsonLimits& limits,
+                                                 std::vector<LoadError>* errors);
+SceneManager::Prepared prepareGeneratedSceneText(const std::string& text, const std::string& file,
+                                                 const JsonLimits& limits, std::vector<LoadError>* errors);
 // Loads a prefab file as a template (for code and tests).
 GameObject* loadPrefab(const std::string& path, std::vector<LoadError>* errors);
 

@@ -114,6 +114,27 @@ void PhysicsWorld::Impl::autoCcd(BodyRec& b) {
   b.rigid->setCcdSweptSphereRadius(radius);
 }
 
+void PhysicsWorld::Impl::fitRollingFriction(BodyRec& b) {
+  if (!b.isRigid()) return;
+  // Rounds roll on without it, and they have no edge to rock on: theirs
+  // stays whole.
+  const int type = b.rigid->getCollisionShape()->getShapeType();
+  if (type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE) {
+    b.rigid->setRollingFriction(kRollingFriction);
+    b.rigid->setSpinningFriction(kSpinningFriction);
+    return;
+  }
+  float smallest = 0;
+  if (!b.children.empty()) {
+    btVector3 mn, mx;
+    b.rigid->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 half = (mx - mn) * 0.5f;
+    smallest = std::max(0.0f, std::min({half.x(), half.y(), half.z()}));
+  }
+  b.rigid->setRollingFriction(rollingArm(kRollingFriction, smallest));
+  b.rigid->setSpinningFriction(rollingArm(kSpinningFriction, smallest));
+}
+
 void PhysicsWorld::Impl::addRigidToWorld(BodyRec& b) {
   if (b.inWorld) return;
   applyMassProps(b);

@@ -195,6 +195,7 @@ void PhysicsWorld::Impl::rebuildRigidShape(uint32_t bodySlot) {
   b.compound = std::move(compound);  // the old one goes only now that nothing points at it
   applyMassProps(b);
   autoCcd(b);
+  fitRollingFriction(b);
   if (b.enabled) addRigidToWorld(b);
 }
 

@@ -64,11 +64,13 @@ class PhysicsWorld {
   // What the world hands the physics library for every body, so a program
   // that must match it (the benchmark's bare twin) reads it from here.
   struct Tuning {
-    float linearSleep = 0;      // m/s below which a dynamic body may fall asleep
-    float angularSleep = 0;     // rad/s
-    float touchDistance = 0;    // metres: a contact point this close counts as touching
-    float sleepAfter = 0;       // seconds below both thresholds before a body sleeps
-    float rollingFriction = 0;  // of every dynamic body
+    float linearSleep = 0;    // m/s below which a dynamic body may fall asleep
+    float angularSleep = 0;   // rad/s
+    float touchDistance = 0;  // metres: a contact point this close counts as touching
+    float sleepAfter = 0;     // seconds below both thresholds before a body sleeps
+    // Of every round dynamic body, and of every other one whose smallest half
+    // size is at least this over kRollingShare; a thinner one gets that share of it.
+    float rollingFriction = 0;
     float spinningFriction = 0;
     float deepSleepAfter = 0;  // seconds asleep before a body is held as a static object
     float wakeReach = 0;       // metres beyond a moving body's swept bounds that wake a deep sleeper

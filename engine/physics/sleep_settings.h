@@ -33,6 +33,18 @@ constexpr float kWakeReach = 0.005f;
 constexpr float kRollingFriction = 0.02f;
 // m: the same for spinning about the contact normal.
 constexpr float kSpinningFriction = 0.02f;
+// Both are lever arms, so a small body with flat faces (a box, a hull, more
+// than one collider) gets at most this share of its smallest half size (of
+// its shape's bounds); a sphere or a capsule keeps them whole, as it has no
+// edge to rock on and needs them to stop rolling. On a flat body an arm near
+// its own half size resists a turn harder than its weight can tip it back:
+// the solver overshoots every step, and a 3 cm thick remote lying flat rocks
+// on at 4 rad/s, never sleeping and holding its whole heap awake.
+constexpr float kRollingShare = 0.1f;
+inline float rollingArm(float arm, float smallestHalfSize) {
+  const float cap = kRollingShare * smallestHalfSize;
+  return cap < arm ? cap : arm;
+}
 // Bullet's pools of contact manifolds and of pair algorithms (one each per
 // touching or near pair), made once per process and shared by every world.
 // The game scene peaks at about 45 of each, 200 thrown props at about 390

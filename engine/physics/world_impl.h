@@ -285,6 +285,7 @@ struct PhysicsWorld::Impl {
   void removeRigidFromWorld(BodyRec& b);
   void applyMassProps(BodyRec& b);
   void autoCcd(BodyRec& b);
+  void fitRollingFriction(BodyRec& b);  // after the shape changed: see kRollingShare
   void syncFollowers(const BodyRec& b);
   void forgetPairsOf(ColliderId id);
   void cleanPairsOf(const ColliderRec& c);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/core/json_file.h"
 #include "tests/engine/data/data_fixture.h"
 #include "tests/support/damaged_json.h"
 
@@ -150,6 +153,58 @@ TEST_F(DamagedScenes, TheValidatorRefusesThemToo) {
   EXPECT_NE(all.find("overflow.json: /objects/0/transform/scale: not valid JSON"), std::string::npos) << all;
   EXPECT_NE(all.find("prefabs/truncated.json: /children/0: not valid JSON"), std::string::npos) << all;
   EXPECT_EQ(World::get().liveObjectCount(), 0u);
+}
+
+// A scene the program wrote itself may be read past the limits of a file
+// from outside, but only through the generated reader, only by as much as
+// its limits say, and never the prefabs it names.
+TEST_F(DamagedScenes, OnlyAGeneratedSceneIsReadPastTheOutsideLimits) {
+  const std::string pad(17u << 20, ' ');  // past the 16 MiB an outside file may be
+  write("scenes/big.json", R"({"objects": [{"name": "Big"}]})" + pad);
+  write("scenes/small.json", R"({"objects": [{"name": "Small", "children": [{"name": "C"}]}]})");
+  write("scenes/uses_big_prefab.json", R"({"objects": [{"prefab": "prefabs/big.json"}]})");
+  write("prefabs/big.json", R"({"name": "BigPrefab"})" + pad);
+  JsonLimits wide;
+  wide.maxBytes = 64u << 20;
+  JsonLimits tiny;
+  tiny.maxBytes = 16;
+  JsonLimits shallow;
+  shallow.maxDepth = 2;
+
+  struct Case {
+    const char* what;
+    const char* file;
+    std::optional<JsonLimits> generated;  // none: the outside reader
+    const char* found;                    // an object the scene holds once read, or null
+    const char* fault;                    // a part of the fault when refused
+  };
+  const Case cases[] = {
+      {"an outside file past 16 MiB", "scenes/big.json", std::nullopt, nullptr, "too large"},
+      {"the same file read as generated with room", "scenes/big.json", wide, "Big", nullptr},
+      {"a small file past a generated limit on bytes", "scenes/small.json", tiny, nullptr, "too large"},
+      {"a small file past a generated limit on depth", "scenes/small.json", shallow, nullptr,
+       "deeper than 2"},
+      {"a generated scene's prefab keeps the outside limit", "scenes/uses_big_prefab.json", wide, nullptr,
+       "bad prefab: cannot read 'prefabs/big.json' (too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<data::LoadError> errors;
+    auto prepared = c.generated ? data::prepareGeneratedSceneFile(c.file, *c.generated, &errors)
+                                : data::prepareSceneFile(c.file, &errors);
+    std::string all;
+    for (auto& e : errors) all += e.text() + "\n";
+    if (c.found) {
+      ASSERT_TRUE(prepared) << all;
+      prepared.build();
+      EXPECT_NE(find(c.found), nullptr);
+      World::get().reset();
+    } else {
+      EXPECT_FALSE(prepared);
+      EXPECT_NE(all.find(c.fault), std::string::npos) << "expected: " << c.fault << "\ngot:\n" << all;
+    }
+    EXPECT_EQ(World::get().liveObjectCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Bodies at rest fall asleep, rounds still roll, and contacts stay right
 // across sleep: a sleeping pair neither parts nor meets again.
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tests/engine/physics/physics_fixture.h"
@@ -163,6 +165,54 @@ TEST_F(Sleep, ALiftedCrateLeavesTheOneUnderItTouchingTheFloor) {
   EXPECT_EQ(exits.size(), 1u) << "the bottom crate never left the floor";
   EXPECT_EQ(entersOf(bottom.collider, ground.collider).size(), 1u);
   EXPECT_EQ(entersOf(top.collider, ground.collider).size(), 1u) << "the lifted crate lands";
+}
+
+// Thin flat props (a remote, a book, a shoe) lying on the floor or on a crate
+// and set turning about each of their axes: each stops turning and sleeps
+// within a second, and once it has landed it never turns faster than a body
+// may while falling asleep. A rolling resistance as long as the prop's own
+// half size made a remote rock on its edges at 4 rad/s without end.
+TEST_F(Sleep, AThinPropLyingFlatStopsTurningAndSleeps) {
+  struct Prop {
+    const char* what;
+    Vec3 half;
+  };
+  const Prop props[] = {{"remote", {0.025f, 0.015f, 0.09f}},
+                        {"book", {0.09f, 0.025f, 0.125f}},
+                        {"shoe", {0.06f, 0.05f, 0.14f}}};
+  floor();
+  add(BodyType::Static, {0, 0.2f, 0}, box({0.3f, 0.2f, 0.3f}), 2);  // a crate to lie on
+  for (const Prop& p : props) {
+    for (float under : {0.0f, 0.4f}) {
+      for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(std::string(p.what) + (under > 0 ? " on the crate" : " on the floor") +
+                     ", turning about " + "xyz"[axis]);
+        BodyDesc bd;
+        bd.type = BodyType::Dynamic;
+        bd.position = {under > 0 ? 0.0f : 2.0f, under + p.half.y + 0.001f, 0};
+        bd.mass = 0.92f;  // the game's throw mass of a light prop
+        bd.angularDamping = 0.5f;
+        BodyId b = world.createBody(bd);
+        ColliderDesc cd;
+        cd.shape = box(p.half);
+        world.addCollider(b, cd);
+        Vec3 turn{};
+        turn[axis] = 3.0f * 57.29578f;  // 3 rad/s, in degrees a second
+        world.setAngularVelocity(b, turn);
+        float fastest = 0;
+        int steps = 0;
+        for (; steps < kStepsPerSecond && !world.isSleeping(b); ++steps) {
+          run(1);
+          if (steps >= kStepsPerSecond / 5)
+            fastest = std::max(fastest, world.angularVelocity(b).magnitude() * 0.01745329f);
+        }
+        EXPECT_TRUE(world.isSleeping(b)) << "awake after " << steps << " steps";
+        EXPECT_LT(fastest, world.tuning().angularSleep) << "rad/s, after landing";
+        EXPECT_GT(world.getTransform(b).position.y, under) << "it lies on what it was put on";
+        world.destroyBody(b);
+      }
+    }
+  }
 }
 
 }  // namespace
