@@ -5,6 +5,8 @@
 //
 // The window layer translates platform key events into these; scripts and
 // the console name them with keyName()/keyFromName() ("LeftShift", "A", "F5").
+// The settings store keeps rebound keys by these numbers: a new key goes in
+// just before Count, never between others (a test pins the order).
 
 #include <cstddef>
 #include <cstdint>
