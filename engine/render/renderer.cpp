@@ -25,6 +25,7 @@ SimpleProgram simple(GLuint id) {
   p.cameraPos = gl::uniform(id, "uCameraPos");
   p.pull = gl::uniform(id, "uPull");
   p.joints = gl::uniform(id, "uJoints");
+  p.skinned = gl::uniform(id, "uSkinned");
   return p;
 }
 
@@ -55,6 +56,7 @@ LitProgram litProgram(GLuint id) {
   p.fogRange = u("uFogRange");
   p.emissive = u("uEmissive");
   p.joints = u("uJoints");
+  p.skinned = u("uSkinned");
   return p;
 }
 
@@ -88,7 +90,7 @@ void uploadMipmaps(int width, int height, const uint8_t* rgba) {
 }
 
 constexpr GLuint kVertexColorLocation = 11;  // aColor in the lit shader
-constexpr GLuint kJointsLocation = 12;       // aJoints, then aWeights, in the skinned shaders
+constexpr GLuint kJointsLocation = 12;       // aJoints, then aWeights, in the mesh shaders
 
 bool finiteMat(const Mat4& m) {
   for (float v : m.m)
@@ -107,8 +109,7 @@ Renderer::Impl::~Impl() {
     if (m.colorVbo) glDeleteBuffers(1, &m.colorVbo);
   }
   for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
-  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id, litSkinned.id,
-                   depthSkinned.id, outlineSkinned.id})
+  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id})
     if (p) glDeleteProgram(p);
   GLuint bufs[] = {streamVbo, uiVbo, uiIbo, instanceVbo};
   glDeleteBuffers(4, bufs);
@@ -430,8 +431,9 @@ void Renderer::beginFrame(Color clearColor) {
   r.viewBackground = clearColor;
   r.drawCalls = 0;
   r.triangles = 0;
+  r.flushedAt = 0;
   r.draws.clear();
-  r.palettes.clear();
+  r.joints.clear();
   r.polylines.clear();
   r.particles.clear();
   WindowSize s = r.window->size();
@@ -526,8 +528,9 @@ void Renderer::drawSkinned(MeshId mesh, const Material& material, const Mat4& mo
                      std::to_string(kMaxJoints) + "; drawn in its bind pose (reported once)");
       }
     } else if (std::all_of(joints.begin(), joints.end(), finiteMat)) {
-      d.palette = static_cast<int>(r.palettes.size());
-      r.palettes.emplace_back(joints.begin(), joints.end());
+      d.palette = static_cast<int>(r.joints.size());
+      d.jointCount = static_cast<int>(joints.size());
+      r.joints.insert(r.joints.end(), joints.begin(), joints.end());
       // Each vertex is a weighted mean of its joints' images of it, so the
       // box around every joint's image of the bind box holds the skinned mesh.
       Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};

@@ -29,6 +29,13 @@ void worldCorners(const Bounds& b, const Mat4& model, std::vector<Vec3>* out) {
   }
 }
 
+// Triangles a frame sends before it flushes. A software GL bins every
+// triangle it is sent until a flush, a target change or the swap, and only
+// then rasterises them: the house's passes held tens of MiB of bins at once.
+// Flushing as they go bounds them, and the same memory serves the next part
+// (measured: no slower, the raster of one part overlapping the binning of the next).
+constexpr int64_t kFlushTriangles = 16000;
+
 // How far the outline is pulled toward the eye, in band widths on screen.
 constexpr float kOutlinePullBands = 4.0f;
 
@@ -112,6 +119,7 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depth.id);
   setMat4(depth.viewProj, *lightViewProj);
+  glUniform1i(depth.skinned, 0);
   // Skinned casters one by one, each with its joints, after the batches.
   std::vector<bool> batched(casts);
   for (size_t i = 0; i < draws.size(); ++i) batched[i] = casts[i] && draws[i].palette < 0;
@@ -121,15 +129,9 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
     for (size_t i : group) items.push_back(&draws[i]);
     drawInstanced(items.front()->mesh, items);
   }
-  bool skinnedBound = false;
   for (size_t i = 0; i < draws.size(); ++i) {
     if (!casts[i] || draws[i].palette < 0) continue;
-    if (!skinnedBound) {
-      glUseProgram(depthSkinned.id);
-      setMat4(depthSkinned.viewProj, *lightViewProj);
-      skinnedBound = true;
-    }
-    setPalette(depthSkinned.joints, draws[i]);
+    setSkin(depth, draws[i]);
     drawInstanced(draws[i].mesh, {&draws[i]});
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -171,6 +173,10 @@ void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawIt
   glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                           static_cast<GLsizei>(items.size()));
   triangles += static_cast<int64_t>(mesh->indexCount / 3) * static_cast<int64_t>(items.size());
+  if (triangles - flushedAt >= kFlushTriangles) {
+    glFlush();
+    flushedAt = triangles;
+  }
   for (const Column& c : kColumns) {
     glVertexAttribDivisor(c.location, 0);
     glDisableVertexAttribArray(c.location);
@@ -181,13 +187,8 @@ void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawIt
 
 void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   const Material& m = d.material;
-  // A skinned draw takes its own program for itself and gives back the lit one.
-  const bool skinned = d.palette >= 0 && !uniformsOnly;
-  const LitProgram& lit = skinned ? litSkinned : this->lit;
-  if (skinned) {
-    glUseProgram(lit.id);
-    setPalette(lit.joints, d);
-  }
+  // A batch's material comes from one of its plain draws: not skinned.
+  setSkin(lit, d);
   glUniform4f(lit.uvScaleOffset, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
   glUniform1f(lit.specular, mathf::clamp01(m.specular));
   glUniform1f(lit.shininess, mathf::clamp(m.shininess, 1.0f, 256.0f));
@@ -210,7 +211,6 @@ void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   // batches (its model matrix and colour go with the instance).
   const DrawItem* one = &d;
   drawInstanced(d.mesh, {one});
-  if (skinned) glUseProgram(this->lit.id);
 }
 
 void Renderer::Impl::setFrameUniforms(const LitProgram& lit, const Mat4& lightViewProj, float texelWorld,
@@ -238,11 +238,6 @@ void Renderer::Impl::setFrameUniforms(const LitProgram& lit, const Mat4& lightVi
 }
 
 void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended) {
-  if (litSkinned.id && std::any_of(draws.begin(), draws.end(),
-                                   [](const DrawItem& d) { return d.visible && d.palette >= 0; })) {
-    glUseProgram(litSkinned.id);
-    setFrameUniforms(litSkinned, lightViewProj, texelWorld, shadowOn);
-  }
   glUseProgram(lit.id);
   setFrameUniforms(lit, lightViewProj, texelWorld, shadowOn);
   glActiveTexture(GL_TEXTURE1);
@@ -312,12 +307,9 @@ void Renderer::Impl::outlinePass() {
   bool any =
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.visible && d.flags.outline; });
   if (!any || !ensureOutlineProgram()) return;
-  for (const SimpleProgram* p : {&outlineSkinned, &outline}) {
-    if (!p->id) continue;
-    glUseProgram(p->id);
-    setMat4(p->viewProj, proj * view);
-    glUniform3f(p->cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
-  }
+  glUseProgram(outline.id);
+  setMat4(outline.viewProj, proj * view);
+  glUniform3f(outline.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
   // Metres on screen per pixel, per metre of distance.
   const float metresPerPixel = 2.0f / (std::max(std::fabs(proj.at(1, 1)), kEpsilon) * fbHeight);
   glEnable(GL_STENCIL_TEST);
@@ -333,9 +325,7 @@ void Renderer::Impl::outlinePass() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (const DrawItem& d : draws) {
     if (!d.visible || !d.flags.outline) continue;
-    const SimpleProgram& outline = d.palette >= 0 ? outlineSkinned : this->outline;
-    glUseProgram(outline.id);
-    if (d.palette >= 0) setPalette(outline.joints, d);
+    setSkin(outline, d);
     setMat4(outline.model, d.model);
     setColor(outline.color, d.flags.outlineColor);
     glBindVertexArray(d.mesh->vao);
@@ -377,9 +367,6 @@ void Renderer::Impl::renderView() {
   // are chosen by the shadow pass).
   const Frustum frustum = frustumOf(proj * view);
   for (DrawItem& d : draws) d.visible = boxInFrustum(frustum, d.worldMin, d.worldMax);
-  if (std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.palette >= 0; }) &&
-      !ensureSkinnedPrograms())
-    for (DrawItem& d : draws) d.palette = -1;
 
   Mat4 lightViewProj;
   float texelWorld = 0;
@@ -419,7 +406,7 @@ void Renderer::Impl::renderView() {
     particlePass();
   }
   draws.clear();
-  palettes.clear();
+  joints.clear();
   polylines.clear();
   particles.clear();
   gl::checkErrors("view");

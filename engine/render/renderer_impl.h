@@ -28,15 +28,14 @@ struct LitProgram {
   GLuint id = 0;
   GLint viewProj, uvScaleOffset, mainTex, shadowMap, lightDir, lightColor, ambient, cameraPos, specular,
       shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel, shadowNormalOffset, shadowBias,
-      shadowStrength, fogOn, fogColor, fogRange, emissive, joints = -1;
-  bool failed = false;  ///< the skinned one, built on first use and refused
+      shadowStrength, fogOn, fogColor, fogRange, emissive, joints = -1, skinned = -1;
 };
 
 struct SimpleProgram {
   GLuint id = 0;
   bool failed = false;  ///< built on first use and refused: its pass is skipped
   GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, cameraPos = -1, pull = -1,
-        joints = -1;
+        joints = -1, skinned = -1;
 };
 
 SimpleProgram simple(GLuint id);
@@ -50,7 +49,8 @@ struct DrawItem {
   float depth;  ///< distance to the camera, metres (sorting blended items)
   Vec3 worldMin, worldMax;
   bool visible = true;  ///< inside the view's frustum (set by renderView)
-  int palette = -1;     ///< index into Impl::palettes when skinned
+  int palette = -1;     ///< first of its matrices in Impl::joints when skinned
+  int jointCount = 0;
 };
 
 struct PolylineItem {
@@ -72,10 +72,8 @@ inline constexpr int kMinShadowMapSize = 256, kMaxShadowMapSize = 4096;
 struct Renderer::Impl {
   Window* window = nullptr;
   LitProgram lit;
+  // The lit, depth and outline programs draw skinned meshes too (uSkinned).
   SimpleProgram depth, outline, line, particle, uiProg;
-  // Skinned meshes' programs, built when the first skinned draw is drawn.
-  LitProgram litSkinned;
-  SimpleProgram depthSkinned, outlineSkinned;
 
   std::unordered_map<uint32_t, GpuMesh> meshes;
   std::unordered_map<uint32_t, GpuTexture> textures;
@@ -116,11 +114,14 @@ struct Renderer::Impl {
   Vec3 shadowCenter, shadowHalfExtents;
   FogSettings fog;
   std::vector<DrawItem> draws;
-  std::vector<std::vector<Mat4>> palettes;  ///< joint matrices of the skinned draws
+  // The joint matrices of the frame's skinned draws, one after another: one
+  // list kept from frame to frame, so drawing characters asks nothing of the heap.
+  std::vector<Mat4> joints;
   std::vector<PolylineItem> polylines;
   std::vector<Particle> particles;
   int drawCalls = 0;
   int64_t triangles = 0;  ///< submitted this frame, instances counted
+  int64_t flushedAt = 0;  ///< `triangles` at the last flush
   bool warnedJoints = false;
   bool warnedUnknownMesh = false, warnedParticleSpans = false, warnedOutsideFrame = false;
 
@@ -135,11 +136,13 @@ struct Renderer::Impl {
   bool ensureOutlineProgram();
   bool ensureLineProgram();
   bool ensureParticleProgram();
-  // The skinned lit, depth and outline programs, all or none; false (logged
-  // once) if the driver refuses one: skinned meshes then draw in bind pose.
-  bool ensureSkinnedPrograms();
-  // Loads a skinned draw's joint matrices into `location` of the program in use.
-  void setPalette(GLint location, const DrawItem& d) const;
+  // Sets uSkinned of the program in use for `d`, with its joint matrices
+  // in `joints` when it is skinned.
+  template <class Program>
+  void setSkin(const Program& p, const DrawItem& d) const {
+    setSkin(p.skinned, p.joints, d);
+  }
+  void setSkin(GLint skinnedAt, GLint jointsAt, const DrawItem& d) const;
   // Makes the multisampled target match msaaWanted and the framebuffer size.
   void ensureMsaaTarget();
   void releaseMsaaTarget();
