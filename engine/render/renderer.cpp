@@ -25,7 +25,6 @@ SimpleProgram simple(GLuint id) {
   p.cameraPos = gl::uniform(id, "uCameraPos");
   p.pull = gl::uniform(id, "uPull");
   p.joints = gl::uniform(id, "uJoints");
-  p.skinned = gl::uniform(id, "uSkinned");
   return p;
 }
 
@@ -56,7 +55,6 @@ LitProgram litProgram(GLuint id) {
   p.fogRange = u("uFogRange");
   p.emissive = u("uEmissive");
   p.joints = u("uJoints");
-  p.skinned = u("uSkinned");
   return p;
 }
 
@@ -90,7 +88,7 @@ void uploadMipmaps(int width, int height, const uint8_t* rgba) {
 }
 
 constexpr GLuint kVertexColorLocation = 11;  // aColor in the lit shader
-constexpr GLuint kJointsLocation = 12;       // aJoints, then aWeights, in the mesh shaders
+constexpr GLuint kJointsLocation = 12;       // aJoints, then aWeights, in the skinned shaders
 
 bool finiteMat(const Mat4& m) {
   for (float v : m.m)
@@ -109,7 +107,8 @@ Renderer::Impl::~Impl() {
     if (m.colorVbo) glDeleteBuffers(1, &m.colorVbo);
   }
   for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
-  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id})
+  for (GLuint p : {lit.id, depth.id, outline.id, line.id, particle.id, uiProg.id, litSkinned.id,
+                   depthSkinned.id, outlineSkinned.id})
     if (p) glDeleteProgram(p);
   GLuint bufs[] = {streamVbo, uiVbo, uiIbo, instanceVbo};
   glDeleteBuffers(4, bufs);
@@ -161,6 +160,11 @@ bool Renderer::Impl::init(std::string* error) {
     if (error) *error = "could not create the shadow map framebuffer";
     return false;
   }
+  // Every scene of the game has a character: building the skinned programs
+  // later would make the compiler's built-ins anew in the first frame
+  // (about 6 MiB and a few milliseconds). Refused, skinned meshes draw in
+  // their bind pose; the renderer still starts.
+  ensureSkinnedPrograms();
   gl::checkErrors("renderer setup");
   // The GL compiler's library of built-in functions (about 6 MiB in Mesa) is
   // not needed again until a program that draws later is built, which makes

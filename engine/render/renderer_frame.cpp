@@ -119,7 +119,6 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depth.id);
   setMat4(depth.viewProj, *lightViewProj);
-  glUniform1i(depth.skinned, 0);
   // Skinned casters one by one, each with its joints, after the batches.
   std::vector<bool> batched(casts);
   for (size_t i = 0; i < draws.size(); ++i) batched[i] = casts[i] && draws[i].palette < 0;
@@ -129,9 +128,15 @@ void Renderer::Impl::shadowPass(Mat4* lightViewProj, float* texelWorld) {
     for (size_t i : group) items.push_back(&draws[i]);
     drawInstanced(items.front()->mesh, items);
   }
+  bool skinnedBound = false;
   for (size_t i = 0; i < draws.size(); ++i) {
     if (!casts[i] || draws[i].palette < 0) continue;
-    setSkin(depth, draws[i]);
+    if (!skinnedBound) {
+      glUseProgram(depthSkinned.id);
+      setMat4(depthSkinned.viewProj, *lightViewProj);
+      skinnedBound = true;
+    }
+    setPalette(depthSkinned.joints, draws[i]);
     drawInstanced(draws[i].mesh, {&draws[i]});
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -187,8 +192,13 @@ void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawIt
 
 void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   const Material& m = d.material;
-  // A batch's material comes from one of its plain draws: not skinned.
-  setSkin(lit, d);
+  // A skinned draw takes its own program for itself and gives back the lit one.
+  const bool skinned = d.palette >= 0 && !uniformsOnly;
+  const LitProgram& lit = skinned ? litSkinned : this->lit;
+  if (skinned) {
+    glUseProgram(lit.id);
+    setPalette(lit.joints, d);
+  }
   glUniform4f(lit.uvScaleOffset, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
   glUniform1f(lit.specular, mathf::clamp01(m.specular));
   glUniform1f(lit.shininess, mathf::clamp(m.shininess, 1.0f, 256.0f));
@@ -211,6 +221,7 @@ void Renderer::Impl::drawMesh(const DrawItem& d, bool uniformsOnly) {
   // batches (its model matrix and colour go with the instance).
   const DrawItem* one = &d;
   drawInstanced(d.mesh, {one});
+  if (skinned) glUseProgram(this->lit.id);
 }
 
 void Renderer::Impl::setFrameUniforms(const LitProgram& lit, const Mat4& lightViewProj, float texelWorld,
@@ -238,6 +249,11 @@ void Renderer::Impl::setFrameUniforms(const LitProgram& lit, const Mat4& lightVi
 }
 
 void Renderer::Impl::meshPass(const Mat4& lightViewProj, float texelWorld, bool shadowOn, bool blended) {
+  if (litSkinned.id && std::any_of(draws.begin(), draws.end(),
+                                   [](const DrawItem& d) { return d.visible && d.palette >= 0; })) {
+    glUseProgram(litSkinned.id);
+    setFrameUniforms(litSkinned, lightViewProj, texelWorld, shadowOn);
+  }
   glUseProgram(lit.id);
   setFrameUniforms(lit, lightViewProj, texelWorld, shadowOn);
   glActiveTexture(GL_TEXTURE1);
@@ -307,9 +323,12 @@ void Renderer::Impl::outlinePass() {
   bool any =
       std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.visible && d.flags.outline; });
   if (!any || !ensureOutlineProgram()) return;
-  glUseProgram(outline.id);
-  setMat4(outline.viewProj, proj * view);
-  glUniform3f(outline.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+  for (const SimpleProgram* p : {&outlineSkinned, &outline}) {
+    if (!p->id) continue;
+    glUseProgram(p->id);
+    setMat4(p->viewProj, proj * view);
+    glUniform3f(p->cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+  }
   // Metres on screen per pixel, per metre of distance.
   const float metresPerPixel = 2.0f / (std::max(std::fabs(proj.at(1, 1)), kEpsilon) * fbHeight);
   glEnable(GL_STENCIL_TEST);
@@ -325,7 +344,9 @@ void Renderer::Impl::outlinePass() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (const DrawItem& d : draws) {
     if (!d.visible || !d.flags.outline) continue;
-    setSkin(outline, d);
+    const SimpleProgram& outline = d.palette >= 0 ? outlineSkinned : this->outline;
+    glUseProgram(outline.id);
+    if (d.palette >= 0) setPalette(outline.joints, d);
     setMat4(outline.model, d.model);
     setColor(outline.color, d.flags.outlineColor);
     glBindVertexArray(d.mesh->vao);
@@ -367,6 +388,9 @@ void Renderer::Impl::renderView() {
   // are chosen by the shadow pass).
   const Frustum frustum = frustumOf(proj * view);
   for (DrawItem& d : draws) d.visible = boxInFrustum(frustum, d.worldMin, d.worldMax);
+  if (std::any_of(draws.begin(), draws.end(), [](const DrawItem& d) { return d.palette >= 0; }) &&
+      !ensureSkinnedPrograms())
+    for (DrawItem& d : draws) d.palette = -1;
 
   Mat4 lightViewProj;
   float texelWorld = 0;

@@ -28,14 +28,15 @@ struct LitProgram {
   GLuint id = 0;
   GLint viewProj, uvScaleOffset, mainTex, shadowMap, lightDir, lightColor, ambient, cameraPos, specular,
       shininess, unlit, receiveShadow, shadowOn, lightViewProj, shadowTexel, shadowNormalOffset, shadowBias,
-      shadowStrength, fogOn, fogColor, fogRange, emissive, joints = -1, skinned = -1;
+      shadowStrength, fogOn, fogColor, fogRange, emissive, joints = -1;
+  bool failed = false;  ///< the skinned one, built on first use and refused
 };
 
 struct SimpleProgram {
   GLuint id = 0;
   bool failed = false;  ///< built on first use and refused: its pass is skipped
   GLint model = -1, viewProj = -1, color = -1, offset = -1, proj = -1, tex = -1, cameraPos = -1, pull = -1,
-        joints = -1, skinned = -1;
+        joints = -1;
 };
 
 SimpleProgram simple(GLuint id);
@@ -72,8 +73,10 @@ inline constexpr int kMinShadowMapSize = 256, kMaxShadowMapSize = 4096;
 struct Renderer::Impl {
   Window* window = nullptr;
   LitProgram lit;
-  // The lit, depth and outline programs draw skinned meshes too (uSkinned).
   SimpleProgram depth, outline, line, particle, uiProg;
+  // Skinned meshes' programs, built with the others (see init).
+  LitProgram litSkinned;
+  SimpleProgram depthSkinned, outlineSkinned;
 
   std::unordered_map<uint32_t, GpuMesh> meshes;
   std::unordered_map<uint32_t, GpuTexture> textures;
@@ -136,13 +139,12 @@ struct Renderer::Impl {
   bool ensureOutlineProgram();
   bool ensureLineProgram();
   bool ensureParticleProgram();
-  // Sets uSkinned of the program in use for `d`, with its joint matrices
-  // in `joints` when it is skinned.
-  template <class Program>
-  void setSkin(const Program& p, const DrawItem& d) const {
-    setSkin(p.skinned, p.joints, d);
-  }
-  void setSkin(GLint skinnedAt, GLint jointsAt, const DrawItem& d) const;
+  // The skinned lit, depth and outline programs, all or none; false (logged
+  // once) if the driver refuses one: skinned meshes then draw in bind pose.
+  // Built with the renderer's first programs, before the compiler is let go.
+  bool ensureSkinnedPrograms();
+  // Loads a skinned draw's joint matrices into `location` of the program in use.
+  void setPalette(GLint location, const DrawItem& d) const;
   // Makes the multisampled target match msaaWanted and the framebuffer size.
   void ensureMsaaTarget();
   void releaseMsaaTarget();

@@ -5,31 +5,9 @@
 
 namespace engine::shaders {
 
-// Skinning, in the lit, depth and outline stages alike: one program draws
-// plain and skinned meshes, so the first frame with a character in it
-// compiles no second lit program (a software GL compiles each program's
-// fragment stage anew, the lit one's the dearest of the frame). uSkinned is
-// a uniform, so both kinds share one compiled variant; a plain mesh leaves
-// the two skin attributes at their constants and the joints unread.
-// uJoints has Renderer::kMaxJoints entries. The model reader refuses a
-// vertex naming a joint its skin lacks; the clamp keeps a mesh drawn with
-// fewer joint matrices than it names inside the array all the same.
-#define NH_SKIN_HEAD                                                 \
-  "layout(location = 12) in vec4 aJoints;\n"                         \
-  "layout(location = 13) in vec4 aWeights;\n"                        \
-  "uniform mat4 uJoints[48];\n"                                      \
-  "uniform bool uSkinned;\n"                                         \
-  "vec4 skinned(vec4 p) {\n"                                         \
-  "  if (!uSkinned) return p;\n"                                     \
-  "  return aWeights.x * (uJoints[min(int(aJoints.x), 47)] * p) +\n" \
-  "         aWeights.y * (uJoints[min(int(aJoints.y), 47)] * p) +\n" \
-  "         aWeights.z * (uJoints[min(int(aJoints.z), 47)] * p) +\n" \
-  "         aWeights.w * (uJoints[min(int(aJoints.w), 47)] * p);\n"  \
-  "}\n"
-
 // Meshes: Lambert + ambient + a little Blinn specular, PCF shadows, fog.
 // Colours are treated as sRGB and lit in linear space.
-inline constexpr const char* kLitVs = "#version 300 es\n" NH_SKIN_HEAD R"(
+inline constexpr const char* kLitVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -48,10 +26,9 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-  vec4 wp = aInstanceModel * skinned(vec4(aPos, 1.0));
+  vec4 wp = aInstanceModel * vec4(aPos, 1.0);
   vWorldPos = wp.xyz;
-  // Joints turn and move; the bind pose's scale is in the instance's normal matrix.
-  vNormal = aInstanceNormal * skinned(vec4(aNormal, 0.0)).xyz;
+  vNormal = aInstanceNormal * aNormal;
   vColor = aInstanceColor * aColor;
   vUv = aUv * uUvScaleOffset.xy + uUvScaleOffset.zw;
   gl_Position = uViewProj * wp;
@@ -135,11 +112,11 @@ void main() {
 }
 )";
 
-inline constexpr const char* kDepthVs = "#version 300 es\n" NH_SKIN_HEAD R"(
+inline constexpr const char* kDepthVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in mat4 aInstanceModel;  // per instance, as in the lit shader
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * aInstanceModel * skinned(vec4(aPos, 1.0)); }
+void main() { gl_Position = uViewProj * aInstanceModel * vec4(aPos, 1.0); }
 )";
 
 inline constexpr const char* kDepthFs = R"(#version 300 es
@@ -153,7 +130,7 @@ void main() {}
 // so the band stays on the floor the object stands on (the floor just below
 // a silhouette is nearer than the surface the band is stamped from), while
 // whatever stands in front of the object still hides it.
-inline constexpr const char* kOutlineVs = "#version 300 es\n" NH_SKIN_HEAD R"(
+inline constexpr const char* kOutlineVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
@@ -161,7 +138,7 @@ uniform vec2 uOffset;
 uniform vec3 uCameraPos;
 uniform float uPull;
 void main() {
-  vec4 world = uModel * skinned(vec4(aPos, 1.0));
+  vec4 world = uModel * vec4(aPos, 1.0);
   vec4 p = uViewProj * world;
   vec3 toEye = uCameraPos - world.xyz;
   float dist = length(toEye);
@@ -248,7 +225,5 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTex, vUv); }
 )";
-
-#undef NH_SKIN_HEAD
 
 }  // namespace engine::shaders
