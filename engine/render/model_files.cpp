@@ -17,8 +17,25 @@ struct Entry {
   fs::file_time_type time;
   std::string error;                  ///< what reading said; empty when it reads
   std::weak_ptr<const Model> model;   ///< while someone holds it
-  std::shared_ptr<const Model> kept;  ///< for good, once asked to be kept
+  std::shared_ptr<const Model> tree;  ///< for good, once asked for: no vertices or pixels
 };
+
+std::shared_ptr<const Model> treeOf(const Model& model) {
+  auto tree = std::make_shared<Model>();
+  tree->nodes = model.nodes;
+  tree->roots = model.roots;
+  tree->materials = model.materials;
+  tree->skins = model.skins;
+  tree->warnings = model.warnings;
+  tree->meshes.reserve(model.meshes.size());
+  for (const ModelMesh& m : model.meshes) {
+    ModelMesh& copy = tree->meshes.emplace_back();
+    copy.name = m.name;
+    for (const ModelPrimitive& p : m.primitives) copy.primitives.push_back({MeshData{}, p.material});
+  }
+  for (const ModelTexture& t : model.textures) tree->textures.push_back({t.name, t.width, t.height, {}});
+  return tree;
+}
 
 std::string skinFault(const Model& model, const std::string& path) {
   for (const ModelSkin& skin : model.skins)
@@ -53,9 +70,9 @@ std::shared_ptr<const Model> lookUp(const std::string& path, bool wantModel, std
     if (!readModel(path, read.get(), &error)) read.reset();
     // A skin the renderer cannot draw refuses the file everywhere alike.
     if (read && !(error = skinFault(*read, path)).empty()) read.reset();
-    const bool keep = !stale && it->second.kept;
+    std::shared_ptr<const Model> tree = stale ? nullptr : it->second.tree;
     Entry& e = entries[path];
-    e = Entry{size, time, std::move(error), read, keep ? read : nullptr};
+    e = Entry{size, time, std::move(error), read, std::move(tree)};
     model = read;
     it = entries.find(path);
   }
@@ -65,11 +82,20 @@ std::shared_ptr<const Model> lookUp(const std::string& path, bool wantModel, std
 
 }  // namespace
 
-std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* why, bool keep) {
+std::shared_ptr<const Model> sharedModel(const std::string& path, std::string* why) {
   std::lock_guard lock(mutex);
-  std::shared_ptr<const Model> model = lookUp(path, true, why);
-  if (keep && model) entries[path].kept = model;
-  return model;
+  return lookUp(path, true, why);
+}
+
+std::shared_ptr<const Model> sharedModelTree(const std::string& path, std::string* why) {
+  std::lock_guard lock(mutex);
+  // Asked without wanting the model: a fresh entry's tree needs no reading
+  // (a new or changed file is read, and that read is used).
+  std::shared_ptr<const Model> model = lookUp(path, false, why);
+  if (auto it = entries.find(path); it != entries.end() && it->second.tree) return it->second.tree;
+  if (!model) model = lookUp(path, true, why);
+  if (!model) return nullptr;
+  return entries[path].tree = treeOf(*model);
 }
 
 std::string modelReadFault(const std::string& path) {

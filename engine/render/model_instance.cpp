@@ -41,7 +41,7 @@ std::string treeFault(const Model& model) {
 std::shared_ptr<const Model> readTree(const std::string& file, std::string* why) {
   const std::string path = modelFilePath(file, why);
   if (path.empty()) return nullptr;
-  auto model = sharedModel(path, why, true);  // prefabs make it again at run time
+  auto model = sharedModelTree(path, why);  // prefabs make it again at run time
   if (!model) return nullptr;
   if (model->roots.empty()) {
     *why = path + ": the default scene has no nodes";

@@ -71,7 +71,7 @@ std::string checkMeshName(const std::string& mesh, std::string*) {
     const std::string node = modelNodeName(mesh);
     if (node.empty()) return modelReadFault(path);
     // A node's mesh is what ModelInstance objects draw: that tree stays read.
-    const auto model = sharedModel(path, &why, true);
+    const auto model = sharedModelTree(path, &why);
     if (!model) return why;
     const int n = findModelNode(*model, node);
     if (n < 0) return path + ": no node '" + node + "' under the default scene";

@@ -160,6 +160,11 @@ bool Renderer::Impl::init(std::string* error) {
     if (error) *error = "could not create the shadow map framebuffer";
     return false;
   }
+  // Every scene of the game has a character: building the skinned programs
+  // later would make the compiler's built-ins anew in the first frame
+  // (about 6 MiB and a few milliseconds). Refused, skinned meshes draw in
+  // their bind pose; the renderer still starts.
+  ensureSkinnedPrograms();
   gl::checkErrors("renderer setup");
   // The GL compiler's library of built-in functions (about 6 MiB in Mesa) is
   // not needed again until a program that draws later is built, which makes
@@ -430,8 +435,9 @@ void Renderer::beginFrame(Color clearColor) {
   r.viewBackground = clearColor;
   r.drawCalls = 0;
   r.triangles = 0;
+  r.flushedAt = 0;
   r.draws.clear();
-  r.palettes.clear();
+  r.joints.clear();
   r.polylines.clear();
   r.particles.clear();
   WindowSize s = r.window->size();
@@ -526,8 +532,9 @@ void Renderer::drawSkinned(MeshId mesh, const Material& material, const Mat4& mo
                      std::to_string(kMaxJoints) + "; drawn in its bind pose (reported once)");
       }
     } else if (std::all_of(joints.begin(), joints.end(), finiteMat)) {
-      d.palette = static_cast<int>(r.palettes.size());
-      r.palettes.emplace_back(joints.begin(), joints.end());
+      d.palette = static_cast<int>(r.joints.size());
+      d.jointCount = static_cast<int>(joints.size());
+      r.joints.insert(r.joints.end(), joints.begin(), joints.end());
       // Each vertex is a weighted mean of its joints' images of it, so the
       // box around every joint's image of the bind box holds the skinned mesh.
       Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};

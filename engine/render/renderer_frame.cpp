@@ -29,6 +29,13 @@ void worldCorners(const Bounds& b, const Mat4& model, std::vector<Vec3>* out) {
   }
 }
 
+// Triangles a frame sends before it flushes. A software GL bins every
+// triangle it is sent until a flush, a target change or the swap, and only
+// then rasterises them: the house's passes held tens of MiB of bins at once.
+// Flushing as they go bounds them, and the same memory serves the next part
+// (measured: no slower, the raster of one part overlapping the binning of the next).
+constexpr int64_t kFlushTriangles = 16000;
+
 // How far the outline is pulled toward the eye, in band widths on screen.
 constexpr float kOutlinePullBands = 4.0f;
 
@@ -171,6 +178,10 @@ void Renderer::Impl::drawInstanced(GpuMesh* mesh, const std::vector<const DrawIt
   glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                           static_cast<GLsizei>(items.size()));
   triangles += static_cast<int64_t>(mesh->indexCount / 3) * static_cast<int64_t>(items.size());
+  if (triangles - flushedAt >= kFlushTriangles) {
+    glFlush();
+    flushedAt = triangles;
+  }
   for (const Column& c : kColumns) {
     glVertexAttribDivisor(c.location, 0);
     glDisableVertexAttribArray(c.location);
@@ -419,7 +430,7 @@ void Renderer::Impl::renderView() {
     particlePass();
   }
   draws.clear();
-  palettes.clear();
+  joints.clear();
   polylines.clear();
   particles.clear();
   gl::checkErrors("view");

@@ -50,7 +50,8 @@ struct DrawItem {
   float depth;  ///< distance to the camera, metres (sorting blended items)
   Vec3 worldMin, worldMax;
   bool visible = true;  ///< inside the view's frustum (set by renderView)
-  int palette = -1;     ///< index into Impl::palettes when skinned
+  int palette = -1;     ///< first of its matrices in Impl::joints when skinned
+  int jointCount = 0;
 };
 
 struct PolylineItem {
@@ -73,7 +74,7 @@ struct Renderer::Impl {
   Window* window = nullptr;
   LitProgram lit;
   SimpleProgram depth, outline, line, particle, uiProg;
-  // Skinned meshes' programs, built when the first skinned draw is drawn.
+  // Skinned meshes' programs, built with the others (see init).
   LitProgram litSkinned;
   SimpleProgram depthSkinned, outlineSkinned;
 
@@ -116,11 +117,14 @@ struct Renderer::Impl {
   Vec3 shadowCenter, shadowHalfExtents;
   FogSettings fog;
   std::vector<DrawItem> draws;
-  std::vector<std::vector<Mat4>> palettes;  ///< joint matrices of the skinned draws
+  // The joint matrices of the frame's skinned draws, one after another: one
+  // list kept from frame to frame, so drawing characters asks nothing of the heap.
+  std::vector<Mat4> joints;
   std::vector<PolylineItem> polylines;
   std::vector<Particle> particles;
   int drawCalls = 0;
   int64_t triangles = 0;  ///< submitted this frame, instances counted
+  int64_t flushedAt = 0;  ///< `triangles` at the last flush
   bool warnedJoints = false;
   bool warnedUnknownMesh = false, warnedParticleSpans = false, warnedOutsideFrame = false;
 
@@ -137,6 +141,7 @@ struct Renderer::Impl {
   bool ensureParticleProgram();
   // The skinned lit, depth and outline programs, all or none; false (logged
   // once) if the driver refuses one: skinned meshes then draw in bind pose.
+  // Built with the renderer's first programs, before the compiler is let go.
   bool ensureSkinnedPrograms();
   // Loads a skinned draw's joint matrices into `location` of the program in use.
   void setPalette(GLint location, const DrawItem& d) const;

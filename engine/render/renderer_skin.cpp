@@ -1,5 +1,5 @@
-// Skinned meshes: their programs, built on the first skinned draw, and the
-// joint matrices each draw loads.
+// Skinned meshes: their programs, built with the renderer's first ones, and
+// the joint matrices each draw loads.
 
 #include <algorithm>
 
@@ -33,12 +33,10 @@ bool Renderer::Impl::ensureSkinnedPrograms() {
   return true;
 }
 
+static_assert(sizeof(Mat4) == 16 * sizeof(float), "joint matrices go to GL as one float array");
+
 void Renderer::Impl::setPalette(GLint location, const DrawItem& d) const {
-  const std::vector<Mat4>& joints = palettes[static_cast<size_t>(d.palette)];
-  std::vector<float> data;
-  data.reserve(joints.size() * 16);
-  for (const Mat4& j : joints) data.insert(data.end(), j.m, j.m + 16);
-  glUniformMatrix4fv(location, static_cast<GLsizei>(joints.size()), GL_FALSE, data.data());
+  glUniformMatrix4fv(location, d.jointCount, GL_FALSE, joints[static_cast<size_t>(d.palette)].m);
 }
 
 }  // namespace engine

@@ -1,19 +1,21 @@
 #pragma once
 // Vertex stages of skinned meshes: the lit, shadow-depth and outline stages
 // with each vertex first moved by its four joints' matrices. Separate
-// programs, built on the first skinned draw, so a scene without skinned
-// meshes compiles nothing more.
+// programs, so that plain meshes' vertices pay nothing for skinning (one
+// lit program with a skinning switch was tried: a software GL ran the
+// skinning of every plain vertex all the same, and the first frame took
+// 200 ms longer).
 
 namespace engine::shaders {
 
 // uJoints has Renderer::kMaxJoints entries. The model reader refuses a
 // vertex naming a joint its skin lacks; the clamp keeps a mesh drawn with
 // fewer joint matrices than it names inside the array all the same.
-#define NH_SKIN_HEAD                                  \
-  "layout(location = 12) in vec4 aJoints;\n"          \
-  "layout(location = 13) in vec4 aWeights;\n"         \
-  "uniform mat4 uJoints[48];\n"                       \
-  "mat4 skinMatrix() {\n"                             \
+#define NH_SKIN_HEAD                                           \
+  "layout(location = 12) in vec4 aJoints;\n"                   \
+  "layout(location = 13) in vec4 aWeights;\n"                  \
+  "uniform mat4 uJoints[48];\n"                                \
+  "mat4 skinMatrix() {\n"                                      \
   "  return aWeights.x * uJoints[min(int(aJoints.x), 47)] +\n" \
   "         aWeights.y * uJoints[min(int(aJoints.y), 47)] +\n" \
   "         aWeights.z * uJoints[min(int(aJoints.z), 47)] +\n" \

@@ -332,5 +332,57 @@ TEST_F(ModelInstanceTest, AMeshRendererPicksANodeWithAMeshByName) {
   }
 }
 
+// What objects are made of stays in memory for good, but not the vertices
+// and pixels the renderer has uploaded: the kept tree is the file's nodes,
+// skins and materials with every mesh and image emptied.
+TEST_F(ModelInstanceTest, TheKeptTreeHoldsTheNodesButNoVerticesOrPixels) {
+  const std::string path = (root_ / "models/sample.glb").string();
+  std::string why;
+  const auto tree = sharedModelTree(path, &why);
+  ASSERT_NE(tree, nullptr) << why;
+  ASSERT_EQ(tree->nodes.size(), sample_.nodes.size());
+  for (size_t i = 0; i < tree->nodes.size(); ++i) {
+    EXPECT_EQ(tree->nodes[i].name, sample_.nodes[i].name);
+    EXPECT_EQ(tree->nodes[i].mesh, sample_.nodes[i].mesh) << "a node still says which mesh it has";
+  }
+  EXPECT_EQ(tree->roots, sample_.roots);
+  EXPECT_EQ(tree->skins.size(), sample_.skins.size());
+  ASSERT_EQ(tree->meshes.size(), sample_.meshes.size());
+  for (size_t m = 0; m < tree->meshes.size(); ++m) {
+    ASSERT_EQ(tree->meshes[m].primitives.size(), sample_.meshes[m].primitives.size());
+    for (size_t p = 0; p < tree->meshes[m].primitives.size(); ++p) {
+      EXPECT_FALSE(sample_.meshes[m].primitives[p].mesh.positions.empty());
+      EXPECT_TRUE(tree->meshes[m].primitives[p].mesh.positions.empty());
+      EXPECT_TRUE(tree->meshes[m].primitives[p].mesh.indices.empty());
+      EXPECT_EQ(tree->meshes[m].primitives[p].material, sample_.meshes[m].primitives[p].material);
+    }
+  }
+  ASSERT_FALSE(sample_.textures.empty());
+  for (const ModelTexture& t : tree->textures) EXPECT_TRUE(t.rgba.empty());
+
+  // Kept: asked again, the same tree, with no holder in between.
+  EXPECT_EQ(sharedModelTree(path, &why).get(), tree.get());
+  // The full model is read for whoever wants it, vertices and all.
+  const auto full = sharedModel(path, &why);
+  ASSERT_NE(full, nullptr) << why;
+  EXPECT_FALSE(full->meshes.front().primitives.front().mesh.positions.empty());
+
+  // A file changed on disk gives a new tree of what it now holds.
+  const fs::path cup = fs::path(oldRoot_) / "models/props/cup.glb";
+  Model cupModel;
+  ASSERT_TRUE(readModel(cup, &cupModel, &why)) << why;
+  fs::copy_file(cup, path, fs::copy_options::overwrite_existing);
+  const auto changed = sharedModelTree(path, &why);
+  ASSERT_NE(changed, nullptr) << why;
+  EXPECT_NE(changed.get(), tree.get());
+  ASSERT_EQ(changed->nodes.size(), cupModel.nodes.size());
+  EXPECT_EQ(changed->nodes[0].name, cupModel.nodes[0].name);
+  // And a file that no longer reads gives no tree, with the reader's words.
+  std::ofstream(root_ / "models/sample.glb") << "not a model";
+  why.clear();
+  EXPECT_EQ(sharedModelTree(path, &why), nullptr);
+  EXPECT_FALSE(why.empty());
+}
+
 }  // namespace
 }  // namespace engine
