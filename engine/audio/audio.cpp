@@ -144,15 +144,15 @@ bool AudioSystem::play(int source, const AudioClipPtr& clip, bool loop) {
 }
 
 void AudioSystem::noteStarted(const AudioEvent& e) {
-  started_.push_back({++startedCount_, e.clip, e.category});
-  if (started_.size() > kKeptStarts) started_.pop_front();
-}
-
-std::vector<AudioSystem::Started> AudioSystem::startedSince(uint64_t since) const {
-  std::vector<Started> out;
-  for (const Started& s : started_)
-    if (s.number > since) out.push_back(s);
-  return out;
+  // Assigned into a kept slot, so the clip's name reuses that slot's storage.
+  Started& slot = started_[(startedOldest_ + startedKept_) % kKeptStarts];
+  if (startedKept_ < kKeptStarts)
+    ++startedKept_;
+  else
+    startedOldest_ = (startedOldest_ + 1) % kKeptStarts;
+  slot.number = ++startedCount_;
+  slot.clip = e.clip;
+  slot.category = e.category;
 }
 
 bool AudioSystem::refuseStreamedOneShot(int source, const AudioClipPtr& clip) {

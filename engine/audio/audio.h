@@ -21,6 +21,7 @@
 // starting one on a source stops the stream another source was playing.
 // They play flat and only through play(); playOneShot refuses them.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -69,9 +70,11 @@ class AudioSystem {
   bool playOneShotAt(int source, const AudioClipPtr& clip, Vec3 position, float volumeScale = 1.0f);
   // The last Play or PlayOneShot event, with the gain and pan it got.
   const AudioEvent& lastEvent() const { return last_; }
-  // Every sound that starts gets the next number; startedSince(n) lists
-  // those after n still kept (the last kKeptStarts), oldest first. Whoever
-  // shows what is heard (the game's captions) keeps its own n.
+  // Every sound that starts gets the next number; forEachStartedSince(n, fn)
+  // visits those after n still kept (the last kKeptStarts), oldest first.
+  // Whoever shows what is heard (the game's captions) keeps its own n. The
+  // starts are kept in a ring of their own, so a frame that asks, or that
+  // starts a sound, takes nothing from the heap.
   struct Started {
     uint64_t number = 0;
     std::string clip;
@@ -79,7 +82,13 @@ class AudioSystem {
   };
   static constexpr size_t kKeptStarts = 32;
   uint64_t startedCount() const { return startedCount_; }
-  std::vector<Started> startedSince(uint64_t since) const;
+  template <class Fn>
+  void forEachStartedSince(uint64_t since, Fn&& fn) const {
+    for (size_t i = 0; i < startedKept_; ++i) {
+      const Started& s = started_[(startedOldest_ + i) % kKeptStarts];
+      if (s.number > since) fn(s);
+    }
+  }
   // Stops the clip and the one-shots.
   void stop(int source);
   // A muted source keeps playing, silently: isPlaying stays true.
@@ -140,7 +149,9 @@ class AudioSystem {
   std::unique_ptr<NullAudioDevice> timing_;
   std::function<double()> clock_;
   std::map<int, Source> sources_;
-  std::deque<Started> started_;
+  std::array<Started, kKeptStarts> started_{};
+  size_t startedOldest_ = 0;  // where the ring's oldest start is
+  size_t startedKept_ = 0;
   uint64_t startedCount_ = 0;
   std::map<int, Listener> listeners_;
   int nextSource_ = 1;

@@ -31,17 +31,17 @@ void Captions::Update() {
   for (Line& l : lines_) l.age += dt;
   std::erase_if(lines_, [this](const Line& l) { return l.age >= holdSeconds + fadeSeconds; });
   if (audio) {
-    for (const AudioSystem::Started& s : audio->startedSince(seen_)) {
+    audio->forEachStartedSince(seen_, [this](const AudioSystem::Started& s) {
       seen_ = s.number;
-      if (!Accessibility::Current().captions || s.category == AudioCategory::Music) continue;
+      if (!Accessibility::Current().captions || s.category == AudioCategory::Music) return;
       std::string_view caption = Accessibility::CaptionFor(s.clip);
-      if (caption.empty()) continue;
+      if (caption.empty()) return;
       // The same sound again (a stack of crashes) renews its line.
       std::erase_if(lines_, [caption](const Line& l) { return l.text == caption; });
       lines_.push_back({std::string(caption), 0});
       if (lines_.size() > kMaxLines) lines_.erase(lines_.begin());
       Trace::record("caption", {{"text", std::string(caption)}});
-    }
+    });
   }
   if (!Accessibility::Current().captions) lines_.clear();
   refresh();

@@ -193,7 +193,7 @@ Routine GrandPa::Chase() {
       // He sets off: heard once a chase, however long it runs.
       chasing_ = true;
       if (AudioSource* s = audioSource.get(); s && chaseCue) s->PlayOneShot(chaseCue);
-      Trace::record("grandpa_chase_start", {{"distance", static_cast<double>(d)}});
+      if (Trace::active()) Trace::record("grandpa_chase_start", {{"distance", static_cast<double>(d)}});
     }
     // Steps after the wait use the distance measured before it, as the next
     // pass's check does the rest (a flinch in between ends the chase there).

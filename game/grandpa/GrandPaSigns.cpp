@@ -46,7 +46,8 @@ void GrandPa::showMark() {
   const Mark now = markShown_ ? mark() : Mark::Hidden;
   if (now == shownMark_) return;
   shownMark_ = now;
-  Trace::record("grandpa_mark", {{"look", std::string(markName(now))}});
+  // The field list is built only for someone listening: a mark changes in steady play.
+  if (Trace::active()) Trace::record("grandpa_mark", {{"look", std::string(markName(now))}});
   if (GameObject* root = angerMark_.get()) root->SetActive(now != Mark::Hidden);
   // A mark without the three looks (an older model) just shows or hides whole.
   for (int i = 0; i < 3; ++i)
