@@ -202,6 +202,12 @@ void SpendWeapon::step(Turn& t, const char* field) {
   }
 }
 
+void walkToAnotherSide(Walker& walker, engine::Vec3 centre, int attempt, float radius) {
+  const float a = static_cast<float>(attempt) * 2.1f;
+  engine::Vec3 side = centre + engine::Vec3{std::sin(a), 0, std::cos(a)} * radius, onMesh;
+  if (engine::Navigation::SamplePosition(side, &onMesh, 1.0f)) walker.goTo(onMesh, 0.3f);
+}
+
 Vec3 floorAhead(const BotWorld& world, float ahead) {
   Angles a = world.cameraAngles();
   float r = a.yaw / 57.29577951f;

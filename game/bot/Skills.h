@@ -33,6 +33,10 @@ struct Turn {
 bool vantagePoint(engine::Vec3 from, engine::Vec3 point, const engine::GameObject* thing, float reach,
                   engine::Vec3* out);
 
+// Sends `walker` round `centre` to another side, `radius` metres out, a new
+// one for each `attempt`: where to aim again from when the view never lands.
+void walkToAnotherSide(Walker& walker, engine::Vec3 centre, int attempt, float radius);
+
 // A point on the floor `ahead` metres in front of the camera, at the baby's
 // feet: where a thing is thrown to break it or to get rid of it.
 engine::Vec3 floorAhead(const BotWorld& world, float ahead);

@@ -79,9 +79,7 @@ class AimAndPress : public Tactic {
         return skip(thing);
       }
       near_ = false;
-      float a = static_cast<float>(tries_) * 2.1f;
-      Vec3 side = centre + Vec3{std::sin(a), 0, std::cos(a)} * 1.1f, onMesh;
-      if (engine::Navigation::SamplePosition(side, &onMesh, 1.0f)) walker_.goTo(onMesh, 0.3f);
+      walkToAnotherSide(walker_, centre, tries_, 1.1f);
     }
     return Status::Running;
   }
