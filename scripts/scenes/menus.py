@@ -204,7 +204,7 @@ def grandpas():
     poses = [{"name": "Overview", "transform": {"position": [0, 2.7, -2.9], "rotation": [24, 0, 0]}}]
     for i, heading in enumerate(GRANDPA_HEADINGS):
         x, _, z = grandpa_spot(heading)
-        poses.append({"name": f"Close{i}", "transform": {"position": [x, 1.5, z - 2.5], "rotation": [8, 0, 0]}})
+        poses.append({"name": f"Close{i}", "transform": {"position": [x, 1.5, z - 2.5], "rotation": [3, 0, 0]}})
     out.append({"name": "GrandPaPoses", "children": poses})
     return out
 

@@ -182,8 +182,11 @@ const Shot kShots[] = {
      "132 do click Canvas/GrandPaPanel/Select\n",
      [](const Png& p) {
        EXPECT_GT(share(p, {930, 630, 1090, 665}, near(0x3f, 0xb5, 0x5f, 50)), 0.5) << "Play";
-       EXPECT_GT(share(p, {590, 340, 700, 440}, near(0xd3, 0x54, 0x00, 60)), 0.4) << "his orange jumper";
-       EXPECT_GT(share(p, {600, 215, 680, 250}, near(0x27, 0xae, 0x60, 60)), 0.3) << "his bobble hat";
+       EXPECT_GT(share(p, {590, 400, 700, 500}, near(0xd3, 0x54, 0x00, 60)), 0.4) << "his orange jumper";
+       EXPECT_GT(share(p, {600, 275, 680, 310}, near(0x27, 0xae, 0x60, 60)), 0.3) << "his bobble hat";
+       // His marker floats between his hat and the title, not over the words.
+       EXPECT_GT(share(p, {620, 110, 660, 150}, near(0xe0, 0xb8, 0x50, 70)), 0.3)
+           << "the marker under the title";
      }},
     {"menu_main", 100, "",
      [](const Png& p) {
