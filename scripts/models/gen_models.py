@@ -200,9 +200,24 @@ MODELS = {
     "props/duck.glb": duck, "chest.glb": chest, "test/sample.glb": sample,
     **gen_characters.models(),
 }
-MODELS.update(weapon_models.makers(glb.Builder))
-MODELS.update(rat_models.makers(glb.Builder))
-MODELS.update(tool_models.makers(glb.Builder))
+
+
+def flat_toys(table):
+    """Builders for a table of file -> (node name, parts function): one mesh a
+    toy, its plain colours flattened into one draw rather than one a colour."""
+    def make(name, fn):
+        def build():
+            b = glb.Builder()
+            mesh = b.mesh(name, b.flattened(fn(b)))
+            b.node(name, mesh=mesh, root=True)
+            return b
+        return build
+    return {rel: make(name, fn) for rel, (name, fn) in table.items()}
+
+
+MODELS.update(flat_toys(weapon_models.WEAPONS))
+MODELS.update(flat_toys(rat_models.MODELS))
+MODELS.update(flat_toys({rel: (name, fn) for rel, name, fn in tool_models.TOOLS}))
 
 
 def counts(builder):

@@ -97,16 +97,3 @@ def machine(b):
 
 
 MODELS = {"rats/rat.glb": ("Rat", rat), "rats/rat_machine.glb": ("RatMachine", machine)}
-
-
-def makers(builder_class):
-    """gen_models' table entries: file -> a function returning the builder."""
-    def make(name, fn):
-        def build():
-            b = builder_class()
-            # One draw for the plain colours of a toy, not one a colour.
-            mesh = b.mesh(name, b.flattened(fn(b)))
-            b.node(name, mesh=mesh, root=True)
-            return b
-        return build
-    return {rel: make(name, fn) for rel, (name, fn) in MODELS.items()}

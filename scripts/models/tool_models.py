@@ -47,15 +47,3 @@ def fly_swatter(b):
 # Index = tool index, as the menu's buttons and GrandPa's hand count them.
 TOOLS = [("tools/frying_pan.glb", "FryingPan", frying_pan), ("tools/rolling_pin.glb", "RollingPin", rolling_pin),
          ("tools/fly_swatter.glb", "FlySwatter", fly_swatter)]
-
-
-def makers(builder_class):
-    """gen_models' table entries: file -> a function returning the builder."""
-    def make(name, fn):
-        def build():
-            b = builder_class()
-            mesh = b.mesh(name, b.flattened(fn(b)))
-            b.node(name, mesh=mesh, root=True)
-            return b
-        return build
-    return {rel: make(name, fn) for rel, name, fn in TOOLS}

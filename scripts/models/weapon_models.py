@@ -160,16 +160,3 @@ WEAPONS = {
     "weapons/shock_gun.glb": ("ShockGun", shock_gun), "weapons/bow.glb": ("Bow", bow),
     "weapons/crossbow.glb": ("CrossBow", crossbow), "weapons/arrow.glb": ("Arrow", arrow),
 }
-
-
-def makers(builder_class):
-    """gen_models' table entries: file -> a function returning the builder."""
-    def make(name, fn):
-        def build():
-            b = builder_class()
-            # One draw for the plain colours of a toy, not one a colour.
-            mesh = b.mesh(name, b.flattened(fn(b)))
-            b.node(name, mesh=mesh, root=True)
-            return b
-        return build
-    return {rel: make(name, fn) for rel, (name, fn) in WEAPONS.items()}
