@@ -181,15 +181,7 @@ TEST_F(BabyPanel, PosesAndBabiesMustPairUp) {
         std::string(R"({"objects": [{"name": "Panel", "components": [{"type": "PlayerSelection", )") +
         R"("mainCamera": "@P0", "Cats": )" + c.cats + R"(, "cameraPositions": )" + c.poses +
         R"(}]}, {"name": "B0"}, {"name": "B1"}, {"name": "P0"}, {"name": "P1"}]})";
-    std::vector<data::LoadError> errors;
-    auto prepared = data::prepareSceneText(text, "babies.json", &errors);
-    if (prepared) World::get().destroyBundle(prepared.bundle);
-    if (c.fault.empty()) {
-      EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].text());
-      continue;
-    }
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text().rfind(c.fault, 0), 0u) << errors[0].text();
+    expectSceneFault(text, "babies.json", c.fault);
   }
 
   openPanel();

@@ -57,6 +57,20 @@ inline std::string sourceDir() {
   return NH_SOURCE_DIR;
 }
 
+// Loads a scene text and expects it clean (`fault` empty) or refused with
+// exactly one fault that begins with `fault`.
+inline void expectSceneFault(const std::string& text, const char* file, const std::string& fault) {
+  std::vector<data::LoadError> errors;
+  auto prepared = data::prepareSceneText(text, file, &errors);
+  if (prepared) World::get().destroyBundle(prepared.bundle);
+  if (fault.empty()) {
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].text());
+    return;
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text().rfind(fault, 0), 0u) << errors[0].text();
+}
+
 class BabyPanel : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -130,15 +130,7 @@ TEST_F(GrandPaPanel, PosesAndHeadingsMustPairUpWithTheGrandPas) {
         std::string(R"({"objects": [{"name": "Panel", "components": [{"type": "GrandPaSelection", )") +
         R"("GrandPas": ["@G0", "@G1"], "GrandPaCameraPositions": )" + c.poses + headings +
         R"(}]}, {"name": "G0"}, {"name": "G1"}, {"name": "P0"}, {"name": "P1"}]})";
-    std::vector<data::LoadError> errors;
-    auto prepared = data::prepareSceneText(text, "grandpas.json", &errors);
-    if (prepared) World::get().destroyBundle(prepared.bundle);
-    if (c.fault.empty()) {
-      EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].text());
-      continue;
-    }
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text().rfind(c.fault, 0), 0u) << errors[0].text();
+    expectSceneFault(text, "grandpas.json", c.fault);
   }
 }
 

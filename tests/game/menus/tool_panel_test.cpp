@@ -217,15 +217,7 @@ TEST_F(ToolPanel, ToolListsMustPairUp) {
         R"(}]}, {"name": "T0"}, {"name": "T1"},
            {"name": "B0", "components": [{"type": "Button"}, {"type": "Image"}]},
            {"name": "B1", "components": [{"type": "Button"}, {"type": "Image"}]}]})";
-    std::vector<data::LoadError> errors;
-    auto prepared = data::prepareSceneText(text, "tools.json", &errors);
-    if (prepared) World::get().destroyBundle(prepared.bundle);
-    if (c.fault.empty()) {
-      EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].text());
-      continue;
-    }
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text().rfind(c.fault, 0), 0u) << errors[0].text();
+    expectSceneFault(text, "tools.json", c.fault);
   }
 }
 
