@@ -29,7 +29,8 @@ void Captions::Update() {
   }
   const float dt = std::isfinite(Time::unscaledDeltaTime) ? std::fmax(Time::unscaledDeltaTime, 0.0f) : 0.0f;
   for (Line& l : lines_) l.age += dt;
-  std::erase_if(lines_, [this](const Line& l) { return l.age >= holdSeconds + fadeSeconds; });
+  if (std::erase_if(lines_, [this](const Line& l) { return l.age >= holdSeconds + fadeSeconds; }) > 0)
+    linesChanged_ = true;
   if (audio) {
     audio->forEachStartedSince(seen_, [this](const AudioSystem::Started& s) {
       seen_ = s.number;
@@ -40,27 +41,35 @@ void Captions::Update() {
       std::erase_if(lines_, [caption](const Line& l) { return l.text == caption; });
       lines_.push_back({std::string(caption), 0});
       if (lines_.size() > kMaxLines) lines_.erase(lines_.begin());
+      linesChanged_ = true;
       Trace::record("caption", {{"text", std::string(caption)}});
     });
   }
-  if (!Accessibility::Current().captions) lines_.clear();
+  if (!Accessibility::Current().captions && !lines_.empty()) {
+    lines_.clear();
+    linesChanged_ = true;
+  }
   refresh();
 }
 
 void Captions::refresh() {
-  if (UIRect* band = backdrop.get()) {
-    band->gameObject()->SetActive(!lines_.empty());
-    band->sizeDelta.y = lineHeight * static_cast<float>(lines_.size()) + 16;
+  // The band and the words change only with the lines; the fade every frame.
+  if (linesChanged_) {
+    linesChanged_ = false;
+    if (UIRect* band = backdrop.get()) {
+      band->gameObject()->SetActive(!lines_.empty());
+      band->sizeDelta.y = lineHeight * static_cast<float>(lines_.size()) + 16;
+    }
+    if (Text* t = captionText.get()) {
+      std::string all;
+      for (const Line& l : lines_) all += (all.empty() ? "" : "\n") + l.text;
+      if (all != t->text()) t->setText(all);
+    }
   }
   Text* t = captionText.get();
   if (!t) return;
-  std::string all;
   float newest = 1e9f;
-  for (const Line& l : lines_) {
-    all += (all.empty() ? "" : "\n") + l.text;
-    newest = std::fmin(newest, l.age);
-  }
-  if (all != t->text()) t->setText(all);
+  for (const Line& l : lines_) newest = std::fmin(newest, l.age);
   float alpha = 1;
   if (!lines_.empty() && newest > holdSeconds && fadeSeconds > 0)
     alpha = std::fmax(0.0f, 1 - (newest - holdSeconds) / fadeSeconds);

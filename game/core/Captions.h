@@ -37,9 +37,10 @@ class Captions : public engine::Behaviour {
   };
   void refresh();
   std::vector<Line> lines_;
-  uint64_t seen_ = 0;        // the last started sound looked at
-  uint64_t generation_ = 0;  // of the audio system those numbers belong to
-  engine::Color base_;       // the text's colour as the scene set it
+  bool linesChanged_ = true;  // the band and the text wait for the next refresh
+  uint64_t seen_ = 0;         // the last started sound looked at
+  uint64_t generation_ = 0;   // of the audio system those numbers belong to
+  engine::Color base_;        // the text's colour as the scene set it
 };
 
 }  // namespace game
