@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -54,15 +53,24 @@ void GrandPa::showMark() {
     if (GameObject* look = markLooks_[i].get()) look->SetActive(static_cast<int>(now) == i + 1);
 }
 
+namespace {
+// Each cause a caller may name, and what the tip line says of it.
+struct CauseLine {
+  const char* word;
+  GrandPa::AngerCause cause;
+  std::string_view text;
+};
+constexpr CauseLine kCauseLines[] = {{"throw", GrandPa::AngerCause::Throw, texts::kCauseThrow},
+                                     {"water", GrandPa::AngerCause::Water, texts::kCauseWater},
+                                     {"shock", GrandPa::AngerCause::Shock, texts::kCauseShock},
+                                     {"scratch", GrandPa::AngerCause::ScratchHim, texts::kCauseScratchHim},
+                                     {"scratches", GrandPa::AngerCause::Scratches, texts::kCauseScratches}};
+}  // namespace
+
 void GrandPa::GetAngryFrom(std::string cause) {
-  static const std::pair<const char*, AngerCause> known[] = {{"throw", AngerCause::Throw},
-                                                             {"water", AngerCause::Water},
-                                                             {"shock", AngerCause::Shock},
-                                                             {"scratch", AngerCause::ScratchHim},
-                                                             {"scratches", AngerCause::Scratches}};
   cause_ = AngerCause::None;
-  for (const auto& [word, value] : known)
-    if (cause == word) cause_ = value;
+  for (const CauseLine& c : kCauseLines)
+    if (cause == c.word) cause_ = c.cause;
   if (cause_ == AngerCause::None)
     Log::warning("GrandPa '" + name() + "': no anger cause '" + cause +
                  "' (throw, water, shock, scratch, scratches); angry without saying why");
@@ -74,27 +82,11 @@ void GrandPa::GetAngryFrom(std::string cause) {
 void GrandPa::sayCause() {
   const AngerCause cause = cause_;
   cause_ = AngerCause::None;
-  std::string_view text;
-  switch (cause) {
-    case AngerCause::Throw:
-      text = texts::kCauseThrow;
-      break;
-    case AngerCause::Water:
-      text = texts::kCauseWater;
-      break;
-    case AngerCause::Shock:
-      text = texts::kCauseShock;
-      break;
-    case AngerCause::ScratchHim:
-      text = texts::kCauseScratchHim;
-      break;
-    case AngerCause::Scratches:
-      text = texts::kCauseScratches;
-      break;
-    case AngerCause::None:
+  for (const CauseLine& c : kCauseLines)
+    if (c.cause == cause) {
+      if (ShowTextSequentially* tips = tipLine.get()) tips->ShowTip(std::string(c.text));
       return;
-  }
-  if (ShowTextSequentially* tips = tipLine.get()) tips->ShowTip(std::string(text));
+    }
 }
 
 }  // namespace game
